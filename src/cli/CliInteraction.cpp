@@ -1,0 +1,47 @@
+#include "cli/CliInteraction.h"
+
+#include "classifiers/Classifiers.h"
+
+#include <QDir>
+
+#include <cstdio>
+
+void PrintErr(const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    std::fwrite(utf8.constData(), 1, size_t(utf8.size()), stderr);
+    std::fputc('\n', stderr);
+}
+
+void CliInteraction::ShowMessage(const QString& text)
+{
+    // The classifier messages break lines as LF CR; a terminal wants LF alone.
+    QString t = text;
+    t.replace(QStringLiteral("\n\r"), QStringLiteral("\n"));
+    PrintErr(t);
+}
+
+bool CliInteraction::AskYesNo(const QString& text)
+{
+    PrintErr(text + QStringLiteral(" — нет"));
+    return false;
+}
+
+std::optional<QString> CliInteraction::InputText(const QString&, const QString&, const QString&)
+{
+    return std::nullopt;
+}
+
+void CliInteraction::ShellOpen(const QString& path, const QString&)
+{
+    PrintErr(QDir::toNativeSeparators(path));
+}
+
+bool CliInteraction::EditSchoolAttributes(vedaris::Classifiers& classifiers)
+{
+    PrintErr(QStringLiteral("Файл атрибутов \"%1\" отсутствует: приняты учебное заведение %2 и год %3.")
+                 .arg(QDir::toNativeSeparators(classifiers.PathOf(QStringLiteral("Attrib.xml"))))
+                 .arg(classifiers.CurrentSchoolCode)
+                 .arg(classifiers.CurrentYear));
+    return false;
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "core/UserInteraction.h"
+
+#include <QString>
+
+// The command-line side of the person: messages go to stderr, there is nobody
+// to answer questions, and a file the program would open for the user is
+// named on stderr instead.
+class CliInteraction : public vedaris::UserInteraction {
+public:
+    void ShowMessage(const QString& text) override;
+    bool AskYesNo(const QString& text) override;
+    std::optional<QString> InputText(const QString& caption, const QString& prompt, const QString& initial) override;
+    void ShowWait(const QString&) override {}
+    void SetProgress(int) override {}
+    void HideWait() override {}
+    void ShellOpen(const QString& path, const QString& parameters) override;
+    bool EditSchoolAttributes(vedaris::Classifiers& classifiers) override;
+};
+
+void PrintErr(const QString& text);

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+// Windows-1251: the single code page of every file the program reads or writes.
+// The tables are taken once from Qt's own "windows-1251" decoder; nothing here is
+// a hand-written code table.
+namespace vedaris::cp1251 {
+
+// Throws VedarisError when this Qt build cannot decode Windows-1251 at all.
+void EnsureAvailable();
+
+QString Decode(QByteArrayView bytes);
+void AppendUtf8(QByteArray& out, QByteArrayView bytes);
+
+// The byte of a character, or -1 when Windows-1251 cannot hold it.
+int ByteOf(QChar c);
+// Encodes text; returns the position of the first character Windows-1251 cannot
+// hold, or -1 when the whole text was encoded.
+qsizetype TryEncode(QStringView text, QByteArray& out);
+// Encodes text or throws VedarisError naming `where` and the offending character.
+QByteArray Encode(QStringView text, const QString& where);
+
+// Case mapping by Windows-1251's own letters: a letter whose other case
+// Windows-1251 lacks (µ, say) stays as it is.
+unsigned char ToLower(unsigned char b);
+unsigned char ToUpper(unsigned char b);
+QByteArray Lower(QByteArrayView bytes);
+
+} // namespace vedaris::cp1251

@@ -1,0 +1,178 @@
+#include "core/DocumentFile.h"
+
+#include "core/Cp1251.h"
+#include "core/Record.h"
+#include "core/TextFile.h"
+#include "core/UserInteraction.h"
+#include "core/VedarisError.h"
+#include "exchange/XmlExchange.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace vedaris {
+namespace {
+
+QString Suffix(const QString& path)
+{
+    const QString name = QFileInfo(path).fileName();
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot < 0 ? QString() : name.sliced(dot).toLower();
+}
+
+// Closes the wait window however the command ends.
+struct WaitGuard {
+    UserInteraction& Ui;
+    ~WaitGuard() { Ui.HideWait(); }
+};
+
+void ResetToNoFile(OpenDocument& doc)
+{
+    doc.CurrentFileName.clear();
+    doc.DisplayName.clear();
+    doc.Modified = false;
+    doc.DiplomList = {};
+    doc.DocKeys = {};
+    doc.ListsCreated = false;
+}
+
+} // namespace
+
+QByteArray DiplomHeader()
+{
+    return cp1251::Encode(u"<Список выданных документов>", QString());
+}
+
+void ReadDiplomFile(OpenDocument& doc, const QString& path)
+{
+    LineReader reader(path);
+    QByteArrayView line;
+    while (reader.Next(line)) {
+        if (line.isEmpty() || (line.front() == '<' && !line.contains(RecordSeparator)))
+            continue;
+        doc.DiplomList.append(line.toByteArray());
+    }
+}
+
+bool NewDocument(OpenDocument& doc, const Classifiers& c, UserInteraction& ui, const QString& folder)
+{
+    const QString name = ui.InputText(QStringLiteral("Создать файл"), QStringLiteral("Имя нового файла"), QString()).value_or(QString());
+    if (name.isEmpty()) {
+        ui.ShowMessage(QStringLiteral("Не указано имя файла..."));
+        return false;
+    }
+    // A name is a name, not a path: a folder part or a character that file
+    // names cannot hold would fail later or land somewhere else.
+    static const QString forbidden = QStringLiteral("\\/:*?\"<>|");
+    for (QChar ch : name) {
+        if (forbidden.contains(ch) || ch.unicode() < 32) {
+            ui.ShowMessage(QStringLiteral("Имя файла не может содержать папку и символы \\ / : * ? \" < > |"));
+            return false;
+        }
+    }
+    const QString path = QDir(folder).absoluteFilePath(name + QStringLiteral(".diplom"));
+    if (QFileInfo::exists(path)) {
+        ui.ShowMessage(QStringLiteral("Такой файл уже существует..."));
+        return false;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw VedarisError(FileErrorText(QStringLiteral("создать"), path, file.errorString()));
+    file.close();
+
+    doc.CurrentFileName = path;
+    doc.DisplayName = name;
+    doc.CreateLists();
+    DrawDiplomsList_dotDiplot(doc, c, ui);
+    doc.Modified = false;
+    ui.ShowMessage(QStringLiteral("Файл \"") + QDir::toNativeSeparators(path) + QStringLiteral("\" создан"));
+    return true;
+}
+
+bool OpenDocumentFile(OpenDocument& doc, const Classifiers& c, UserInteraction& ui, const QString& path)
+{
+    doc.CreateLists();
+    const QString suffix = Suffix(path);
+    if (suffix != u".diplom" && suffix != u".xml") {
+        ResetToNoFile(doc);
+        ui.ShowMessage(QStringLiteral("Файл \"%1\" не открыт: открываются только документы Ведарис (*.diplom) и файлы XML (*.xml).")
+                           .arg(QDir::toNativeSeparators(path)));
+        return false;
+    }
+    doc.CurrentFileName = path;
+    try {
+        WaitGuard wait{ui};
+        ui.ShowWait(QStringLiteral("Выполняется открытие файла"));
+        if (suffix == u".diplom") {
+            ReadDiplomFile(doc, path);
+        } else if (!ReadXmlFile(doc, c, ui, path)) {
+            ResetToNoFile(doc);
+            return false;
+        }
+        DrawDiplomsList_dotDiplot(doc, c, ui);
+    } catch (...) {
+        ResetToNoFile(doc);
+        throw;
+    }
+    doc.DisplayName = FileNameNoExt(path);
+    doc.Modified = false;
+    return true;
+}
+
+QString SaveTargetOf(const QString& currentFileName)
+{
+    const QString suffix = Suffix(currentFileName);
+    if (suffix != u".xml" && suffix != u".kmfl")
+        return currentFileName;
+    const QFileInfo info(currentFileName);
+    return info.dir().filePath(FileNameNoExt(currentFileName) + QStringLiteral(".diplom"));
+}
+
+FillReport SaveDocument(OpenDocument& doc, const Classifiers& c, UserInteraction& ui)
+{
+    const QString source = doc.CurrentFileName;
+    const QString target = SaveTargetOf(source);
+    const bool legacy = Suffix(source) == u".kmfl";
+
+    // The ".temp" copy keeps the state before the first save and is never
+    // touched again. It is a copy, not a rename: until the new content is
+    // complete the document itself stays on disk as it was.
+    const QString backup = target + QStringLiteral(".temp");
+    if (QFileInfo::exists(target) && !QFileInfo::exists(backup))
+        QFile::copy(target, backup);
+
+    TextFileWriter out(target);
+    out.WriteLine(DiplomHeader());
+    FillReport report;
+    {
+        WaitGuard wait{ui};
+        ui.ShowWait(QStringLiteral("Выполняется сохранение файла"));
+        report = ErrorCheck(doc, c, ui);
+        const qsizetype n = doc.DiplomList.size();
+        for (qsizetype i = 0; i < n; ++i) {
+            out.WriteLine(doc.DiplomList[i]);
+            ui.SetProgress(ProgressPosition(i + 1, n));
+        }
+        out.Commit();
+    }
+    // A converted legacy file survives as its ".temp" copy, once the new
+    // document is safely written.
+    if (legacy && !QFileInfo::exists(source + QStringLiteral(".temp")))
+        QFile::rename(source, source + QStringLiteral(".temp"));
+
+    doc.CurrentFileName = target;
+    doc.Modified = false;
+    ui.ShowMessage(QStringLiteral("Файл \"") + QDir::toNativeSeparators(target) + QStringLiteral("\" сохранен"));
+    return report;
+}
+
+void CloseDocument(OpenDocument& doc, const Classifiers& c, UserInteraction& ui)
+{
+    if (doc.IsOpen() && doc.Modified
+        && ui.AskYesNo(QStringLiteral("Сохранить файл \"") + FileNameNoExt(doc.CurrentFileName) + QStringLiteral("\" перед закрытием?")))
+        SaveDocument(doc, c, ui);
+    ResetToNoFile(doc);
+}
+
+} // namespace vedaris

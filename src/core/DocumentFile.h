@@ -1,0 +1,42 @@
+#pragma once
+
+#include "classifiers/Classifiers.h"
+#include "core/GridFill.h"
+#include "core/OpenDocument.h"
+
+#include <QString>
+
+// The ".diplom" document file and the four file commands, without windows:
+// the desktop program and the command-line tool both call these.
+namespace vedaris {
+
+class UserInteraction;
+
+// The first line of every saved document: "<Список выданных документов>".
+QByteArray DiplomHeader();
+
+// Appends the record lines of `path` to DiplomList. Empty lines are skipped,
+// and so are header and comment lines: those that begin with "<" and hold no
+// separator (a record line always holds them, whatever its first character).
+void ReadDiplomFile(OpenDocument& doc, const QString& path);
+
+// New: asks for a name, creates the empty file in `folder`. False when refused.
+bool NewDocument(OpenDocument& doc, const Classifiers& classifiers, UserInteraction& ui, const QString& folder);
+
+// Open of a chosen path: ".diplom" and ".xml" in any letter case; any other
+// file is refused. On failure no file is open afterwards.
+bool OpenDocumentFile(OpenDocument& doc, const Classifiers& classifiers, UserInteraction& ui, const QString& path);
+
+// Save: error check, then the whole file replaced at once. Throws VedarisError
+// when it fails; the file on disk and the open document are then as before.
+FillReport SaveDocument(OpenDocument& doc, const Classifiers& classifiers, UserInteraction& ui);
+
+// Close: offers to save unsaved changes. A failed save throws and leaves the
+// document open with its changes.
+void CloseDocument(OpenDocument& doc, const Classifiers& classifiers, UserInteraction& ui);
+
+// The ".diplom" file a document is saved to: itself, or for an exchange or
+// legacy file the ".diplom" of the same name beside it.
+QString SaveTargetOf(const QString& currentFileName);
+
+} // namespace vedaris

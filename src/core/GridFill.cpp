@@ -1,0 +1,283 @@
+#include "core/GridFill.h"
+
+#include "core/Cp1251.h"
+#include "core/TextFile.h"
+#include "core/UserInteraction.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <algorithm>
+
+namespace vedaris {
+
+const std::array<GridColumnInfo, 16> GridColumns = {{
+    {"RegNo_TLColumn", u"Рег.номер", u"Регистрационный номер"},
+    {"EduLevel_TLColumn", u"Уровень", u"Уровень образования"},
+    {"DocType_TLColumn", u"Документ", u"Тип документа"},
+    {"F_TLColumn", u"Фамилия", u"Фамилия"},
+    {"I_TLColumn", u"Имя", u"Имя"},
+    {"O_TLColumn", u"Отчество", u"Отчество"},
+    {"Start_Column", u"Пост.", u"Поступил"},
+    {"Stop_Column", u"Оконч.", u"Окончил"},
+    {"Iss_Column", u"Дата вруч.", u"Дата вручения"},
+    {"Seria_TLColumn", u"Серия", u"Серия"},
+    {"Number_TLColumn", u"Номер", u"Номер"},
+    {"LNumber_TLColumn", u"Личн.номер", u"Идентификационный номер"},
+    {"Spec_TLColumn", u"Специальность", u"Специальность"},
+    {"Specialization_TLColumn", u"Специализация", u"Специализация"},
+    {"Kw_TLColumn", u"Квалификация", u"Квалификация"},
+    {"SchoolName_TLColumn", u"Учебное заведение", u"Наименование учебного заведения"},
+}};
+
+namespace {
+
+// Grid column -> record field for the columns that show a field as it stands.
+constexpr Field ColumnField[16] = {RegNum, Level, DocType, F, I, O, Start, Stop, Create, Ser, Num, Pasp, Spec, Spz, Kw, School};
+
+QList<QByteArray> Utf8Of(const QStringList& names)
+{
+    QList<QByteArray> out;
+    out.reserve(names.size());
+    for (const QString& n : names)
+        out.append(n.toUtf8());
+    return out;
+}
+
+const QString EmptyText;
+const QByteArray EmptyUtf8;
+
+} // namespace
+
+GridCells::GridCells(const Classifiers& classifiers)
+    : C(classifiers), LevelUtf8(Utf8Of(classifiers.LevelNames)), TypeUtf8(Utf8Of(classifiers.DocTypeNames)),
+      NotInClassifierUtf8(NotInClassifierText.toUtf8()), UnsetPaspUtf8(UnsetPaspText.toUtf8())
+{
+    for (const TSchoolInfo& s : C.SchoolList)
+        if (!Schools.contains(s.Code))
+            Schools.insert(s.Code, {&s.Name, s.Name.toUtf8()});
+}
+
+GridCells::Cell GridCells::Resolve(const RecordFields& fields, int column) const
+{
+    const QByteArrayView value = fields[ColumnField[column]];
+    switch (column) {
+    case 1:
+    case 2: {
+        const QStringList& names = column == 1 ? C.LevelNames : C.DocTypeNames;
+        const QList<QByteArray>& utf8 = column == 1 ? LevelUtf8 : TypeUtf8;
+        const auto code = ParseInt(value);
+        if (code && *code >= 0 && *code < names.size())
+            return {{}, &names[*code], &utf8[*code]};
+        return {{}, &EmptyText, &EmptyUtf8};
+    }
+    case 11:
+        if (value.isEmpty() || value == UnsetPasp || value == " ")
+            return {{}, &UnsetPaspText, &UnsetPaspUtf8};
+        return {value};
+    case 15: {
+        const auto code = ParseInt(value);
+        if (!code)
+            return {{}, &EmptyText, &EmptyUtf8};
+        const auto it = Schools.constFind(*code);
+        if (it == Schools.constEnd())
+            return {{}, &NotInClassifierText, &NotInClassifierUtf8};
+        return {{}, it->first, &it->second};
+    }
+    default:
+        return {value};
+    }
+}
+
+QString GridCells::Text(const RecordFields& fields, int column) const
+{
+    const Cell cell = Resolve(fields, column);
+    return cell.Name ? *cell.Name : cp1251::Decode(cell.Raw);
+}
+
+void GridCells::AppendUtf8(QByteArray& out, const RecordFields& fields, int column) const
+{
+    const Cell cell = Resolve(fields, column);
+    if (cell.NameUtf8)
+        out.append(*cell.NameUtf8);
+    else
+        cp1251::AppendUtf8(out, cell.Raw);
+}
+
+QByteArray FullKey(const RecordFields& fields)
+{
+    QByteArray key;
+    key.reserve(fields[DocType].size() + fields[Ser].size() + fields[Num].size() + fields[School].size() + 3);
+    key.append(fields[DocType]).append(RecordSeparator).append(fields[Ser]).append(RecordSeparator)
+        .append(fields[Num]).append(RecordSeparator).append(fields[School]);
+    return key;
+}
+
+QString ListSome(const QStringList& items, qsizetype total, qsizetype shown)
+{
+    QStringList lines = items.mid(0, shown);
+    if (total > lines.size())
+        lines.append(QStringLiteral("... и ещё %1").arg(total - lines.size()));
+    return lines.join(u'\n');
+}
+
+namespace {
+
+// Re-codes one record's institution to the name in force at its issue date when
+// its years fall outside the period of the name it carries. Returns the new code
+// when the line was rewritten.
+std::optional<qint32> Recode(const RecordFields& f, const Classifiers& c, qint32 school, bool& badDate)
+{
+    const int start = ParseInt(f[Start]).value_or(0);
+    const int stop = ParseInt(f[Stop]).value_or(0);
+    if (start < 1991 || stop < 1991)
+        return std::nullopt;
+    const QString* typeName = NameAtCode(c.DocTypeNames, f[DocType]);
+    if (typeName && typeName->contains(QStringLiteral("Дубликат")))
+        return std::nullopt;
+    const auto period = GetSchoolPeriod(c.SchoolList, school);
+    if (!period || (stop >= period->From.year() && stop <= period->Until.year()))
+        return std::nullopt;
+    const QDate issued = ParseDate(f[Create]);
+    if (!issued.isValid()) {
+        badDate = true;
+        return std::nullopt;
+    }
+    return SchoolCodeAtDate(c.SchoolList, school, issued);
+}
+
+void WriteDuplicateReport(const OpenDocument& doc, const Classifiers& c, FillReport& report)
+{
+    // Equal keys found by hashing; only the repeated ones are then put in one
+    // fixed order: Windows-1251 case folding first, then the exact bytes.
+    QHash<QByteArrayView, std::pair<qsizetype, qsizetype>> seen; // key -> (first record, count)
+    seen.reserve(doc.DocKeys.size());
+    for (qsizetype i = 0; i < doc.DocKeys.size(); ++i) {
+        const auto it = seen.find(QByteArrayView(doc.DocKeys[i]));
+        if (it == seen.end())
+            seen.insert(QByteArrayView(doc.DocKeys[i]), {i, 1});
+        else
+            ++it->second;
+    }
+    struct Repeat {
+        QByteArray Folded;
+        QByteArrayView Key;
+        qsizetype Record;
+        qsizetype Count;
+    };
+    QList<Repeat> repeats;
+    for (auto it = seen.cbegin(); it != seen.cend(); ++it)
+        if (it->second > 1)
+            repeats.append({cp1251::Lower(it.key()), it.key(), it->first, it->second});
+    std::sort(repeats.begin(), repeats.end(), [](const Repeat& a, const Repeat& b) {
+        return a.Folded != b.Folded ? a.Folded < b.Folded : a.Key < b.Key;
+    });
+
+    const QString path = QDir::current().absoluteFilePath(QStringLiteral("Error.txt"));
+    if (repeats.isEmpty()) {
+        QFile::remove(path);
+        return;
+    }
+    TextFileWriter out(path);
+    out.WriteLine(cp1251::Encode(QStringLiteral("Обнаружены записи о документах с одинаковой серией и номером."), path));
+    for (const Repeat& r : repeats) {
+        const RecordFields f = SplitRecord(doc.DiplomList[r.Record]);
+        const QString* typeName = NameAtCode(c.DocTypeNames, f[DocType]);
+        QByteArray line = typeName ? cp1251::Encode(*typeName, path) : f[DocType].toByteArray();
+        line.append(cp1251::Encode(u", серия: ", path)).append(f[Ser]).append(cp1251::Encode(u", номер: ", path)).append(f[Num]);
+        for (qsizetype k = 1; k < r.Count; ++k)
+            out.WriteLine(line);
+        report.DuplicateLines += r.Count - 1;
+    }
+    out.Commit();
+    report.ErrorReportPath = path;
+}
+
+} // namespace
+
+FillReport DrawDiplomsList_dotDiplot(OpenDocument& doc, const Classifiers& c, UserInteraction& ui)
+{
+    FillReport report;
+    const qsizetype n = doc.DiplomList.size();
+    if (n == 0)
+        return report;
+    doc.DocKeys.reserve(doc.DocKeys.size() + n);
+    qsizetype unshowable = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        RecordFields f = SplitRecord(doc.DiplomList[i]);
+        QStringList problems;
+        if (!NameAtCode(c.LevelNames, f[Level]))
+            problems.append(QStringLiteral("уровень \"%1\"").arg(cp1251::Decode(f[Level])));
+        if (!NameAtCode(c.DocTypeNames, f[DocType]))
+            problems.append(QStringLiteral("тип документа \"%1\"").arg(cp1251::Decode(f[DocType])));
+        const auto school = ParseInt(f[School]);
+        if (!school || !c.SchoolList.FirstOfCode(*school))
+            problems.append(QStringLiteral("учебное заведение \"%1\"").arg(cp1251::Decode(f[School])));
+        if (school) {
+            bool badDate = false;
+            if (const auto recoded = Recode(f, c, *school, badDate)) {
+                const QByteArray code = QByteArray::number(*recoded);
+                f[School] = code;
+                doc.DiplomList[i] = JoinRecord(f); // re-coding does not set Modified
+                f = SplitRecord(doc.DiplomList[i]);
+                if (*recoded == -1)
+                    report.RecodedToNone.append(i);
+            }
+            if (badDate)
+                problems.append(QStringLiteral("дата вручения \"%1\"").arg(cp1251::Decode(f[Create])));
+        }
+        doc.DocKeys.append(FullKey(f));
+        if (!problems.isEmpty()) {
+            if (++unshowable <= 20)
+                report.Unshowable.append(QStringLiteral("запись %1: %2").arg(i + 1).arg(problems.join(QStringLiteral(", "))));
+        }
+        ui.SetProgress(ProgressPosition(i + 1, n));
+    }
+
+    WriteDuplicateReport(doc, c, report);
+    if (!report.ErrorReportPath.isEmpty())
+        ui.ShellOpen(report.ErrorReportPath);
+    if (unshowable > 0)
+        ui.ShowMessage(QStringLiteral("Записи, которые нельзя показать полностью (нет такого кода в классификаторе "
+                                      "или поле не является числом или датой); они сохраняются как есть:\n")
+                       + ListSome(report.Unshowable, unshowable));
+    if (!report.RecodedToNone.isEmpty()) {
+        QStringList items;
+        for (qsizetype k = 0; k < std::min<qsizetype>(20, report.RecodedToNone.size()); ++k)
+            items.append(QStringLiteral("запись %1").arg(report.RecodedToNone[k] + 1));
+        ui.ShowMessage(QStringLiteral("На дату вручения у учебного заведения не было наименования в классификаторе; "
+                                      "код учебного заведения заменен на -1:\n")
+                       + ListSome(items, report.RecodedToNone.size()));
+    }
+    return report;
+}
+
+FillReport ErrorCheck(OpenDocument& doc, const Classifiers& c, UserInteraction& ui)
+{
+    const qsizetype n = doc.DiplomList.size();
+    ui.ShowWait(QStringLiteral("Поиск и исправление ошибок..."));
+    static constexpr Field cleaned[] = {F, I, O, Start, Stop, Create, Ser, Num, Pasp, Spec, Spz, Kw};
+    for (qsizetype i = 0; i < n; ++i) {
+        RecordFields f = SplitRecord(doc.DiplomList[i]);
+        std::array<QByteArray, FieldCount> texts;
+        bool changed = false;
+        for (Field k : cleaned) {
+            texts[k] = CleanText(f[k], k == Spec || k == Spz || k == Kw);
+            if (texts[k] != f[k])
+                changed = true;
+        }
+        if (changed) {
+            for (Field k : cleaned)
+                f[k] = texts[k];
+            doc.DiplomList[i] = JoinRecord(f);
+        }
+        ui.SetProgress(ProgressPosition(i, n));
+    }
+    ui.ShowWait(QStringLiteral("Перерисовка..."));
+    doc.DocKeys = {};
+    FillReport report = DrawDiplomsList_dotDiplot(doc, c, ui);
+    ui.HideWait();
+    return report;
+}
+
+} // namespace vedaris

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "classifiers/Classifiers.h"
+#include "core/OpenDocument.h"
+#include "core/Record.h"
+
+#include <QHash>
+#include <QString>
+
+#include <array>
+
+namespace vedaris {
+
+class UserInteraction;
+
+// The 16 columns of the document grid, in their design order.
+struct GridColumnInfo {
+    const char* ObjectName;
+    const char16_t* Caption;
+    const char16_t* OptionCaption; // the check box of the column dialog
+};
+extern const std::array<GridColumnInfo, 16> GridColumns;
+
+// What the grid shows for a record, computed when asked. Names of levels, types
+// and institutions are looked up once here, not per cell.
+class GridCells {
+public:
+    explicit GridCells(const Classifiers& classifiers);
+
+    QString Text(const RecordFields& fields, int column) const;
+    void AppendUtf8(QByteArray& out, const RecordFields& fields, int column) const;
+
+private:
+    struct Cell {
+        QByteArrayView Raw;            // a field shown as it stands
+        const QString* Name = nullptr; // or a looked-up name
+        const QByteArray* NameUtf8 = nullptr;
+    };
+    Cell Resolve(const RecordFields& fields, int column) const;
+
+    const Classifiers& C;
+    QList<QByteArray> LevelUtf8;
+    QList<QByteArray> TypeUtf8;
+    QHash<qint32, std::pair<const QString*, QByteArray>> Schools;
+    QByteArray NotInClassifierUtf8;
+    QByteArray UnsetPaspUtf8;
+};
+
+// Key of a document for the duplicate report: type, series, number and
+// institution, kept apart by RecordSeparator (no field can hold it), so
+// type 1 with series "0А" never meets type 10 with series "А".
+QByteArray FullKey(const RecordFields& fields);
+
+struct FillReport {
+    QString ErrorReportPath;             // "Error.txt" when it was kept
+    qsizetype DuplicateLines = 0;
+    QStringList Unshowable;              // records that cannot be shown in full
+    QList<qsizetype> RecodedToNone;      // 0-based records whose institution became -1
+};
+
+// Fills the grid data from DiplomList: re-codes institutions by issue date,
+// appends the keys to DocKeys, writes "Error.txt" in the current folder (or
+// deletes it when there is no duplicate) and hands it to the user. Never stops
+// on a record it cannot show; such records are listed in one message.
+FillReport DrawDiplomsList_dotDiplot(OpenDocument& doc, const Classifiers& classifiers, UserInteraction& ui);
+
+// Cleans the text fields of every record, then refills (logic of ErrorCheckClick).
+FillReport ErrorCheck(OpenDocument& doc, const Classifiers& classifiers, UserInteraction& ui);
+
+// A list of up to `shown` items, then how many more there are.
+QString ListSome(const QStringList& items, qsizetype total, qsizetype shown = 20);
+
+} // namespace vedaris

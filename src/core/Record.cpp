@@ -1,0 +1,235 @@
+#include "core/Record.h"
+
+#include "core/Cp1251.h"
+
+#include <limits>
+
+namespace vedaris {
+
+RecordFields SplitRecord(QByteArrayView line)
+{
+    RecordFields fields;
+    qsizetype start = 0;
+    int field = 0;
+    for (qsizetype i = 0; i < line.size() && field < FieldCount - 1; ++i) {
+        if (line[i] == RecordSeparator) {
+            fields[field++] = line.sliced(start, i - start);
+            start = i + 1;
+        }
+    }
+    fields[field] = line.sliced(start < line.size() ? start : line.size());
+    return fields;
+}
+
+QByteArray JoinRecord(const RecordFields& fields)
+{
+    qsizetype size = FieldCount - 1;
+    for (const auto& f : fields)
+        size += f.size();
+    QByteArray line;
+    line.reserve(size);
+    for (int i = 0; i < FieldCount; ++i) {
+        if (i)
+            line.append(RecordSeparator);
+        line.append(fields[i]);
+    }
+    return line;
+}
+
+template <typename Char>
+static std::optional<qint32> ParseIntImpl(const Char* p, qsizetype n)
+{
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < n && (p[i] == '-' || p[i] == '+')) {
+        negative = p[i] == '-';
+        ++i;
+    }
+    if (i == n)
+        return std::nullopt;
+    qint64 value = 0;
+    for (; i < n; ++i) {
+        const auto c = p[i];
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + (c - '0');
+        if (value > qint64(std::numeric_limits<qint32>::max()) + 1)
+            return std::nullopt;
+    }
+    if (negative)
+        value = -value;
+    if (value > std::numeric_limits<qint32>::max() || value < std::numeric_limits<qint32>::min())
+        return std::nullopt;
+    return qint32(value);
+}
+
+std::optional<qint32> ParseInt(QByteArrayView text) { return ParseIntImpl(text.data(), text.size()); }
+std::optional<qint32> ParseInt(QStringView text) { return ParseIntImpl(text.utf16(), text.size()); }
+
+QDate ParseDate(QByteArrayView text)
+{
+    int part[3] = {0, 0, 0};
+    int digits[3] = {0, 0, 0};
+    int k = 0;
+    for (char c : text) {
+        if (c == '.') {
+            if (++k > 2)
+                return {};
+        } else if (c >= '0' && c <= '9') {
+            part[k] = part[k] * 10 + (c - '0');
+            if (++digits[k] > 4)
+                return {};
+        } else {
+            return {};
+        }
+    }
+    if (k != 2 || digits[0] < 1 || digits[0] > 2 || digits[1] < 1 || digits[1] > 2 || digits[2] != 4)
+        return {};
+    return QDate(part[2], part[1], part[0]);
+}
+
+QString FormatDate(const QDate& date)
+{
+    return date.toString(QStringLiteral("dd.MM.yyyy"));
+}
+
+std::optional<SchoolPeriod> GetSchoolPeriod(const SchoolTable& schools, qint32 code)
+{
+    const TSchoolInfo* first = schools.FirstOfCode(code);
+    if (!first)
+        return std::nullopt;
+    SchoolPeriod period{first->ValidFrom, OpenEnd};
+    for (qsizetype i : schools.GroupMembers(first->Group)) {
+        const QDate& from = schools[i].ValidFrom;
+        if (from > period.From && from < period.Until)
+            period.Until = from;
+    }
+    return period;
+}
+
+qint32 SchoolCodeAtDate(const SchoolTable& schools, qint32 code, const QDate& date)
+{
+    const TSchoolInfo* first = schools.FirstOfCode(code);
+    if (!first)
+        return -1;
+    QDate best(1899, 12, 29);
+    qint32 result = -1;
+    for (qsizetype i : schools.GroupMembers(first->Group)) {
+        const TSchoolInfo& s = schools[i];
+        if (s.ValidFrom < date && s.ValidFrom > best) {
+            best = s.ValidFrom;
+            result = s.Code;
+        }
+    }
+    return result;
+}
+
+QString SchoolNameOf(const SchoolTable& schools, qint32 code)
+{
+    const TSchoolInfo* first = schools.FirstOfCode(code);
+    return first ? first->Name : NotInClassifierText;
+}
+
+qint32 SchoolCodeOf(const SchoolTable& schools, const QString& name)
+{
+    return schools.CodeOfName(name);
+}
+
+int DocTypeIndex(const QStringList& docTypeNames, const QString& text)
+{
+    // An empty text would match the empty entries that gaps in the type file leave.
+    if (text.isEmpty())
+        return 0;
+    const qsizetype named = docTypeNames.indexOf(text);
+    if (named >= 0)
+        return int(named);
+    for (int n = 0; n <= 20; ++n)
+        if (text == QString::number(n))
+            return n;
+    static const std::pair<QString, int> legacy[] = {
+        {QStringLiteral("Диплом аспиранта"), 8},
+        {QStringLiteral("Диплом магистра"), 10},
+        {QStringLiteral("Дубликат диплома"), 1},
+        {QStringLiteral("Диплом с отличием"), 2},
+    };
+    for (const auto& [name, code] : legacy)
+        if (text == name)
+            return code;
+    return 0;
+}
+
+QString DocTypeNameOf(const QStringList& docTypeNames, const QString& text)
+{
+    return docTypeNames.value(DocTypeIndex(docTypeNames, text));
+}
+
+const QString* NameAtCode(const QStringList& names, QByteArrayView codeText)
+{
+    const auto code = ParseInt(codeText);
+    if (!code || *code < 0 || *code >= names.size())
+        return nullptr;
+    return &names[*code];
+}
+
+QString FileNameNoExt(const QString& path)
+{
+    const qsizetype slash = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
+    const QStringView name = QStringView(path).sliced(slash + 1);
+    const qsizetype dot = name.indexOf(u'.');
+    return dot < 0 ? QString() : name.first(dot).toString();
+}
+
+QByteArray CleanText(QByteArrayView text, bool capitalise)
+{
+    if (text.isEmpty() || text == UnsetPasp)
+        return text.toByteArray();
+    // One pass per rule gives what deleting the first occurrence of each pattern
+    // until none is left gives: the characters / " ! : go, blanks before a comma
+    // or a point go, runs of blanks shrink to one.
+    QByteArray s;
+    s.reserve(text.size());
+    for (char c : text)
+        if (c != '/' && c != '"' && c != '!' && c != ':')
+            s.append(c);
+    for (char mark : {',', '.'}) {
+        qsizetype w = 0;
+        for (qsizetype r = 0; r < s.size(); ++r) {
+            s[w++] = s[r];
+            if (s[r] == mark) {
+                qsizetype b = w - 1;
+                while (b > 0 && s[b - 1] == ' ')
+                    --b;
+                if (b != w - 1) {
+                    s[b] = mark;
+                    w = b + 1;
+                }
+            }
+        }
+        s.truncate(w);
+    }
+    qsizetype w = 0;
+    for (qsizetype r = 0; r < s.size(); ++r)
+        if (!(s[r] == ' ' && w > 0 && s[w - 1] == ' '))
+            s[w++] = s[r];
+    s.truncate(w);
+    if (!s.isEmpty() && s.front() == ' ')
+        s.remove(0, 1);
+    if (!s.isEmpty() && s.back() == ' ')
+        s.chop(1);
+    if (capitalise && !s.isEmpty()) {
+        for (char& c : s)
+            c = char(cp1251::ToLower(static_cast<unsigned char>(c)));
+        s[0] = char(cp1251::ToUpper(static_cast<unsigned char>(s[0])));
+    }
+    return s;
+}
+
+QChar NameKeyFilter(QChar c)
+{
+    const int b = cp1251::ByteOf(c);
+    const bool allowed = b == 32 || b == 39 || b == 45 || (b >= 65 && b <= 90) || (b >= 97 && b <= 122)
+        || b == 161 || b == 162 || b == 168 || b == 178 || b == 179 || b == 184 || b >= 192;
+    return allowed ? c : QChar(0);
+}
+
+} // namespace vedaris

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "classifiers/Classifiers.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QDate>
+#include <QString>
+
+#include <array>
+#include <optional>
+
+// The record line: one education document as 16 Windows-1251 field texts joined
+// by RecordSeparator (code 15), and the small routines every part of the
+// program uses on it.
+namespace vedaris {
+
+constexpr char RecordSeparator = '\x0F';
+constexpr int FieldCount = 16;
+
+enum Field : int {
+    RegNum, Level, DocType, F, I, O, Start, Stop, Create, Ser, Num, Pasp, Spec, Spz, Kw, School
+};
+
+// Views into one record line; valid as long as the line is.
+using RecordFields = std::array<QByteArrayView, FieldCount>;
+
+// A line with fewer than 15 separators leaves its last fields empty. Past the
+// fifteenth separator everything (further separators too) stays in School, so
+// nothing of an odd line is lost when it is written back.
+RecordFields SplitRecord(QByteArrayView line);
+QByteArray JoinRecord(const RecordFields& fields);
+
+// The unset personal number as stored, and as the user sees it.
+inline constexpr QByteArrayView UnsetPasp = "-";
+inline const QString UnsetPaspText = QStringLiteral("Не установлен");
+inline const QString NotInClassifierText = QStringLiteral("Нет в классификаторе.");
+
+// Decimal integer as Delphi's StrToInt reads it: optional sign, digits, 32 bits.
+std::optional<qint32> ParseInt(QByteArrayView text);
+std::optional<qint32> ParseInt(QStringView text);
+// dd.mm.yyyy (day and month of one or two digits); an invalid QDate otherwise.
+QDate ParseDate(QByteArrayView text);
+QString FormatDate(const QDate& date); // dd.mm.yyyy
+
+struct SchoolPeriod {
+    QDate From;
+    QDate Until;
+};
+inline const QDate OpenEnd = QDate(2100, 1, 1);
+
+// No period for a code that SchoolList lacks: such a record keeps its code.
+std::optional<SchoolPeriod> GetSchoolPeriod(const SchoolTable& schools, qint32 code);
+qint32 SchoolCodeAtDate(const SchoolTable& schools, qint32 code, const QDate& date);
+QString SchoolNameOf(const SchoolTable& schools, qint32 code);
+qint32 SchoolCodeOf(const SchoolTable& schools, const QString& name);
+
+int DocTypeIndex(const QStringList& docTypeNames, const QString& text);
+QString DocTypeNameOf(const QStringList& docTypeNames, const QString& text);
+
+// The entry of a code in a classifier array, or nullptr when the code is not an index of it.
+const QString* NameAtCode(const QStringList& names, QByteArrayView codeText);
+
+QString FileNameNoExt(const QString& path);
+
+QByteArray CleanText(QByteArrayView text, bool capitalise);
+
+// The typed character, or QChar(0) when a name field refuses it.
+QChar NameKeyFilter(QChar c);
+
+} // namespace vedaris

@@ -1,0 +1,125 @@
+#include "core/TextFile.h"
+
+#include "core/Cp1251.h"
+#include "core/VedarisError.h"
+
+#include <QDir>
+#include <QStringList>
+
+namespace vedaris {
+
+namespace {
+constexpr qsizetype BlockSize = 1 << 20;
+}
+
+QString FileErrorText(const QString& action, const QString& path, const QString& reason)
+{
+    return QStringLiteral("Не удалось %1 файл \"%2\": %3").arg(action, QDir::toNativeSeparators(path), reason);
+}
+
+LineReader::LineReader(const QString& path) : FilePath(path), File(path)
+{
+    if (!File.open(QIODevice::ReadOnly))
+        throw VedarisError(FileErrorText(QStringLiteral("открыть"), path, File.errorString()));
+}
+
+bool LineReader::Fill()
+{
+    if (AtEnd)
+        return false;
+    Buffer.remove(0, Pos);
+    Pos = 0;
+    const qsizetype old = Buffer.size();
+    Buffer.resize(old + BlockSize);
+    const qint64 got = File.read(Buffer.data() + old, BlockSize);
+    if (got < 0)
+        throw VedarisError(FileErrorText(QStringLiteral("прочитать"), FilePath, File.errorString()));
+    Buffer.resize(old + got);
+    if (got == 0)
+        AtEnd = true;
+    return got > 0;
+}
+
+bool LineReader::Next(QByteArrayView& line)
+{
+    for (;;) {
+        const qsizetype nl = Buffer.indexOf('\n', Pos);
+        if (nl >= 0) {
+            qsizetype end = nl;
+            if (end > Pos && Buffer.at(end - 1) == '\r')
+                --end;
+            line = QByteArrayView(Buffer.constData() + Pos, end - Pos);
+            Pos = nl + 1;
+            ++Number;
+            return true;
+        }
+        if (!Fill()) {
+            if (Pos >= Buffer.size())
+                return false;
+            qsizetype end = Buffer.size();
+            if (Buffer.at(end - 1) == '\r')
+                --end;
+            line = QByteArrayView(Buffer.constData() + Pos, end - Pos);
+            Pos = Buffer.size();
+            ++Number;
+            return true;
+        }
+    }
+}
+
+TextFileWriter::TextFileWriter(const QString& path) : FilePath(path), File(std::make_unique<QSaveFile>(path))
+{
+    if (!File->open(QIODevice::WriteOnly))
+        throw VedarisError(FileErrorText(QStringLiteral("создать"), path, File->errorString()));
+    Buffer.reserve(BlockSize + 4096);
+}
+
+TextFileWriter::~TextFileWriter()
+{
+    if (File)
+        File->cancelWriting();
+}
+
+void TextFileWriter::Flush()
+{
+    if (Buffer.isEmpty())
+        return;
+    if (File->write(Buffer) != Buffer.size())
+        throw VedarisError(FileErrorText(QStringLiteral("записать"), FilePath, File->errorString()));
+    Buffer.clear();
+}
+
+void TextFileWriter::WriteLine(QByteArrayView bytes)
+{
+    Buffer.append(bytes);
+    Buffer.append("\r\n", 2);
+    if (Buffer.size() >= BlockSize)
+        Flush();
+}
+
+void TextFileWriter::WriteLine(QStringView text, const QString& where)
+{
+    WriteLine(cp1251::Encode(text, where));
+}
+
+void TextFileWriter::Commit()
+{
+    Flush();
+    if (!File->commit()) {
+        const QString reason = File->errorString();
+        File.reset();
+        throw VedarisError(FileErrorText(QStringLiteral("записать"), FilePath, reason));
+    }
+    File.reset();
+}
+
+void WriteTextFile(const QString& path, const QStringList& lines)
+{
+    TextFileWriter writer(path);
+    const QString where = QStringLiteral("Файл \"%1\"").arg(QDir::toNativeSeparators(path));
+    for (const QString& line : lines)
+        writer.WriteLine(line, where);
+    writer.Commit();
+}
+
+} // namespace vedaris

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace vedaris {
+
+struct Classifiers;
+
+// Every point where the program talks to the person. The desktop program answers
+// with dialogs, the command-line tool with stderr and options, the tests with
+// scripted answers that also record what was shown.
+class UserInteraction {
+public:
+    virtual ~UserInteraction() = default;
+
+    virtual void ShowMessage(const QString& text) = 0;
+    virtual bool AskYesNo(const QString& text) = 0;
+    // Empty optional when the user cancels.
+    virtual std::optional<QString> InputText(const QString& caption, const QString& prompt, const QString& initial) = 0;
+
+    // The wait window of long commands; the position runs from 0 to 28. Called
+    // once per item: an implementation decides how often the window system gets
+    // its turn.
+    virtual void ShowWait(const QString& text) = 0;
+    virtual void SetProgress(int position) = 0;
+    virtual void HideWait() = 0;
+
+    // Hands a file to the user (the shell opens it); reports nothing on failure.
+    virtual void ShellOpen(const QString& path, const QString& parameters = QString()) = 0;
+
+    // The attributes dialog at start-up when the attributes file is missing.
+    // Returns false when the user cancels; on true the attributes are stored.
+    virtual bool EditSchoolAttributes(Classifiers& classifiers) = 0;
+};
+
+// Position of the wait window's bar after `done` of `total` items.
+inline int ProgressPosition(qsizetype done, qsizetype total)
+{
+    return total > 0 ? int(done * 28 / total) : 0;
+}
+
+} // namespace vedaris

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+#include <exception>
+
+namespace vedaris {
+
+// The one failure of reading, converting or writing a file. The message is
+// Russian and names the file (and, where known, the line and field), so a
+// command boundary can show it to the user as it stands.
+class VedarisError : public std::exception {
+public:
+    explicit VedarisError(QString message) : Message(std::move(message)), Utf8(Message.toUtf8()) {}
+    const QString& message() const noexcept { return Message; }
+    const char* what() const noexcept override { return Utf8.constData(); }
+
+private:
+    QString Message;
+    QByteArray Utf8;
+};
+
+} // namespace vedaris

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "classifiers/Classifiers.h"
+#include "core/UserInteraction.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// Answers the program's questions from a script and records everything shown.
+class ScriptedInteraction : public vedaris::UserInteraction {
+public:
+    QStringList Messages;
+    QStringList Questions;
+    QStringList WaitTexts;
+    QStringList Opened;
+    QList<int> Progress;
+    QList<bool> YesNoAnswers;                 // taken in order; No when exhausted
+    QList<std::optional<QString>> TextAnswers; // taken in order; cancel when exhausted
+    std::function<bool(vedaris::Classifiers&)> AttributesDialog;
+    int AttributesDialogShown = 0;
+    bool WaitShown = false;
+
+    void ShowMessage(const QString& text) override { Messages.append(text); }
+    bool AskYesNo(const QString& text) override
+    {
+        Questions.append(text);
+        return YesNoAnswers.isEmpty() ? false : YesNoAnswers.takeFirst();
+    }
+    std::optional<QString> InputText(const QString& caption, const QString& prompt, const QString&) override
+    {
+        Questions.append(caption + u'|' + prompt);
+        return TextAnswers.isEmpty() ? std::nullopt : TextAnswers.takeFirst();
+    }
+    void ShowWait(const QString& text) override
+    {
+        WaitTexts.append(text);
+        WaitShown = true;
+    }
+    void SetProgress(int position) override { Progress.append(position); }
+    void HideWait() override { WaitShown = false; }
+    void ShellOpen(const QString& path, const QString& parameters) override
+    {
+        Opened.append(parameters.isEmpty() ? path : path + u' ' + parameters);
+    }
+    bool EditSchoolAttributes(vedaris::Classifiers& c) override
+    {
+        ++AttributesDialogShown;
+        return AttributesDialog ? AttributesDialog(c) : false;
+    }
+};

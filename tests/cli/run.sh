@@ -1,0 +1,3 @@
+#!/usr/bin/env bash
+# Placeholder until the fixtures land.
+exit 0

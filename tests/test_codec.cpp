@@ -1,0 +1,81 @@
+#include "core/Cp1251.h"
+#include "core/TextFile.h"
+#include "core/VedarisError.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace vedaris;
+
+class TestCodec : public QObject {
+    Q_OBJECT
+private slots:
+    void allBytesRoundTrip()
+    {
+        cp1251::EnsureAvailable();
+        QByteArray all;
+        for (int b = 0; b < 256; ++b)
+            all.append(char(b));
+        const QString text = cp1251::Decode(all);
+        QCOMPARE(text.size(), 256);
+        QCOMPARE(cp1251::Encode(text, QStringLiteral("тест")), all);
+        QCOMPARE(cp1251::Decode("\xC0\xE1\xE2\xA8\xB8"), QStringLiteral("АбвЁё"));
+    }
+
+    void unencodableCharacterIsRefused()
+    {
+        QByteArray out;
+        QCOMPARE(cp1251::TryEncode(u"Жук\u4E2D", out), 3);
+        try {
+            cp1251::Encode(u"Ли\u4E2D", QStringLiteral("Запись 7, поле Фамилия"));
+            QFAIL("no error");
+        } catch (const VedarisError& e) {
+            QVERIFY(e.message().contains(QStringLiteral("Запись 7, поле Фамилия")));
+        }
+    }
+
+    void caseRulesAreWindows1251s()
+    {
+        QCOMPARE(cp1251::ToUpper(0xE0), 0xC0); // а -> А
+        QCOMPARE(cp1251::ToUpper(0xB8), 0xA8); // ё -> Ё
+        QCOMPARE(cp1251::ToUpper(0xA2), 0xA1); // ў -> Ў
+        QCOMPARE(cp1251::ToUpper(0xB3), 0xB2); // і -> І
+        QCOMPARE(cp1251::ToUpper(0xB5), 0xB5); // µ has no capital in Windows-1251
+        QCOMPARE(cp1251::ToLower('Q'), 'q');
+        QCOMPARE(cp1251::ToLower('1'), '1');
+    }
+
+    void linesReadWithAnyLineEnd()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("a.txt"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("one\r\ntwo\n\r\nlast\r");
+        f.close();
+        LineReader r(path);
+        QByteArrayView line;
+        QStringList got;
+        while (r.Next(line))
+            got.append(cp1251::Decode(line));
+        QCOMPARE(got, (QStringList{u"one"_qs, u"two"_qs, QString(), u"last"_qs}));
+    }
+
+    void writerReplacesWholeOrNothing()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("a.txt"));
+        WriteTextFile(path, {QStringLiteral("Первая"), QStringLiteral("Вторая")});
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("\xCF\xE5\xF0\xE2\xE0\xFF\r\n\xC2\xF2\xEE\xF0\xE0\xFF\r\n"));
+        f.close();
+        // A line that cannot be encoded leaves the earlier file untouched.
+        QVERIFY_THROWS_EXCEPTION(VedarisError, WriteTextFile(path, {QStringLiteral("ok"), QStringLiteral("\u4E2D")}));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll().size(), 16);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCodec)
+#include "test_codec.moc"
