@@ -1,0 +1,182 @@
+#include "core/Cp1251.h"
+#include "core/GridFill.h"
+#include "core/Record.h"
+
+#include <QRandomGenerator>
+#include <QTest>
+
+using namespace vedaris;
+
+namespace {
+
+QByteArray W(const QString& s) { return cp1251::Encode(s, QString()); }
+
+// CleanText exactly as the rule reads: for each pattern, while the text holds it,
+// delete the one character where its first occurrence begins.
+QByteArray LiteralCleanText(QByteArray s, bool capitalise)
+{
+    if (s.isEmpty() || s == "-")
+        return s;
+    for (const char* p : {"/", "\"", "!", ":", " ,", " .", "  "}) {
+        qsizetype at;
+        while ((at = s.indexOf(p)) >= 0)
+            s.remove(at, 1);
+    }
+    if (s.isEmpty()) return s;
+    if (s.front() == ' ') s.remove(0, 1);
+    if (s.isEmpty()) return s;
+    if (s.back() == ' ') s.chop(1);
+    if (s.isEmpty()) return s;
+    if (capitalise) {
+        s = cp1251::Lower(s);
+        s[0] = char(cp1251::ToUpper(static_cast<unsigned char>(s[0])));
+    }
+    return s;
+}
+
+} // namespace
+
+class TestRecord : public QObject {
+    Q_OBJECT
+private slots:
+    void splitAndJoin_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QStringList>("fields");
+        QTest::newRow("empty line") << QByteArray() << QStringList(16, QString());
+        QTest::newRow("15 separators") << QByteArray(15, RecordSeparator) << QStringList(16, QString());
+        QStringList few(16, QString());
+        few[0] = u"12"_qs;
+        few[1] = u"3"_qs;
+        QTest::newRow("fewer fields") << QByteArray("12\x0F" "3") << few;
+        QStringList more(16, QString());
+        more[15] = u"7"_qs + QChar(0x0F) + u"extra"_qs;
+        QTest::newRow("more than 15 separators keep the rest in School")
+            << QByteArray(15, RecordSeparator) + "7\x0F" "extra" << more;
+    }
+    void splitAndJoin()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(QStringList, fields);
+        const RecordFields f = SplitRecord(line);
+        QStringList got;
+        for (const auto& v : f)
+            got.append(cp1251::Decode(v));
+        QCOMPARE(got, fields);
+        if (line.count(RecordSeparator) >= 15)
+            QCOMPARE(JoinRecord(f), line);
+    }
+
+    void fullKeyKeepsFieldsApart()
+    {
+        RecordFields a, b;
+        const QByteArray t1 = "1", s1 = W(u"0А"_qs), t10 = "10", s10 = W(u"А"_qs), n = "1234567", sc = "12";
+        a[DocType] = t1; a[Ser] = s1; a[Num] = n; a[School] = sc;
+        b[DocType] = t10; b[Ser] = s10; b[Num] = n; b[School] = sc;
+        QVERIFY(FullKey(a) != FullKey(b));
+    }
+
+    void docTypeIndex_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("code");
+        QTest::newRow("current name") << u"Диплом"_qs << 3;
+        QTest::newRow("number beyond the list") << u"12"_qs << 12;
+        QTest::newRow("leading zero") << u"012"_qs << 0;
+        QTest::newRow("number 20") << u"20"_qs << 20;
+        QTest::newRow("number 21") << u"21"_qs << 0;
+        QTest::newRow("legacy name") << u"Диплом магистра"_qs << 10;
+        QTest::newRow("current name wins over legacy") << u"Дубликат диплома"_qs << 4;
+        QTest::newRow("empty text never meets a gap") << QString() << 0;
+        QTest::newRow("unknown") << u"Справка"_qs << 0;
+    }
+    void docTypeIndex()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, code);
+        const QStringList types{u"Диплом о высшем"_qs, QString(), QString(), u"Диплом"_qs, u"Дубликат диплома"_qs};
+        QCOMPARE(DocTypeIndex(types, text), code);
+    }
+
+    void fileNameNoExt_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("windows path") << u"C:\\Data\\School 5.diplom"_qs << u"School 5"_qs;
+        QTest::newRow("first point") << u"C:\\Data\\Export_a.b.xml"_qs << u"Export_a"_qs;
+        QTest::newRow("no point") << u"C:\\x\\data"_qs << QString();
+        QTest::newRow("unix path") << u"/home/u/Гимназия.diplom"_qs << u"Гимназия"_qs;
+    }
+    void fileNameNoExt()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, name);
+        QCOMPARE(FileNameNoExt(path), name);
+    }
+
+    void cleanText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("capitalise");
+        QTest::addColumn<QString>("clean");
+        QTest::newRow("blanks, comma and colon") << u" иванов  ,  петр : "_qs << true << u"Иванов, петр"_qs;
+        QTest::newRow("unset number") << u"-"_qs << true << u"-"_qs;
+        QTest::newRow("yo") << u"ёлка"_qs << true << u"Ёлка"_qs;
+        QTest::newRow("three blanks") << u"   "_qs << false << QString();
+        QTest::newRow("surname") << u" Иванов "_qs << false << u"Иванов"_qs;
+        QTest::newRow("specialty") << u"ЭКОНОМИКА  И УПРАВЛЕНИЕ"_qs << true << u"Экономика и управление"_qs;
+        QTest::newRow("digit first") << u"3 РАЗРЯД"_qs << true << u"3 разряд"_qs;
+        QTest::newRow("series slash") << u"АБ/1"_qs << false << u"АБ1"_qs;
+        QTest::newRow("blank before point") << u"г .Минск"_qs << false << u"г.Минск"_qs;
+        QTest::newRow("quotes and bang") << u"\"Звезда\"!"_qs << false << u"Звезда"_qs;
+        QTest::newRow("micro sign has no capital") << u"µм"_qs << true << u"µм"_qs;
+        QTest::newRow("belarusian letters") << u"ЎСЕ І"_qs << true << u"Ўсе і"_qs;
+    }
+    void cleanText()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, capitalise);
+        QFETCH(QString, clean);
+        QCOMPARE(cp1251::Decode(CleanText(W(text), capitalise)), clean);
+    }
+
+    // The one-pass cleaning must give what the repeated deletion gives, on any text.
+    void cleanTextMatchesRepeatedDeletion()
+    {
+        QRandomGenerator rng(1251);
+        const QByteArray alphabet = QByteArray(" ,./\"!:-") + W(u"аБв"_qs) + "x";
+        for (int round = 0; round < 20000; ++round) {
+            QByteArray s;
+            const int len = int(rng.bounded(12));
+            for (int k = 0; k < len; ++k)
+                s.append(alphabet[int(rng.bounded(int(alphabet.size())))]);
+            const bool cap = rng.bounded(2);
+            QCOMPARE(CleanText(s, cap), LiteralCleanText(s, cap));
+        }
+    }
+
+    void nameKeyFilter()
+    {
+        for (QChar c : u"О'Нил-Петров ЎўЁёІіAz"_qs)
+            QCOMPARE(NameKeyFilter(c), c);
+        for (QChar c : u"0.9_,\t\u4E2D"_qs)
+            QCOMPARE(NameKeyFilter(c), QChar(0));
+    }
+
+    void parseIntAndDate()
+    {
+        QCOMPARE(ParseInt(QByteArrayView("012")), 12);
+        QCOMPARE(ParseInt(QByteArrayView("-1")), -1);
+        QCOMPARE(ParseInt(QByteArrayView("2147483648")), std::nullopt);
+        QCOMPARE(ParseInt(QByteArrayView("")), std::nullopt);
+        QCOMPARE(ParseInt(QByteArrayView("1 ")), std::nullopt);
+        QCOMPARE(ParseDate("20.06.2004"), QDate(2004, 6, 20));
+        QCOMPARE(ParseDate("1.9.2004"), QDate(2004, 9, 1));
+        QVERIFY(!ParseDate("31.02.2004").isValid());
+        QVERIFY(!ParseDate("2004-06-20").isValid());
+        QVERIFY(!ParseDate("").isValid());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRecord)
+#include "test_record.moc"
