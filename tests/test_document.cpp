@@ -1,3 +1,4 @@
+#include "Fixtures.h"
 #include "ScriptedInteraction.h"
 
 #include "core/Cp1251.h"
@@ -13,63 +14,6 @@
 
 using namespace vedaris;
 
-namespace {
-
-QByteArray W(const QString& s) { return cp1251::Encode(s, QString()); }
-
-// A record line from its 16 texts.
-QByteArray Line(const QStringList& f)
-{
-    return W(f.join(QChar(0x0F)));
-}
-
-QStringList Fields(const QString& regNum, const QString& type, const QString& ser, const QString& num,
-                   const QString& school, const QString& start = u"1999"_qs, const QString& stop = u"2004"_qs,
-                   const QString& issued = u"20.06.2004"_qs)
-{
-    return {regNum, u"0"_qs, type, u"Иванов"_qs, u"Иван"_qs, u"Иванович"_qs, start, stop, issued,
-            ser, num, u"-"_qs, u"Экономика"_qs, u"Финансы"_qs, u"3"_qs, school};
-}
-
-Classifiers MakeClassifiers()
-{
-    Classifiers c;
-    c.LevelNames = {u"Высшее"_qs, u"Среднее специальное"_qs};
-    c.DocTypeNames = {u"Диплом о высшем образовании"_qs, u"Дубликат диплома"_qs, QString(), u"Диплом"_qs};
-    while (c.DocTypeNames.size() < 10)
-        c.DocTypeNames.append(QString());
-    c.DocTypeNames.append(u"Диплом магистра"_qs);
-    c.SchoolList = SchoolTable({
-        {5, 2, QDate(1995, 9, 1), u"Политехнический техникум"_qs},
-        {9, 2, QDate(2003, 1, 1), u"Политехнический колледж"_qs},
-        {12, 3, QDate(1990, 1, 1), u"Гимназия № 1"_qs},
-        {20, 4, QDate(2005, 1, 1), u"Новый лицей"_qs},
-    });
-    return c;
-}
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void WriteAll(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-QByteArray Document(const QList<QByteArray>& lines)
-{
-    QByteArray out = DiplomHeader() + "\r\n";
-    for (const QByteArray& l : lines)
-        out += l + "\r\n";
-    return out;
-}
-
-} // namespace
 
 class TestDocument : public QObject {
     Q_OBJECT

@@ -6,6 +6,8 @@
 #include "core/DocumentFile.h"
 #include "core/GridFill.h"
 #include "core/VedarisError.h"
+#include "exchange/Statistics.h"
+#include "exchange/XmlExchange.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -27,6 +29,10 @@ const char Usage[] =
     "                  16 ячеек через табуляцию, UTF-8\n"
     "  save ФАЙЛ       открыть документ и сохранить его, как команда «Сохранить»;\n"
     "                  выводит путь сохраненного файла\n"
+    "  export ФАЙЛ     записать рядом с документом файл обмена Export_ИМЯ.xml;\n"
+    "                  выводит его путь\n"
+    "  stats ФАЙЛ      записать в текущую папку отчет-статистику _ИМЯ.txt;\n"
+    "                  выводит его путь\n"
     "\n"
     "Коды выхода: 0 — выполнено, 1 — отказ или ошибка, 2 — неверный вызов.\n";
 
@@ -85,7 +91,8 @@ int Run(const QStringList& args)
         return UsageError(QStringLiteral("Не указана команда."));
     const QString command = args[i++];
     const QStringList rest = args.mid(i);
-    if (command != u"show" && command != u"save")
+    static const QStringList commands{u"show"_qs, u"save"_qs, u"export"_qs, u"stats"_qs};
+    if (!commands.contains(command))
         return UsageError(QStringLiteral("Неизвестная команда %1.").arg(command));
     if (rest.size() != 1)
         return UsageError(QStringLiteral("Команде %1 нужен один файл.").arg(command));
@@ -98,8 +105,20 @@ int Run(const QStringList& args)
         return 1;
     if (command == u"show")
         return Show(doc, c);
-    SaveDocument(doc, c, ui);
-    WriteOut(QDir::toNativeSeparators(doc.CurrentFileName).toUtf8() + '\n');
+    QString result;
+    if (command == u"save") {
+        SaveDocument(doc, c, ui);
+        result = doc.CurrentFileName;
+    } else if (command == u"export") {
+        result = ExportToXml(doc, c, ui);
+        if (result.isEmpty()) {
+            PrintErr(QStringLiteral("Ошибка!! Экспорт не выполнен"));
+            return 1;
+        }
+    } else {
+        result = StatisticReport(doc, c, ui, QDateTime::currentDateTime());
+    }
+    WriteOut(QDir::toNativeSeparators(result).toUtf8() + '\n');
     return 0;
 }
 

@@ -17,6 +17,9 @@ struct Tables {
     std::array<unsigned char, 256> Lower{};
     std::array<unsigned char, 256> Upper{};
     QHash<char16_t, unsigned char> FromUnicode;
+    // Direct lookup for the Latin and Cyrillic blocks, where almost every
+    // character of a register lies; the rest (dashes, quotes, №) goes through the hash.
+    std::array<qint16, 0x500> FromLow{};
 
     Tables()
     {
@@ -35,6 +38,10 @@ struct Tables {
                 Utf8[b][k + 1] = u8.at(k);
             FromUnicode.insert(ToUnicode[b], static_cast<unsigned char>(b));
         }
+        FromLow.fill(-1);
+        for (int b = 0; b < 256; ++b)
+            if (ToUnicode[b] < FromLow.size())
+                FromLow[ToUnicode[b]] = qint16(b);
         for (int b = 0; b < 256; ++b) {
             const QChar c(ToUnicode[b]);
             const auto lower = FromUnicode.constFind(c.toLower().unicode());
@@ -85,6 +92,8 @@ void AppendUtf8(QByteArray& out, QByteArrayView bytes)
 int ByteOf(QChar c)
 {
     const Tables& t = T();
+    if (c.unicode() < t.FromLow.size())
+        return t.FromLow[c.unicode()];
     const auto it = t.FromUnicode.constFind(c.unicode());
     return it == t.FromUnicode.constEnd() ? -1 : int(*it);
 }

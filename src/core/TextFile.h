@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QSaveFile>
 #include <QString>
+#include <QStringBuilder>
 
 #include <memory>
 
@@ -42,6 +43,8 @@ public:
     explicit TextFileWriter(const QString& path); // throws VedarisError
     ~TextFileWriter();
     void WriteLine(QByteArrayView bytes);
+    template <typename A, typename B>
+    void WriteLine(const QStringBuilder<A, B>& bytes) { WriteLine(QByteArrayView(QByteArray(bytes))); }
     // Encodes text; a character Windows-1251 cannot hold throws VedarisError naming `where`.
     void WriteLine(QStringView text, const QString& where);
     void Commit(); // throws VedarisError; the old file stays when it fails

@@ -1,13 +1,388 @@
 #include "exchange/XmlExchange.h"
 
+#include "core/Cp1251.h"
+#include "core/GridFill.h"
+#include "core/Record.h"
+#include "core/TextFile.h"
 #include "core/UserInteraction.h"
+#include "core/VedarisError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QXmlStreamReader>
 
 namespace vedaris {
+namespace {
 
-bool ReadXmlFile(OpenDocument&, const Classifiers&, UserInteraction& ui, const QString& path)
+const QString FieldElement[FieldCount] = {
+    QString(), u"Level"_qs, u"DocType"_qs, u"F"_qs, u"I"_qs, u"O"_qs, u"Start"_qs, u"Stop"_qs,
+    u"Create"_qs, u"Ser"_qs, u"Num"_qs, u"Pasp"_qs, u"Spec"_qs, u"Spz"_qs, u"Kw"_qs, u"School"_qs,
+};
+
+// XML 1.0 escapes for a Windows-1251 value; "]]>" is escaped too so that no
+// value can end markup it does not belong to.
+void AppendEscaped(QByteArray& out, QByteArrayView value, bool attribute)
 {
-    ui.ShowMessage(QStringLiteral("Файл \"%1\" не открыт: чтение файлов обмена XML пока не поддерживается.").arg(path));
-    return false;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const char c = value[i];
+        if (c == '&')
+            out.append("&amp;");
+        else if (c == '<')
+            out.append("&lt;");
+        else if (c == '"' && attribute)
+            out.append("&quot;");
+        else if (c == '>' && i >= 2 && value[i - 1] == ']' && value[i - 2] == ']')
+            out.append("&gt;");
+        else
+            out.append(c);
+    }
+}
+
+// A byte XML 1.0 cannot carry in a value: the C0 controls other than tab, CR and LF.
+bool IsForbiddenInXml(char c)
+{
+    const auto b = static_cast<unsigned char>(c);
+    return b < 0x20 && b != '\t' && b != '\n' && b != '\r';
+}
+
+QByteArray EscapedName(const QString& name)
+{
+    QByteArray out;
+    AppendEscaped(out, cp1251::Encode(name, QString()), false);
+    return out;
+}
+
+QString IndexCheckedMessage(const QString& field, const QString& value)
+{
+    const QString br = QStringLiteral("\n\r");
+    return QStringLiteral("Внимание!") + br + QStringLiteral("Обнаружен документ с некорректным полем \"") + field
+        + u'"' + br + QStringLiteral("(значение = \"") + value + QStringLiteral("\")") + br
+        + QStringLiteral("Проверьте загружаемый файл");
+}
+
+} // namespace
+
+QString ExportPathOf(const QString& documentPath)
+{
+    return QFileInfo(documentPath).dir().filePath(QStringLiteral("Export_") + FileNameNoExt(documentPath) + QStringLiteral(".xml"));
+}
+
+QString ExportToXml(const OpenDocument& doc, const Classifiers& c, UserInteraction& ui)
+{
+    const QString path = ExportPathOf(doc.CurrentFileName);
+    QList<QByteArray> levels, types;
+    for (const QString& n : c.LevelNames)
+        levels.append(EscapedName(n));
+    for (const QString& n : c.DocTypeNames)
+        types.append(EscapedName(n));
+    QHash<qint32, QByteArray> schools;
+    for (const TSchoolInfo& s : c.SchoolList)
+        if (!schools.contains(s.Code))
+            schools.insert(s.Code, EscapedName(s.Name));
+    const QByteArray notInClassifier = EscapedName(NotInClassifierText);
+    const QByteArray unsetPasp = "    <Pasp>" + cp1251::Encode(UnsetPaspText, QString()) + "</Pasp>";
+
+    QStringList nameless;
+    qsizetype namelessCount = 0;
+    try {
+        TextFileWriter out(path);
+        out.WriteLine("<?xml version=\"1.0\" encoding=\"windows-1251\"?>");
+        out.WriteLine("<diploms>");
+        QByteArray line;
+        const qsizetype n = doc.DiplomList.size();
+        for (qsizetype r = 0; r < n; ++r) {
+            const RecordFields f = SplitRecord(doc.DiplomList[r]);
+            for (int k = 0; k < FieldCount; ++k)
+                for (char ch : f[k])
+                    if (IsForbiddenInXml(ch))
+                        throw VedarisError(QStringLiteral("Запись %1, поле %2: управляющий символ (код %3) нельзя записать в XML.")
+                                               .arg(r + 1).arg(k == RegNum ? u"RegNum"_qs : FieldElement[k]).arg(int(ch)));
+            const auto value = [&](Field k, const char* open, const char* close) {
+                line = open;
+                AppendEscaped(line, f[k], false);
+                line.append(close);
+                out.WriteLine(line);
+            };
+            const auto named = [&](const QList<QByteArray>& names, Field k, const char* open, const char* close) {
+                const auto code = ParseInt(f[k]);
+                line = open;
+                if (code && *code >= 0 && *code < names.size()) {
+                    line.append(names[*code]);
+                } else {
+                    if (namelessCount++ < 20)
+                        nameless.append(QStringLiteral("запись %1: %2 \"%3\"").arg(r + 1).arg(FieldElement[k], cp1251::Decode(f[k])));
+                }
+                line.append(close);
+                out.WriteLine(line);
+            };
+            line = "  <diplom RegNum=\"";
+            AppendEscaped(line, f[RegNum], true);
+            line.append("\">");
+            out.WriteLine(line);
+            named(levels, Level, "    <Level>", "</Level>");
+            named(types, DocType, "    <DocType>", "</DocType>");
+            value(F, "   <F>", "</F>");
+            value(I, "    <I>", "</I>");
+            value(O, "    <O>", "</O>");
+            value(Start, "    <Start>", "</Start>");
+            value(Stop, "    <Stop>", "</Stop>");
+            value(Create, "    <Create>", "</Create>");
+            value(Ser, "    <Ser>", "</Ser>");
+            value(Num, "    <Num>", "</Num>");
+            if (f[Pasp].isEmpty() || f[Pasp] == UnsetPasp || f[Pasp] == " ")
+                out.WriteLine(unsetPasp);
+            else
+                value(Pasp, "    <Pasp>", "</Pasp>");
+            value(Spec, "    <Spec>", "</Spec>");
+            value(Spz, "    <Spz>", "</Spz>");
+            value(Kw, "    <Kw>", "</Kw>");
+            const auto school = ParseInt(f[School]);
+            const auto it = school ? schools.constFind(*school) : schools.constEnd();
+            line = "    <School>";
+            line.append(it != schools.constEnd() ? *it : notInClassifier);
+            line.append("</School>");
+            out.WriteLine(line);
+            out.WriteLine("  </diplom>");
+            ui.SetProgress(ProgressPosition(r + 1, n));
+        }
+        out.WriteLine("</diploms>");
+        out.Commit();
+    } catch (const VedarisError& e) {
+        ui.ShowMessage(e.message());
+        return QString();
+    }
+    if (namelessCount > 0)
+        ui.ShowMessage(QStringLiteral("Для этих записей нет наименования в классификаторе; в файл обмена записано пустое значение:\n")
+                       + ListSome(nameless, namelessCount));
+    return path;
+}
+
+QString ExportCommand(const OpenDocument& doc, const Classifiers& c, UserInteraction& ui)
+{
+    const QString path = ExportToXml(doc, c, ui);
+    ui.ShowMessage(path.isEmpty() ? QStringLiteral("Ошибка!! Экспорт не выполнен")
+                                  : QStringLiteral("Сформирован файл \"") + QDir::toNativeSeparators(path) + u'"');
+    return path;
+}
+
+int LevelIndexChecked(const Classifiers& c, UserInteraction& ui, const QString& name)
+{
+    const qsizetype i = c.LevelNames.indexOf(name);
+    if (i < 0)
+        ui.ShowMessage(IndexCheckedMessage(QStringLiteral("Уровень образования"), name));
+    return int(i);
+}
+
+int DocTypeIndexChecked(const Classifiers& c, UserInteraction& ui, const QString& name)
+{
+    const qsizetype i = c.DocTypeNames.indexOf(name);
+    if (i < 0)
+        ui.ShowMessage(IndexCheckedMessage(QStringLiteral("Тип документа"), name));
+    return int(i);
+}
+
+namespace {
+
+// Reads the file in blocks. A file declared in Windows-1251 is decoded here, by
+// the program's own codec, before the parser sees it; any other file is left
+// to the parser's own decoding.
+class XmlSource {
+public:
+    XmlSource(const QString& path, QXmlStreamReader& xml) : File(path), Xml(xml)
+    {
+        if (!File.open(QIODevice::ReadOnly))
+            throw VedarisError(FileErrorText(QStringLiteral("открыть"), path, File.errorString()));
+        const QByteArray head = File.peek(256);
+        const qsizetype end = head.indexOf("?>");
+        const QByteArray prolog = (head.startsWith("<?xml") && end > 0 ? head.first(end) : QByteArray()).toLower();
+        Windows1251 = prolog.contains("encoding=\"windows-1251\"") || prolog.contains("encoding='windows-1251'");
+        if (Windows1251)
+            File.read(end + 2); // the parser gets decoded text: the declaration would contradict it
+    }
+    // Feeds the next block; false at the end of the file.
+    bool Feed()
+    {
+        const QByteArray block = File.read(1 << 20);
+        if (block.isEmpty())
+            return false;
+        if (Windows1251)
+            Xml.addData(cp1251::Decode(block));
+        else
+            Xml.addData(block);
+        return true;
+    }
+
+private:
+    QFile File;
+    QXmlStreamReader& Xml;
+    bool Windows1251 = false;
+};
+
+} // namespace
+
+bool ReadXmlFile(OpenDocument& doc, const Classifiers& c, UserInteraction& ui, const QString& path)
+{
+    QXmlStreamReader xml;
+    XmlSource source(path, xml);
+    const QString file = QDir::toNativeSeparators(path);
+    const auto refuse = [&](const QString& why) {
+        ui.ShowMessage(QStringLiteral("Файл \"%1\" не открыт: %2").arg(file, why));
+        return false;
+    };
+    const auto where = [&]() { return QStringLiteral("строка %1, позиция %2").arg(xml.lineNumber()).arg(xml.columnNumber()); };
+    // The next token, feeding blocks as the parser runs out of them.
+    const auto next = [&]() {
+        for (;;) {
+            const auto token = xml.readNext();
+            if (token != QXmlStreamReader::Invalid || xml.error() != QXmlStreamReader::PrematureEndOfDocumentError
+                || !source.Feed())
+                return token;
+        }
+    };
+    // The text of the element just started, up to its end. False when it holds
+    // an element of its own, or the file ends or breaks inside it.
+    const auto elementText = [&](QString& text, bool plainOnly) {
+        int inner = 0;
+        for (;;) {
+            switch (next()) {
+            case QXmlStreamReader::Characters:
+                if (inner == 0)
+                    text += xml.text();
+                break;
+            case QXmlStreamReader::StartElement:
+                if (plainOnly)
+                    return false;
+                ++inner;
+                break;
+            case QXmlStreamReader::EndElement:
+                if (inner-- == 0)
+                    return true;
+                break;
+            case QXmlStreamReader::Invalid:
+                return false;
+            default:
+                break;
+            }
+        }
+    };
+
+    // Lookups are remembered per text: a wrong name is told once, not once per record.
+    QHash<QString, int> levels, types;
+    QHash<QString, qsizetype> unknownSchools;
+    QStringList unknownOrder;
+    QList<QByteArray> records;
+    std::array<QString, FieldCount> texts;
+    std::array<bool, FieldCount> found{};
+    bool sawRoot = false;
+    int depth = 0;
+
+    const auto finishRecord = [&]() -> std::optional<QString> {
+        const qsizetype number = records.size() + 1;
+        for (int k = 1; k < FieldCount; ++k)
+            if (!found[k])
+                return QStringLiteral("в записи %1 нет элемента %2 (%3).").arg(number).arg(FieldElement[k], where());
+        const auto lookup = [&](QHash<QString, int>& cache, int (*checked)(const Classifiers&, UserInteraction&, const QString&),
+                                const QString& name) {
+            auto it = cache.constFind(name);
+            if (it == cache.constEnd())
+                it = cache.insert(name, checked(c, ui, name));
+            return *it;
+        };
+        const int level = lookup(levels, LevelIndexChecked, texts[Level]);
+        const int type = lookup(types, DocTypeIndexChecked, texts[DocType]);
+        const qint32 school = SchoolCodeOf(c.SchoolList, texts[School]);
+        if (school < 0 && unknownSchools[texts[School]]++ == 0)
+            unknownOrder.append(texts[School]);
+        texts[Level] = QString::number(level);
+        texts[DocType] = QString::number(type);
+        texts[School] = QString::number(school);
+
+        QByteArray line;
+        QByteArray value;
+        for (int k = 0; k < FieldCount; ++k) {
+            const QString& t = texts[k];
+            const QString name = k == RegNum ? QStringLiteral("RegNum") : FieldElement[k];
+            for (QChar ch : t)
+                if (ch == QChar(char16_t(RecordSeparator)) || ch == u'\n' || ch == u'\r')
+                    return QStringLiteral("в записи %1 поле %2 содержит перевод строки или символ с кодом %3; "
+                                          "такое значение нельзя сохранить.").arg(number).arg(name).arg(ch.unicode());
+            const qsizetype bad = cp1251::TryEncode(t, value);
+            if (bad >= 0)
+                return QStringLiteral("в записи %1 поле %2 содержит символ \"%3\", которого нет в кодировке Windows-1251.")
+                    .arg(number).arg(name, QString(t[bad]));
+            if (k)
+                line.append(RecordSeparator);
+            line.append(value);
+        }
+        records.append(std::move(line));
+        return std::nullopt;
+    };
+
+    for (;;) {
+        const auto token = next();
+        if (token == QXmlStreamReader::Invalid || token == QXmlStreamReader::EndDocument)
+            break;
+        if (token == QXmlStreamReader::EndElement) {
+            if (depth == 2)
+                if (const auto why = finishRecord())
+                    return refuse(*why);
+            --depth;
+            continue;
+        }
+        if (token != QXmlStreamReader::StartElement)
+            continue;
+        ++depth;
+        if (depth == 1) {
+            if (xml.name() != u"diploms")
+                return refuse(QStringLiteral("в нем нет элемента diploms (%1).").arg(where()));
+            sawRoot = true;
+        } else if (depth == 2) {
+            // Every child element of diploms is a record, whatever its name.
+            found.fill(false);
+            const QXmlStreamAttributes attrs = xml.attributes();
+            if (!attrs.hasAttribute(QStringLiteral("RegNum")))
+                return refuse(QStringLiteral("у записи %1 нет атрибута RegNum (%2).").arg(records.size() + 1).arg(where()));
+            texts[RegNum] = attrs.value(QStringLiteral("RegNum")).toString();
+            found[RegNum] = true;
+        } else {
+            int k = 1;
+            while (k < FieldCount && xml.name() != FieldElement[k])
+                ++k;
+            const bool known = k < FieldCount;
+            QString text;
+            if (!elementText(text, known)) {
+                if (xml.hasError())
+                    break;
+                return refuse(QStringLiteral("в записи %1 элемент %2 содержит вложенные элементы (%3).")
+                                  .arg(records.size() + 1).arg(FieldElement[k], where()));
+            }
+            --depth;
+            if (known && !found[k]) { // the first element of a name counts
+                texts[k] = std::move(text);
+                found[k] = true;
+            }
+        }
+    }
+    if (xml.hasError())
+        return refuse(QStringLiteral("ошибка XML: %1 (%2).").arg(xml.errorString(), where()));
+    if (!sawRoot)
+        return refuse(QStringLiteral("в нем нет элемента diploms."));
+
+    if (doc.DiplomList.isEmpty())
+        doc.DiplomList = std::move(records);
+    else
+        doc.DiplomList.append(records);
+    if (!unknownOrder.isEmpty()) {
+        QStringList items;
+        for (const QString& name : unknownOrder.mid(0, 20))
+            items.append(QStringLiteral("\"%1\" — записей: %2").arg(name).arg(unknownSchools.value(name)));
+        ui.ShowMessage(QStringLiteral("В классификаторе нет учебных заведений с этими наименованиями; "
+                                      "их записи прочитаны с кодом учебного заведения -1:\n")
+                       + ListSome(items, unknownOrder.size()));
+    }
+    return true;
 }
 
 } // namespace vedaris

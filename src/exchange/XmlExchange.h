@@ -5,12 +5,31 @@
 
 #include <QString>
 
+// The exchange file of the national data bank: the records with the names of
+// level, type and institution in place of their codes.
 namespace vedaris {
 
 class UserInteraction;
 
-// Reads an exchange file into DiplomList. Returns false, with the reason told
-// through `ui` and nothing appended, when the file is refused.
+// Path of the exchange file of a document: "Export_" + FileNameNoExt beside it.
+QString ExportPathOf(const QString& documentPath);
+
+// Writes the exchange file of the open document; returns its path, or the empty
+// text when it was not written (the reason told through `ui`; an earlier
+// exchange file stays as it was).
+QString ExportToXml(const OpenDocument& doc, const Classifiers& classifiers, UserInteraction& ui);
+
+// The export command: runs ExportToXml and tells the user the outcome.
+QString ExportCommand(const OpenDocument& doc, const Classifiers& classifiers, UserInteraction& ui);
+
+// Reads an exchange file and appends its records to DiplomList. The whole file
+// is refused (false, the reason told through `ui`, nothing appended) when it is
+// no well-formed exchange file, a record is incomplete, or a value cannot be
+// stored in a record line.
 bool ReadXmlFile(OpenDocument& doc, const Classifiers& classifiers, UserInteraction& ui, const QString& path);
+
+// The lowest index holding the name, or -1 after telling the user.
+int LevelIndexChecked(const Classifiers& classifiers, UserInteraction& ui, const QString& name);
+int DocTypeIndexChecked(const Classifiers& classifiers, UserInteraction& ui, const QString& name);
 
 } // namespace vedaris
