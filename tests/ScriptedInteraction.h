@@ -34,6 +34,17 @@ public:
         Questions.append(caption + u'|' + prompt);
         return TextAnswers.isEmpty() ? std::nullopt : TextAnswers.takeFirst();
     }
+    QList<QStringList> FileAnswers; // taken in order; cancel when exhausted
+    QString OpenFileName(const QString& caption, const QString& filter) override
+    {
+        const QStringList files = OpenFileNames(caption, filter);
+        return files.isEmpty() ? QString() : files.first();
+    }
+    QStringList OpenFileNames(const QString& caption, const QString& filter) override
+    {
+        Questions.append(caption + u'|' + filter);
+        return FileAnswers.isEmpty() ? QStringList() : FileAnswers.takeFirst();
+    }
     void ShowWait(const QString& text) override
     {
         WaitTexts.append(text);

@@ -252,7 +252,7 @@ Classifiers LoadClassifiers(const QString& filesFolder, UserInteraction& ui, Col
             throw ClassifierFolderError(missingMessage);
         return path;
     };
-    const auto missingItemFile = [&](const QString& base) {
+    const auto missingItemFile = [&](const QString& base) -> QString {
         return QStringLiteral("Отсутствует файл \"") + Native(c.FilesFolder) + ClassifierPrefix + base + QStringLiteral(" \"");
     };
     // A mandatory file that exists but cannot be read ends the program like a

@@ -12,6 +12,8 @@ public:
     void ShowMessage(const QString& text) override;
     bool AskYesNo(const QString& text) override;
     std::optional<QString> InputText(const QString& caption, const QString& prompt, const QString& initial) override;
+    QString OpenFileName(const QString&, const QString&) override { return QString(); }
+    QStringList OpenFileNames(const QString&, const QString&) override { return {}; }
     void ShowWait(const QString&) override {}
     void SetProgress(int) override {}
     void HideWait() override {}

@@ -28,6 +28,11 @@ public:
     virtual void SetProgress(int position) = 0;
     virtual void HideWait() = 0;
 
+    // File dialogs; the empty text or list when cancelled. A chosen file's
+    // folder becomes the current folder, where reports are written.
+    virtual QString OpenFileName(const QString& caption, const QString& filter) = 0;
+    virtual QStringList OpenFileNames(const QString& caption, const QString& filter) = 0;
+
     // Hands a file to the user (the shell opens it); reports nothing on failure.
     virtual void ShellOpen(const QString& path, const QString& parameters = QString()) = 0;
 
