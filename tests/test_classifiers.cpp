@@ -93,15 +93,6 @@ struct Folder {
     }
 };
 
-// LoadClassifiers currently crashes on every call: its missing-file message
-// is built by a lambda whose return type is deduced, which under
-// QT_USE_QSTRINGBUILDER is a QStringBuilder holding references to temporaries
-// (the literal and the native folder text) that are destroyed before it is
-// turned into a QString. The tests below are skipped until the lambda returns
-// QString; then this guard goes.
-#define SKIP_WHILE_LOAD_CLASSIFIERS_CRASHES() \
-    QSKIP("LoadClassifiers reads freed memory building its missing-file message")
-
 SchoolTable RenamedSchool()
 {
     return SchoolTable({{5, 2, QDate(1995, 9, 1), u"Лицей"_qs}, {9, 2, QDate(2003, 1, 1), u"Колледж"_qs}});
@@ -270,7 +261,6 @@ private slots:
 
     void missingMandatoryFileEndsLoading()
     {
-        SKIP_WHILE_LOAD_CLASSIFIERS_CRASHES();
         QFETCH(bool, levels);
         QFETCH(bool, types);
         QFETCH(bool, schools);
@@ -317,7 +307,6 @@ private slots:
 
     void unreadableMandatoryFileEndsLoading()
     {
-        SKIP_WHILE_LOAD_CLASSIFIERS_CRASHES();
         QFETCH(QString, broken);
         QFETCH(QByteArray, content);
         QFETCH(bool, typesPresent);
@@ -339,7 +328,6 @@ private slots:
 
     void fullFolderLoads()
     {
-        SKIP_WHILE_LOAD_CLASSIFIERS_CRASHES();
         Folder folder;
         folder.PutMandatory();
         folder.Put(u"Columns.xml"_qs, "[x]\r\n1011111111111110\r\n");
@@ -363,7 +351,6 @@ private slots:
 
     void missingColumnsFileShowsAllColumns()
     {
-        SKIP_WHILE_LOAD_CLASSIFIERS_CRASHES();
         Folder folder;
         folder.PutMandatory();
         folder.Put(u"Attrib.xml"_qs, "x\r\n17\r\ny\r\n2010\r\n");
@@ -385,7 +372,6 @@ private slots:
 
     void missingAttribFileOpensDialog()
     {
-        SKIP_WHILE_LOAD_CLASSIFIERS_CRASHES();
         QFETCH(bool, accept);
         QFETCH(int, code);
         QFETCH(int, year);
@@ -431,7 +417,6 @@ private slots:
 
     void attribLineNotAnIntegerIsTold()
     {
-        SKIP_WHILE_LOAD_CLASSIFIERS_CRASHES();
         QFETCH(QByteArray, file);
         QFETCH(QString, badText);
         QFETCH(int, code);
@@ -455,7 +440,6 @@ private slots:
     // the attributes: neither the file nor the dialog is used.
     void unopenableColumnsFileStopsBeforeAttributes()
     {
-        SKIP_WHILE_LOAD_CLASSIFIERS_CRASHES();
         Folder folder;
         folder.PutMandatory();
         QVERIFY(QDir(folder.Dir.path()).mkdir(ClassifierPrefix + u"Columns.xml"_qs));
