@@ -1,14 +1,42 @@
+// vedaris: the desktop program.
+#include "classifiers/ClassifierFiles.h"
+#include "core/Cp1251.h"
+#include "core/VedarisError.h"
+#include "ui/AboutUnit.h"
+#include "ui/GuiInteraction.h"
+#include "ui/MainUnit.h"
+
 #include <QApplication>
-#include <QLabel>
-#include <QMainWindow>
+#include <QDir>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QMainWindow w;
-    w.setWindowTitle(QStringLiteral("Ведарис"));
-    w.setCentralWidget(new QLabel(QStringLiteral("Ведарис")));
-    w.resize(995, 531);
-    w.show();
+    QApplication::setApplicationName(QStringLiteral("Ведарис"));
+    GuiInteraction ui;
+    try {
+        vedaris::cp1251::EnsureAvailable();
+    } catch (const vedaris::VedarisError& e) {
+        ui.ShowError(e.message());
+        return 1;
+    }
+
+    // The About box first, then the reference data; without a mandatory
+    // classifier the program cannot go on.
+    TAboutForm about;
+    about.exec();
+    const QString programFolder = QCoreApplication::applicationDirPath();
+    vedaris::ColumnVisibility columns = vedaris::AllColumnsVisible();
+    vedaris::Classifiers classifiers;
+    try {
+        classifiers = vedaris::LoadClassifiers(programFolder + QStringLiteral("/Files/"), ui, columns);
+    } catch (const vedaris::VedarisError& e) {
+        ui.ShowError(e.message());
+        return 0;
+    }
+
+    TMainForm window(classifiers, columns, ui, programFolder);
+    ui.SetParent(&window);
+    window.show();
     return app.exec();
 }

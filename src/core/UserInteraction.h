@@ -17,6 +17,8 @@ public:
     virtual ~UserInteraction() = default;
 
     virtual void ShowMessage(const QString& text) = 0;
+    // The general error report of a command that failed.
+    virtual void ShowError(const QString& text) { ShowMessage(text); }
     virtual bool AskYesNo(const QString& text) = 0;
     // Empty optional when the user cancels.
     virtual std::optional<QString> InputText(const QString& caption, const QString& prompt, const QString& initial) = 0;

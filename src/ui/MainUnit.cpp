@@ -1,1 +1,474 @@
-namespace vedaris::ui {}
+#include "ui/MainUnit.h"
+
+#include "classifiers/ClassifierFiles.h"
+#include "core/DocumentFile.h"
+#include "core/GridFill.h"
+#include "core/Search.h"
+#include "core/UserInteraction.h"
+#include "core/VedarisError.h"
+#include "exchange/Statistics.h"
+#include "exchange/XmlExchange.h"
+#include "ui/AboutUnit.h"
+#include "ui/ColumnOptionsUnit.h"
+#include "ui/DiplomTableModel.h"
+#include "ui/SchoolLevelUnit.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QScreen>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTableView>
+#include <QToolBar>
+#include <QToolButton>
+
+using namespace vedaris;
+
+namespace {
+
+// A tool-bar picture drawn from a glyph, so the program needs no image files.
+QIcon GlyphIcon(const QString& glyph, const QColor& color)
+{
+    QPixmap pm(32, 32);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.drawRoundedRect(QRectF(2, 2, 28, 28), 6, 6);
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPixelSize(20);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(pm.rect(), Qt::AlignCenter, glyph);
+    return QIcon(pm);
+}
+
+const QString OpenFilter = QStringLiteral("Ведарис (*.diplom);;Файлы XML (*.xml)");
+
+} // namespace
+
+TMainForm::TMainForm(Classifiers& classifiers, const ColumnVisibility& columns, UserInteraction& ui,
+                     const QString& programFolder, QWidget* parent)
+    : QMainWindow(parent), C(classifiers), Ui(ui), ProgramFolder(programFolder)
+{
+    setObjectName(QStringLiteral("MainForm"));
+    ExecDialog = [](QDialog& d) { return d.exec(); };
+    resize(995, 531);
+
+    // Main menu.
+    QMenuBar* menu = menuBar();
+    menu->setObjectName(QStringLiteral("MainMenu1"));
+    const auto topMenu = [&](const char* name, const QString& caption) {
+        QMenu* m = menu->addMenu(caption);
+        m->setObjectName(QString::fromLatin1(name));
+        return m;
+    };
+    QMenu* nastr = topMenu("NastrIt", QStringLiteral("Настройки"));
+    MenuItem(nastr, "SchoolIt", QStringLiteral("Учреждение образования"), &TMainForm::SchoolItClick);
+    MenuItem(nastr, "N3", QStringLiteral("Специальности и квалификации"), &TMainForm::N3Click);
+    QMenu* file = topMenu("FileIt", QStringLiteral("Файл"));
+    MenuItem(file, "NewIt", QStringLiteral("Новый"), &TMainForm::NewFileButtonClick)->setShortcut(QKeySequence::New);
+    MenuItem(file, "OpenIt", QStringLiteral("Открыть"), &TMainForm::OpenFileButtonClick)->setShortcut(QKeySequence::Open);
+    MenuItem(file, "ImportFromDBDF", QStringLiteral("Импорт данных из kmFL"), &TMainForm::ImportFromDBDFClick)->setVisible(false);
+    MenuItem(file, "SaveIt", QStringLiteral("Сохранить"), &TMainForm::SaveFileButtonClick)->setShortcut(QKeySequence::Save);
+    MenuItem(file, "CloseIt", QStringLiteral("Закрыть"), &TMainForm::CloseItButtonClick)->setShortcut(QKeySequence::Close);
+    file->addSeparator()->setObjectName(QStringLiteral("N16"));
+    MenuItem(file, "PreviewIt", QStringLiteral("Предварительный просмотр"), nullptr)->setVisible(false);
+    MenuItem(file, "PrintIt", QStringLiteral("Печать"), nullptr)->setVisible(false);
+    QAction* n8 = file->addSeparator();
+    n8->setObjectName(QStringLiteral("N8"));
+    n8->setVisible(false);
+    MenuItem(file, "ExitIt", QStringLiteral("Выход"), &TMainForm::CloseButtonClick)->setShortcut(QKeySequence::Quit);
+    QMenu* format = topMenu("FormatIt", QStringLiteral("Формирование"));
+    MenuItem(format, "AddIt", QStringLiteral("Добавить"), &TMainForm::AddRecordButtonClick)->setShortcut(Qt::Key_Insert);
+    MenuItem(format, "EditIt", QStringLiteral("Исправить"), &TMainForm::EditButtonClick)->setShortcut(Qt::Key_F2);
+    MenuItem(format, "DelIt", QStringLiteral("Удалить"), &TMainForm::DeleteRecordButtonClick)->setShortcut(QKeySequence::Delete);
+    QMenu* servis = topMenu("ServisIt", QStringLiteral("Сервис"));
+    MenuItem(servis, "StatIt", QStringLiteral("Статистика"), &TMainForm::FileStatisticButtonClick);
+    MenuItem(servis, "ContactIt", QStringLiteral("Объединение файлов"), &TMainForm::ContactFilesButtonClick);
+    MenuItem(servis, "Export_to_XML", QStringLiteral("Экспорт в XML"), &TMainForm::Export_to_XMLClick);
+    QMenu* help = topMenu("HelpIt", QStringLiteral("Справка"));
+    MenuItem(help, "AboutIt", QStringLiteral("О программе"), &TMainForm::AboutItClick);
+    MenuItem(help, "N2", QStringLiteral("Помощь"), &TMainForm::N2Click)->setShortcut(QKeySequence::HelpContents);
+
+    // Tool bar.
+    ToolBar1 = addToolBar(QStringLiteral("ToolBar1"));
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar1->setIconSize(QSize(32, 32));
+    ToolBar1->setMovable(false);
+    QStyle* st = style();
+    ToolButton("NewFileButton", QStringLiteral("Создать новый"), st->standardIcon(QStyle::SP_FileIcon), &TMainForm::NewFileButtonClick);
+    ToolButton("OpenFileButton", QStringLiteral("Открыть файл"), st->standardIcon(QStyle::SP_DialogOpenButton), &TMainForm::OpenFileButtonClick);
+    ToolButton("SaveFileButton", QStringLiteral("Сохранить файл"), st->standardIcon(QStyle::SP_DialogSaveButton), &TMainForm::SaveFileButtonClick);
+    ToolButton("CloseItButton", QStringLiteral("Закрыть файл"), st->standardIcon(QStyle::SP_DialogCloseButton), &TMainForm::CloseItButtonClick);
+    ToolBar1->addSeparator();
+    ToolButton("AddRecordButton", QStringLiteral("Добавить новую запись"), GlyphIcon(QStringLiteral("+"), QColor(0x2e, 0x7d, 0x32)), &TMainForm::AddRecordButtonClick);
+    ToolButton("DeleteRecordButton", QStringLiteral("Удалить"), GlyphIcon(QStringLiteral("−"), QColor(0xc6, 0x28, 0x28)), &TMainForm::DeleteRecordButtonClick);
+    ToolButton("EditButton", QStringLiteral("Исправить запись"), GlyphIcon(QStringLiteral("✎"), QColor(0x15, 0x65, 0xc0)), &TMainForm::EditButtonClick);
+    ToolBar1->addSeparator();
+    ToolButton("ContactFilesButton", QStringLiteral("Объединение файлов"), GlyphIcon(QStringLiteral("⇉"), QColor(0x6a, 0x1b, 0x9a)), &TMainForm::ContactFilesButtonClick);
+    ToolButton("FileStatisticButton", QStringLiteral("Статистика по файлу"), GlyphIcon(QStringLiteral("Σ"), QColor(0xef, 0x6c, 0x00)), &TMainForm::FileStatisticButtonClick);
+    ToolBar1->addSeparator();
+    auto* panel = new QWidget(ToolBar1);
+    panel->setObjectName(QStringLiteral("Panel1"));
+    panel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    auto* panelLayout = new QHBoxLayout(panel);
+    panelLayout->setContentsMargins(4, 0, 4, 0);
+    Edit1 = new QLineEdit(QStringLiteral("Диплом"), panel);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->setFixedWidth(200);
+    Edit1->setToolTip(QStringLiteral("Текст для поиска"));
+    panelLayout->addWidget(Edit1);
+    ToolBar1->addWidget(panel);
+    connect(Edit1, &QLineEdit::returnPressed, this, &TMainForm::SearchButtonClick);
+    ToolButton("SearchButton", QStringLiteral("Поиск"), st->standardIcon(QStyle::SP_FileDialogContentsView), &TMainForm::SearchButtonClick)
+        ->setShortcut(QKeySequence::FindNext);
+    ToolBar1->addSeparator();
+    ToolButton("CloseButton", QString(), st->standardIcon(QStyle::SP_DialogCancelButton), &TMainForm::CloseButtonClick);
+    // Preview and print have no report behind them; they stay hidden.
+    ToolButton("PreViewButton", QStringLiteral("Просмотр документа"), st->standardIcon(QStyle::SP_FileDialogInfoView), nullptr);
+    ToolButton("PrintButton", QStringLiteral("Печать"), st->standardIcon(QStyle::SP_DriveFDIcon), nullptr);
+    for (const char* hidden : {"PreViewButtonPlace", "PrintButtonPlace"})
+        ToolBar1->findChild<QAction*>(QString::fromLatin1(hidden))->setVisible(false);
+    ToolBar1->addSeparator();
+
+    // The grid.
+    TreeList1 = new QTableView(this);
+    TreeList1->setObjectName(QStringLiteral("TreeList1"));
+    GridModel = new DiplomTableModel(Doc, C, this);
+    TreeList1->setModel(GridModel);
+    TreeList1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    TreeList1->setSelectionMode(QAbstractItemView::SingleSelection);
+    TreeList1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    TreeList1->setAlternatingRowColors(true);
+    TreeList1->setWordWrap(false);
+    TreeList1->verticalHeader()->hide();
+    TreeList1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    TreeList1->verticalHeader()->setDefaultSectionSize(TreeList1->fontMetrics().height() + 6);
+    QHeaderView* header = TreeList1->horizontalHeader();
+    header->setSectionsMovable(true);
+    header->setHighlightSections(false);
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(0, Qt::AscendingOrder);
+    const int widths[16] = {80, 160, 200, 110, 90, 110, 50, 55, 80, 55, 70, 110, 200, 160, 90, 260};
+    for (int i = 0; i < 16; ++i)
+        header->resizeSection(i, widths[i]);
+    connect(header, &QHeaderView::sortIndicatorChanged, this, [this](int column, Qt::SortOrder order) {
+        RunCommand([&] { GridModel->sort(column, order); });
+    });
+    TreeList1->setContextMenuPolicy(Qt::CustomContextMenu);
+    auto* popup = new QMenu(this);
+    popup->setObjectName(QStringLiteral("PopupMenu1"));
+    QAction* columnsItem = popup->addAction(QStringLiteral("Видимость столбцов"));
+    columnsItem->setObjectName(QStringLiteral("ColumnViewOptions"));
+    connect(columnsItem, &QAction::triggered, this, &TMainForm::ColumnViewOptionsClick);
+    connect(TreeList1, &QWidget::customContextMenuRequested, this,
+            [this, popup](const QPoint& pos) { popup->popup(TreeList1->viewport()->mapToGlobal(pos)); });
+    connect(TreeList1->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &TMainForm::TreeList1ChangeNode);
+    setCentralWidget(TreeList1);
+
+    // Status bar.
+    QStatusBar* status = statusBar();
+    status->setObjectName(QStringLiteral("StatusBar1"));
+    StatusPanel0 = new QLabel(this);
+    StatusPanel0->setObjectName(QStringLiteral("StatusPanel0"));
+    StatusPanel0->setMinimumWidth(150);
+    StatusPanel1 = new QLabel(this);
+    StatusPanel1->setObjectName(QStringLiteral("StatusPanel1"));
+    StatusPanel1->setMinimumWidth(180);
+    status->addWidget(StatusPanel0);
+    status->addWidget(StatusPanel1);
+
+    ApplyColumns(columns);
+    UpdateCaption();
+    ShowActiveButton();
+    if (const QScreen* screen = QApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+TMainForm::~TMainForm() = default;
+
+QAction* TMainForm::MenuItem(QMenu* menu, const char* name, const QString& caption, void (TMainForm::*slot)())
+{
+    QAction* a = menu->addAction(caption);
+    a->setObjectName(QString::fromLatin1(name));
+    if (slot)
+        connect(a, &QAction::triggered, this, slot);
+    Controls.insert(a->objectName(), a);
+    return a;
+}
+
+QToolButton* TMainForm::ToolButton(const char* name, const QString& hint, const QIcon& icon, void (TMainForm::*slot)())
+{
+    auto* b = new QToolButton(ToolBar1);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setIcon(icon);
+    b->setToolTip(hint);
+    b->setAutoRaise(true);
+    if (slot)
+        connect(b, &QToolButton::clicked, this, slot);
+    // A widget in a tool bar is shown and hidden through its action.
+    QAction* place = ToolBar1->addWidget(b);
+    place->setObjectName(b->objectName() + QStringLiteral("Place"));
+    Controls.insert(b->objectName(), b);
+    return b;
+}
+
+void TMainForm::SetEnabled(const char* name, bool enabled)
+{
+    QObject* o = Controls.value(QString::fromLatin1(name));
+    if (auto* a = qobject_cast<QAction*>(o))
+        a->setEnabled(enabled);
+    else if (auto* w = qobject_cast<QWidget*>(o))
+        w->setEnabled(enabled);
+}
+
+void TMainForm::ShowActiveButton()
+{
+    const bool open = Doc.IsOpen();
+    const bool rows = open && GridModel->rowCount() > 0;
+    for (const char* n : {"NewFileButton", "NewIt", "OpenFileButton", "OpenIt", "ImportFromDBDF"})
+        SetEnabled(n, !open);
+    for (const char* n : {"SaveFileButton", "SaveIt", "CloseItButton", "CloseIt", "AddRecordButton", "AddIt"})
+        SetEnabled(n, open);
+    for (const char* n : {"DeleteRecordButton", "DelIt", "EditButton", "EditIt", "FileStatisticButton", "StatIt",
+                          "SearchButton", "PreViewButton", "PreviewIt", "PrintButton", "PrintIt", "Export_to_XML"})
+        SetEnabled(n, rows);
+}
+
+void TMainForm::SetBusy(bool busy)
+{
+    // The window system runs between the items of a long command; nothing
+    // may start on the lists the command is changing.
+    menuBar()->setEnabled(!busy);
+    ToolBar1->setEnabled(!busy);
+    TreeList1->setEnabled(!busy);
+}
+
+bool TMainForm::RunCommand(const std::function<void()>& command)
+{
+    if (Busy)
+        return false;
+    Busy = true;
+    SetBusy(true);
+    bool ok = true;
+    try {
+        command();
+    } catch (const VedarisError& e) {
+        ok = false;
+        Ui.HideWait();
+        Ui.ShowError(e.message());
+    } catch (const std::exception& e) {
+        ok = false;
+        Ui.HideWait();
+        Ui.ShowError(QStringLiteral("Ошибка: ") + QString::fromLocal8Bit(e.what()));
+    }
+    SetBusy(false);
+    Busy = false;
+    UpdateCaption();
+    ShowActiveButton();
+    return ok;
+}
+
+void TMainForm::UpdateCaption()
+{
+    setWindowTitle(WindowCaption(Doc));
+}
+
+void TMainForm::DrawDiplomsList_dotDiplot()
+{
+    GridModel->Refill();
+    StatusPanel0->setText(RecordCountText(Doc));
+    TreeList1ChangeNode();
+}
+
+void TMainForm::TreeList1ChangeNode()
+{
+    const QModelIndex current = TreeList1->selectionModel()->currentIndex();
+    StatusPanel1->setText(QStringLiteral("Выбрана запись ") + QString::number(current.isValid() ? current.row() + 1 : 1));
+}
+
+ColumnVisibility TMainForm::VisibleColumns() const
+{
+    ColumnVisibility v{};
+    for (int i = 0; i < 16; ++i)
+        v[i] = !TreeList1->isColumnHidden(i);
+    return v;
+}
+
+void TMainForm::ApplyColumns(const ColumnVisibility& columns)
+{
+    for (int i = 0; i < 16; ++i)
+        TreeList1->setColumnHidden(i, !columns[i]);
+}
+
+void TMainForm::NewFileButtonClick()
+{
+    RunCommand([&] {
+        NewDocument(Doc, C, Ui, ProgramFolder);
+        DrawDiplomsList_dotDiplot();
+    });
+}
+
+void TMainForm::OpenFileButtonClick()
+{
+    RunCommand([&] {
+        Doc.CreateLists();
+        const QString path = Ui.OpenFileName(QStringLiteral("Открыть"), OpenFilter);
+        if (path.isEmpty())
+            return;
+        struct Refresh {
+            TMainForm* F;
+            ~Refresh() { F->DrawDiplomsList_dotDiplot(); }
+        } refresh{this};
+        OpenDocumentFile(Doc, C, Ui, path);
+    });
+}
+
+void TMainForm::SaveFileButtonClick()
+{
+    RunCommand([&] {
+        struct Refresh {
+            TMainForm* F;
+            ~Refresh() { F->DrawDiplomsList_dotDiplot(); }
+        } refresh{this};
+        SaveDocument(Doc, C, Ui);
+    });
+}
+
+void TMainForm::ErrorCheckClick()
+{
+    RunCommand([&] {
+        ErrorCheck(Doc, C, Ui);
+        DrawDiplomsList_dotDiplot();
+    });
+}
+
+void TMainForm::CloseItButtonClick()
+{
+    RunCommand([&] {
+        CloseDocument(Doc, C, Ui);
+        DrawDiplomsList_dotDiplot();
+    });
+}
+
+void TMainForm::closeEvent(QCloseEvent* event)
+{
+    // A failed save on the way out keeps the window and the changes.
+    if (Busy || !RunCommand([&] {
+            CloseDocument(Doc, C, Ui);
+            DrawDiplomsList_dotDiplot();
+        })) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+void TMainForm::CloseButtonClick()
+{
+    close();
+}
+
+void TMainForm::AddRecordButtonClick()
+{
+    Ui.ShowMessage(QStringLiteral("Ввод записей появится в следующей версии программы."));
+}
+
+void TMainForm::EditButtonClick()
+{
+    Ui.ShowMessage(QStringLiteral("Исправление записей появится в следующей версии программы."));
+}
+
+void TMainForm::DeleteRecordButtonClick()
+{
+    Ui.ShowMessage(QStringLiteral("Удаление записей появится в следующей версии программы."));
+}
+
+void TMainForm::ContactFilesButtonClick()
+{
+    Ui.ShowMessage(QStringLiteral("Объединение файлов появится в следующей версии программы."));
+}
+
+void TMainForm::ImportFromDBDFClick()
+{
+}
+
+void TMainForm::N3Click()
+{
+    Ui.ShowMessage(QStringLiteral("Настройка специальностей появится в следующей версии программы."));
+}
+
+void TMainForm::FileStatisticButtonClick()
+{
+    RunCommand([&] { StatisticsCommand(Doc, C, Ui, QDateTime::currentDateTime()); });
+}
+
+void TMainForm::Export_to_XMLClick()
+{
+    RunCommand([&] {
+        struct Hide {
+            UserInteraction& U;
+            ~Hide() { U.HideWait(); }
+        } hide{Ui};
+        Ui.ShowWait(QStringLiteral("Выполняется экспорт в XML"));
+        const QString path = ExportToXml(Doc, C, Ui);
+        Ui.HideWait();
+        Ui.ShowMessage(path.isEmpty() ? QStringLiteral("Ошибка!! Экспорт не выполнен")
+                                      : QStringLiteral("Сформирован файл \"") + QDir::toNativeSeparators(path) + u'"');
+    });
+}
+
+void TMainForm::SearchButtonClick()
+{
+    if (!Doc.IsOpen() || GridModel->rowCount() == 0)
+        return;
+    const auto row = SearchRows(
+        GridModel->rowCount(), 16, [&](int col) { return !TreeList1->isColumnHidden(col); },
+        [&](int r, int col) { return GridModel->CellText(r, col); }, Edit1->text(), SearchStartRow);
+    if (!row)
+        return;
+    const QModelIndex index = GridModel->index(*row, TreeList1->horizontalHeader()->logicalIndexAt(0) < 0 ? 0 : 0);
+    TreeList1->setCurrentIndex(index);
+    TreeList1->selectRow(*row);
+    TreeList1->scrollTo(index);
+    TreeList1->setFocus();
+}
+
+void TMainForm::SchoolItClick()
+{
+    vedaris::ui::TSchoolLevelForm form(C, Ui, this);
+    ExecDialog(form);
+}
+
+void TMainForm::ColumnViewOptionsClick()
+{
+    TColumnOptionsForm form(VisibleColumns(), C.PathOf(QStringLiteral("Columns.xml")), Ui, this);
+    if (ExecDialog(form) == QDialog::Accepted)
+        ApplyColumns(form.Result());
+}
+
+void TMainForm::AboutItClick()
+{
+    TAboutForm about(this);
+    ExecDialog(about);
+}
+
+void TMainForm::N2Click()
+{
+    const QString doc = C.FilesFolder + QStringLiteral("Инструкция.doc");
+    Ui.ShellOpen(QFileInfo::exists(doc) ? doc : C.FilesFolder + QStringLiteral("Инструкция.html"));
+}

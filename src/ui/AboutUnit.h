@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QDialog>
+
+// The About box: shown at every start and from the Help menu; any click closes it.
+class TAboutForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TAboutForm(QWidget* parent = nullptr);
+
+public slots:
+    void FormClick();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};

@@ -1,0 +1,87 @@
+#include "ui/ColumnOptionsUnit.h"
+
+#include "classifiers/ClassifierFiles.h"
+#include "core/GridFill.h"
+#include "core/UserInteraction.h"
+#include "core/VedarisError.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TColumnOptionsForm::TColumnOptionsForm(const vedaris::ColumnVisibility& shown, const QString& columnsFile,
+                                       vedaris::UserInteraction& ui, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      Chosen(shown), ColumnsFile(columnsFile), Ui(ui)
+{
+    setObjectName(QStringLiteral("ColumnOptionsForm"));
+    setWindowTitle(QStringLiteral("Настройка отображения..."));
+    auto* layout = new QVBoxLayout(this);
+    auto* label = new QLabel(QStringLiteral("Определите видимость полей таблицы:"), this);
+    label->setObjectName(QStringLiteral("Label1"));
+    layout->addWidget(label);
+    auto* bevel = new QFrame(this);
+    bevel->setObjectName(QStringLiteral("Bevel1"));
+    bevel->setFrameShape(QFrame::HLine);
+    bevel->setFrameShadow(QFrame::Sunken);
+    layout->addWidget(bevel);
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(24);
+    for (int i = 0; i < 16; ++i) {
+        auto* box = new QCheckBox(QString::fromUtf16(vedaris::GridColumns[i].OptionCaption), this);
+        box->setObjectName(QStringLiteral("CheckBox%1").arg(i + 1));
+        box->setChecked(shown[i]);
+        grid->addWidget(box, i % 8, i / 8);
+        Boxes[i] = box;
+    }
+    layout->addLayout(grid);
+    auto* buttons = new QHBoxLayout;
+    auto* selectAll = new QPushButton(QStringLiteral("Выделить все"), this);
+    selectAll->setObjectName(QStringLiteral("SelectAllButton"));
+    selectAll->setToolTip(QStringLiteral("Выбрать все поля таблицы"));
+    auto* deselect = new QPushButton(QStringLiteral("Снять выделение"), this);
+    deselect->setObjectName(QStringLiteral("DeselectButton"));
+    auto* ok = new QPushButton(QStringLiteral("ОК"), this);
+    ok->setObjectName(QStringLiteral("Button1"));
+    ok->setDefault(true);
+    buttons->addWidget(selectAll);
+    buttons->addWidget(deselect);
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    layout->addLayout(buttons);
+    connect(selectAll, &QPushButton::clicked, this, &TColumnOptionsForm::SelectAllButtonClick);
+    connect(deselect, &QPushButton::clicked, this, &TColumnOptionsForm::DeselectButtonClick);
+    connect(ok, &QPushButton::clicked, this, &TColumnOptionsForm::Button1Click);
+    setFixedSize(sizeHint());
+}
+
+void TColumnOptionsForm::SelectAllButtonClick()
+{
+    for (QCheckBox* b : Boxes)
+        b->setChecked(true);
+}
+
+void TColumnOptionsForm::DeselectButtonClick()
+{
+    for (QCheckBox* b : Boxes)
+        b->setChecked(false);
+}
+
+void TColumnOptionsForm::Button1Click()
+{
+    vedaris::ColumnVisibility chosen{};
+    for (int i = 0; i < 16; ++i)
+        chosen[i] = Boxes[i]->isChecked();
+    try {
+        vedaris::WriteColumnsFile(ColumnsFile, chosen);
+    } catch (const vedaris::VedarisError& e) {
+        Ui.ShowError(e.message()); // the dialog stays open, no column has changed
+        return;
+    }
+    Chosen = chosen;
+    accept();
+}

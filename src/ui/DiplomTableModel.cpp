@@ -1,0 +1,102 @@
+#include "ui/DiplomTableModel.h"
+
+#include "core/Record.h"
+
+#include <QCollator>
+#include <QCollatorSortKey>
+
+#include <algorithm>
+#include <numeric>
+
+using namespace vedaris;
+
+DiplomTableModel::DiplomTableModel(const OpenDocument& doc, const Classifiers& classifiers, QObject* parent)
+    : QAbstractTableModel(parent), Doc(doc), Cells(std::make_unique<GridCells>(classifiers))
+{
+}
+
+int DiplomTableModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(Order.size());
+}
+
+int DiplomTableModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : 16;
+}
+
+QString DiplomTableModel::CellText(int row, int column) const
+{
+    return Cells->Text(SplitRecord(Doc.DiplomList[RecordAt(row)]), column);
+}
+
+QVariant DiplomTableModel::data(const QModelIndex& index, int role) const
+{
+    if (role != Qt::DisplayRole || !index.isValid() || size_t(index.row()) >= Order.size())
+        return {};
+    return CellText(index.row(), index.column());
+}
+
+QVariant DiplomTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= 16)
+        return {};
+    if (role == Qt::DisplayRole)
+        return QString::fromUtf16(GridColumns[section].Caption);
+    return {};
+}
+
+int DiplomTableModel::RowOfRecord(int record) const
+{
+    const auto it = std::find(Order.begin(), Order.end(), record);
+    return it == Order.end() ? -1 : int(it - Order.begin());
+}
+
+void DiplomTableModel::SortRows()
+{
+    // One collation key per row, computed once; comparisons then never decode a cell.
+    const size_t n = Order.size();
+    QCollator collator{QLocale(QLocale::Russian)};
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(n);
+    for (int record = 0; record < int(n); ++record)
+        keys.push_back(collator.sortKey(Cells->Text(SplitRecord(Doc.DiplomList[record]), SortColumn)));
+    std::iota(Order.begin(), Order.end(), 0);
+    // Equal cells keep the file order, either way round.
+    if (SortOrder == Qt::AscendingOrder)
+        std::stable_sort(Order.begin(), Order.end(), [&](int a, int b) { return keys[size_t(a)].compare(keys[size_t(b)]) < 0; });
+    else
+        std::stable_sort(Order.begin(), Order.end(), [&](int a, int b) { return keys[size_t(b)].compare(keys[size_t(a)]) < 0; });
+}
+
+void DiplomTableModel::sort(int column, Qt::SortOrder order)
+{
+    if (column < 0 || column >= 16)
+        return;
+    SortColumn = column;
+    SortOrder = order;
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    std::vector<int> records;
+    records.reserve(size_t(before.size()));
+    for (const QModelIndex& i : before)
+        records.push_back(RecordAt(i.row()));
+    SortRows();
+    std::vector<int> rowOf(Order.size());
+    for (size_t row = 0; row < Order.size(); ++row)
+        rowOf[size_t(Order[row])] = int(row);
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (qsizetype k = 0; k < before.size(); ++k)
+        after.append(index(rowOf[size_t(records[size_t(k)])], before[k].column()));
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void DiplomTableModel::Refill()
+{
+    beginResetModel();
+    Order.assign(size_t(Doc.DiplomList.size()), 0);
+    SortRows();
+    endResetModel();
+}

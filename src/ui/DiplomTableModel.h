@@ -1,0 +1,41 @@
+#pragma once
+
+#include "classifiers/Classifiers.h"
+#include "core/GridFill.h"
+#include "core/OpenDocument.h"
+
+#include <QAbstractTableModel>
+
+#include <memory>
+#include <vector>
+
+// The document grid's model: one row per record of DiplomList, cells computed
+// when the view asks. Rows are kept in the user's sort order through an index
+// (row -> record), sorted on precomputed collation keys.
+class DiplomTableModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    DiplomTableModel(const vedaris::OpenDocument& doc, const vedaris::Classifiers& classifiers, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    void sort(int column, Qt::SortOrder order) override;
+
+    // All rows anew from DiplomList, in the current sort order.
+    void Refill();
+    // The position in DiplomList of the record shown in a row.
+    int RecordAt(int row) const { return Order[size_t(row)]; }
+    int RowOfRecord(int record) const;
+    QString CellText(int row, int column) const;
+
+private:
+    void SortRows();
+
+    const vedaris::OpenDocument& Doc;
+    std::unique_ptr<vedaris::GridCells> Cells;
+    std::vector<int> Order;
+    int SortColumn = 0;
+    Qt::SortOrder SortOrder = Qt::AscendingOrder;
+};

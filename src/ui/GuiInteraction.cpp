@@ -1,0 +1,129 @@
+#include "ui/GuiInteraction.h"
+
+#include "ui/SchoolLevelUnit.h"
+#include "ui/WaitUnit.h"
+#include "util/ShellOpen.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QMessageBox>
+
+namespace {
+
+void ShowBox(QWidget* parent, QMessageBox::Icon icon, const QString& text)
+{
+    QMessageBox box(icon, QStringLiteral("Ведарис"), text, QMessageBox::Ok, parent);
+    // The text can be selected and copied: clerks pass error texts on.
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    box.exec();
+}
+
+void RememberFolder(const QString& file)
+{
+    if (!file.isEmpty())
+        QDir::setCurrent(QFileInfo(file).absolutePath());
+}
+
+} // namespace
+
+GuiInteraction::GuiInteraction(QWidget* parent) : Parent(parent)
+{
+    SinceTurn.start();
+}
+
+GuiInteraction::~GuiInteraction()
+{
+    delete Wait;
+}
+
+void GuiInteraction::SetParent(QWidget* parent)
+{
+    Parent = parent;
+}
+
+void GuiInteraction::ShowMessage(const QString& text)
+{
+    ShowBox(Parent, QMessageBox::Information, text);
+}
+
+void GuiInteraction::ShowError(const QString& text)
+{
+    ShowBox(Parent, QMessageBox::Critical, text);
+}
+
+bool GuiInteraction::AskYesNo(const QString& text)
+{
+    return QMessageBox::question(Parent, QStringLiteral("Ведарис"), text, QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::Yes) == QMessageBox::Yes;
+}
+
+std::optional<QString> GuiInteraction::InputText(const QString& caption, const QString& prompt, const QString& initial)
+{
+    bool ok = false;
+    const QString text = QInputDialog::getText(Parent, caption, prompt, QLineEdit::Normal, initial, &ok);
+    if (!ok)
+        return std::nullopt;
+    return text;
+}
+
+QString GuiInteraction::OpenFileName(const QString& caption, const QString& filter)
+{
+    const QString file = QFileDialog::getOpenFileName(Parent, caption, QDir::currentPath(), filter);
+    RememberFolder(file);
+    return file;
+}
+
+QStringList GuiInteraction::OpenFileNames(const QString& caption, const QString& filter)
+{
+    const QStringList files = QFileDialog::getOpenFileNames(Parent, caption, QDir::currentPath(), filter);
+    if (!files.isEmpty())
+        RememberFolder(files.first());
+    return files;
+}
+
+void GuiInteraction::ShowWait(const QString& text)
+{
+    if (!Wait)
+        Wait = new TWaitForm(Parent);
+    Wait->ShowWait(text);
+    // Paint the wait window now, before the work starts.
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    SinceTurn.restart();
+}
+
+void GuiInteraction::SetProgress(int position)
+{
+    if (Wait && Wait->isVisible())
+        Wait->SetProgress(position);
+    LetWindowSystemRun();
+}
+
+void GuiInteraction::LetWindowSystemRun()
+{
+    // Called once per item: the window system gets its turn every ~50 ms, so
+    // a million items stay fast and the windows still repaint. User input waits.
+    if (SinceTurn.elapsed() < 50)
+        return;
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    SinceTurn.restart();
+}
+
+void GuiInteraction::HideWait()
+{
+    if (Wait)
+        Wait->HideWait();
+}
+
+void GuiInteraction::ShellOpen(const QString& path, const QString& parameters)
+{
+    vedaris::ShellOpen(path, parameters);
+}
+
+bool GuiInteraction::EditSchoolAttributes(vedaris::Classifiers& classifiers)
+{
+    vedaris::ui::TSchoolLevelForm form(classifiers, *this, Parent);
+    return form.exec() == QDialog::Accepted;
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "core/UserInteraction.h"
+
+#include <QElapsedTimer>
+#include <QPointer>
+
+class QWidget;
+class TWaitForm;
+
+// The person at the desktop: Qt dialogs, the wait window and the shell.
+class GuiInteraction : public vedaris::UserInteraction {
+public:
+    explicit GuiInteraction(QWidget* parent = nullptr);
+    ~GuiInteraction() override;
+    void SetParent(QWidget* parent);
+
+    void ShowMessage(const QString& text) override;
+    void ShowError(const QString& text) override;
+    bool AskYesNo(const QString& text) override;
+    std::optional<QString> InputText(const QString& caption, const QString& prompt, const QString& initial) override;
+    QString OpenFileName(const QString& caption, const QString& filter) override;
+    QStringList OpenFileNames(const QString& caption, const QString& filter) override;
+    void ShowWait(const QString& text) override;
+    void SetProgress(int position) override;
+    void HideWait() override;
+    void ShellOpen(const QString& path, const QString& parameters) override;
+    bool EditSchoolAttributes(vedaris::Classifiers& classifiers) override;
+
+private:
+    void LetWindowSystemRun();
+
+    QPointer<QWidget> Parent;
+    TWaitForm* Wait = nullptr;
+    QElapsedTimer SinceTurn;
+};

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "classifiers/Classifiers.h"
+#include "core/OpenDocument.h"
+
+#include <QHash>
+#include <QMainWindow>
+
+#include <functional>
+
+class DiplomTableModel;
+class QAction;
+class QDialog;
+class QLabel;
+class QLineEdit;
+class QTableView;
+class QToolBar;
+class QToolButton;
+namespace vedaris { class UserInteraction; }
+
+// The main window: menu, tool bar, the document grid and the status bar. The
+// slots gather input, call the register logic and show the outcome.
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+public:
+    TMainForm(vedaris::Classifiers& classifiers, const vedaris::ColumnVisibility& columns, vedaris::UserInteraction& ui,
+              const QString& programFolder, QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    // Runs a dialog modally; tests put a scripted runner here.
+    std::function<int(QDialog&)> ExecDialog;
+
+    vedaris::OpenDocument& Document() { return Doc; }
+    DiplomTableModel* Model() const { return GridModel; }
+    QTableView* Grid() const { return TreeList1; }
+    vedaris::ColumnVisibility VisibleColumns() const;
+    int SearchStartRow = 0;
+
+    void ShowActiveButton();
+    // Shows the open document's rows anew (after the register logic filled them).
+    void DrawDiplomsList_dotDiplot();
+
+public slots:
+    void NewFileButtonClick();
+    void OpenFileButtonClick();
+    void SaveFileButtonClick();
+    void CloseItButtonClick();
+    void AddRecordButtonClick();
+    void DeleteRecordButtonClick();
+    void EditButtonClick();
+    void ContactFilesButtonClick();
+    void FileStatisticButtonClick();
+    void SearchButtonClick();
+    void CloseButtonClick();
+    void SchoolItClick();
+    void N3Click();
+    void ColumnViewOptionsClick();
+    void AboutItClick();
+    void N2Click();
+    void Export_to_XMLClick();
+    void ImportFromDBDFClick();
+    void TreeList1ChangeNode();
+    void ErrorCheckClick();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // Runs one command: the others are disabled while it runs, a failure is shown
+    // as the general error report and the window stays usable. False on failure.
+    bool RunCommand(const std::function<void()>& command);
+    void SetBusy(bool busy);
+    void ApplyColumns(const vedaris::ColumnVisibility& columns);
+    void UpdateCaption();
+    QAction* MenuItem(QMenu* menu, const char* name, const QString& caption, void (TMainForm::*slot)());
+    QToolButton* ToolButton(const char* name, const QString& hint, const QIcon& icon, void (TMainForm::*slot)());
+    void SetEnabled(const char* name, bool enabled);
+
+    vedaris::Classifiers& C;
+    vedaris::UserInteraction& Ui;
+    QString ProgramFolder;
+    vedaris::OpenDocument Doc;
+    bool Busy = false;
+
+    QToolBar* ToolBar1 = nullptr;
+    QTableView* TreeList1 = nullptr;
+    DiplomTableModel* GridModel = nullptr;
+    QLineEdit* Edit1 = nullptr;
+    QLabel* StatusPanel0 = nullptr;
+    QLabel* StatusPanel1 = nullptr;
+    QHash<QString, QObject*> Controls; // buttons and menu items by object name
+};
