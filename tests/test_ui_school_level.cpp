@@ -1,0 +1,356 @@
+#include "ui/SchoolLevelUnit.h"
+
+#include "Fixtures.h"
+#include "ScriptedInteraction.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using vedaris::ui::TSchoolLevelForm;
+
+namespace {
+
+// Group 7 was renamed in the middle of 2005; group 8 has two names from one
+// day, of which the later in the list is the one in force; group 9 never
+// changed its name. The list is not in alphabetical order.
+Classifiers RenamedCollege()
+{
+    Classifiers c;
+    c.SchoolList = SchoolTable({
+        {30, 7, QDate(2000, 9, 1), u"Колледж связи"_qs},
+        {31, 7, QDate(2005, 7, 1), u"Высший колледж связи"_qs},
+        {40, 8, QDate(1995, 9, 1), u"Лицей № 3"_qs},
+        {41, 8, QDate(1995, 9, 1), u"Лицей № 3 имени Ф. Скорины"_qs},
+        {50, 9, QDate(1980, 9, 1), u"Гимназия № 1"_qs},
+    });
+    c.CurrentSchoolCode = 30;
+    c.CurrentYear = 2004;
+    return c;
+}
+
+const QDate Today(2011, 3, 15);
+
+template <class T>
+T* Child(QWidget& form, const char* name)
+{
+    T* w = form.findChild<T*>(QString::fromLatin1(name));
+    if (!w)
+        qFatal("no control %s", name);
+    return w;
+}
+
+QStringList Items(const QComboBox* box)
+{
+    QStringList out;
+    for (int i = 0; i < box->count(); ++i)
+        out.append(box->itemText(i));
+    return out;
+}
+
+// Types a year as the user would: the box is emptied and the text keyed in.
+void TypeYear(TSchoolLevelForm& form, const QString& text)
+{
+    QLineEdit* edit = Child<QComboBox>(form, "Year_CB")->lineEdit();
+    edit->clear();
+    QTest::keyClicks(edit, text);
+}
+
+void ApplyFilter(TSchoolLevelForm& form, const QString& filter)
+{
+    Child<QLineEdit>(form, "FilterEdit")->setText(filter);
+    QTest::mouseClick(Child<QPushButton>(form, "FilterButton"), Qt::LeftButton);
+}
+
+QString Period(TSchoolLevelForm& form)
+{
+    return Child<QLabel>(form, "Label1")->text();
+}
+
+// A classifier folder for the dialog to write into.
+struct Folder {
+    QTemporaryDir Dir;
+    QString Path() const { return Dir.path() + u'/'; }
+    QString Attrib() const { return Path() + u"MEKOAttrib.xml"_qs; }
+};
+
+} // namespace
+
+class TestSchoolLevel : public QObject {
+    Q_OBJECT
+
+private slots:
+    void yearBoxListsYearsUpToTodayAndShowsCurrentYear_data()
+    {
+        QTest::addColumn<int>("currentYear");
+        QTest::newRow("listed") << 2005;
+        QTest::newRow("before the list") << 1985;
+        QTest::newRow("after today") << 2030;
+    }
+    void yearBoxListsYearsUpToTodayAndShowsCurrentYear()
+    {
+        QFETCH(int, currentYear);
+        Classifiers c = RenamedCollege();
+        c.CurrentYear = currentYear;
+        ScriptedInteraction ui;
+        TSchoolLevelForm form(c, ui, nullptr, Today);
+
+        const QComboBox* years = Child<QComboBox>(form, "Year_CB");
+        QStringList expected;
+        for (int y = 1991; y <= 2011; ++y)
+            expected.append(QString::number(y));
+        QCOMPARE(Items(years), expected);
+        QCOMPARE(years->currentText(), QString::number(currentYear));
+        QVERIFY(years->isEditable());
+        QVERIFY(!Child<QComboBox>(form, "SchoolName_CB")->isEditable());
+    }
+
+    // The year rule offers a name in force at either end of the year; the
+    // filter rule one in force for the whole year. Both offer everything
+    // before 1991. The list comes sorted.
+    void yearRuleAndFilterRule_data()
+    {
+        QTest::addColumn<QString>("year");
+        QTest::addColumn<bool>("filtered");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QStringList>("names");
+
+        const QString renamed = u"Высший колледж связи"_qs, gymnasium = u"Гимназия № 1"_qs,
+                      college = u"Колледж связи"_qs, lyceum = u"Лицей № 3"_qs,
+                      lyceumNamed = u"Лицей № 3 имени Ф. Скорины"_qs;
+        const QStringList all{renamed, gymnasium, college, lyceum, lyceumNamed};
+
+        QTest::newRow("2005 year rule: both names of the renamed college")
+            << u"2005"_qs << false << QString() << QStringList{renamed, gymnasium, college, lyceumNamed};
+        QTest::newRow("2005 filter rule: neither name of the renamed college")
+            << u"2005"_qs << true << QString() << QStringList{gymnasium, lyceum, lyceumNamed};
+        QTest::newRow("2004 year rule") << u"2004"_qs << false << QString()
+                                        << QStringList{gymnasium, college, lyceumNamed};
+        QTest::newRow("2004 filter rule") << u"2004"_qs << true << QString()
+                                          << QStringList{gymnasium, college, lyceum, lyceumNamed};
+        QTest::newRow("2006 year rule") << u"2006"_qs << false << QString()
+                                        << QStringList{renamed, gymnasium, lyceumNamed};
+        QTest::newRow("2006 filter rule") << u"2006"_qs << true << QString()
+                                          << QStringList{renamed, gymnasium, lyceum, lyceumNamed};
+        QTest::newRow("1991 year rule: dates count from 1991") << u"1991"_qs << false << QString()
+                                                               << QStringList{gymnasium};
+        QTest::newRow("1990 year rule: every name") << u"1990"_qs << false << QString() << all;
+        QTest::newRow("1990 filter rule: every name") << u"1990"_qs << true << QString() << all;
+        QTest::newRow("1990 filter rule narrowed by the text")
+            << u"1990"_qs << true << u"№ 3"_qs << QStringList{lyceum, lyceumNamed};
+        QTest::newRow("filter is case-sensitive: lower case misses the capital")
+            << u"2004"_qs << true << u"колледж"_qs << QStringList{};
+        QTest::newRow("filter with the capital finds it")
+            << u"2004"_qs << true << u"Колледж"_qs << QStringList{college};
+        QTest::newRow("filter keeps blanks") << u"2004"_qs << true << u" Колледж"_qs << QStringList{};
+    }
+    void yearRuleAndFilterRule()
+    {
+        QFETCH(QString, year);
+        QFETCH(bool, filtered);
+        QFETCH(QString, filter);
+        QFETCH(QStringList, names);
+
+        Classifiers c = RenamedCollege();
+        ScriptedInteraction ui;
+        TSchoolLevelForm form(c, ui, nullptr, Today);
+        TypeYear(form, year);
+        if (filtered)
+            ApplyFilter(form, filter);
+
+        QCOMPARE(Items(Child<QComboBox>(form, "SchoolName_CB")), names);
+        QCOMPARE(ui.Messages, QStringList{});
+    }
+
+    // While the user types, only a complete four-character number rebuilds
+    // the list.
+    void partialYearLeavesListAlone()
+    {
+        Classifiers c = RenamedCollege();
+        ScriptedInteraction ui;
+        TSchoolLevelForm form(c, ui, nullptr, Today);
+        const QComboBox* names = Child<QComboBox>(form, "SchoolName_CB");
+        ApplyFilter(form, u"Лицей"_qs);
+        const QStringList filtered = Items(names);
+        QCOMPARE(filtered.size(), 2);
+
+        for (const QString& text : {u"200"_qs, u"20x5"_qs, u"2 06"_qs}) {
+            TypeYear(form, text);
+            QVERIFY2(Items(names) == filtered, qPrintable(text));
+        }
+        TypeYear(form, u"2006"_qs);
+        QCOMPARE(Items(names), (QStringList{u"Высший колледж связи"_qs, u"Гимназия № 1"_qs,
+                                            u"Лицей № 3 имени Ф. Скорины"_qs}));
+    }
+
+    // The period line follows the institution the user picks, never the
+    // filter or the year.
+    void selectionAndPeriodLine()
+    {
+        Classifiers c = RenamedCollege();
+        ScriptedInteraction ui;
+        TSchoolLevelForm form(c, ui, nullptr, Today);
+        QComboBox* names = Child<QComboBox>(form, "SchoolName_CB");
+        const QString collegePeriod = u"Период выдачи документов: с 01.09.2000 по 01.07.2005"_qs;
+
+        QCOMPARE(names->currentText(), u"Колледж связи"_qs);
+        QCOMPARE(Period(form), collegePeriod);
+
+        ApplyFilter(form, QString());
+        QCOMPARE(names->currentIndex(), -1);
+        QCOMPARE(Period(form), collegePeriod);
+
+        // The user picks the first name with the keyboard.
+        names->setFocus();
+        QTest::keyClick(names, Qt::Key_Down);
+        QCOMPARE(names->currentText(), u"Гимназия № 1"_qs);
+        QCOMPARE(Period(form), u"Период выдачи документов: с 01.09.1980 по 01.01.2100"_qs);
+
+        TypeYear(form, u"2006"_qs);
+        QCOMPARE(names->currentIndex(), 0);
+        QCOMPARE(names->currentText(), u"Высший колледж связи"_qs);
+        QCOMPARE(Period(form), u"Период выдачи документов: с 01.09.1980 по 01.01.2100"_qs);
+    }
+
+    // An institution the year does not offer leaves the first name selected,
+    // and the period line describes it.
+    void currentInstitutionNotOfferedSelectsFirst()
+    {
+        Classifiers c = RenamedCollege();
+        c.CurrentSchoolCode = 31; // renamed in 2005, not offered for 2004
+        ScriptedInteraction ui;
+        TSchoolLevelForm form(c, ui, nullptr, Today);
+        QCOMPARE(Child<QComboBox>(form, "SchoolName_CB")->currentText(), u"Гимназия № 1"_qs);
+        QCOMPARE(Period(form), u"Период выдачи документов: с 01.09.1980 по 01.01.2100"_qs);
+    }
+
+    void okStoresAttributes()
+    {
+        Folder folder;
+        Classifiers c = RenamedCollege();
+        c.FilesFolder = folder.Path();
+        ScriptedInteraction ui;
+        TSchoolLevelForm form(c, ui, nullptr, Today);
+        QSignalSpy stored(&form, &TSchoolLevelForm::AttributesStored);
+
+        TypeYear(form, u"2006"_qs); // selects "Высший колледж связи", code 31
+        QTest::mouseClick(Child<QPushButton>(form, "SpeedButton1"), Qt::LeftButton);
+
+        const QByteArray bytes = ReadAll(folder.Attrib());
+        QCOMPARE(bytes, W(u"<код учебного заведения по справочнику>"_qs) + "\r\n31\r\n" +
+                            W(u"<актуальная год выдачи документов>"_qs) + "\r\n2006\r\n");
+        QVERIFY(bytes.startsWith("<\xEA\xEE\xE4 ")); // "<код " in Windows-1251
+        QCOMPARE(c.CurrentSchoolCode, 31);
+        QCOMPARE(c.CurrentYear, 2006);
+        QCOMPARE(stored.count(), 1);
+        QCOMPARE(form.result(), int(QDialog::Accepted));
+        QCOMPARE(ui.Messages, QStringList{});
+    }
+
+    // Two institutions of one name: the name is offered twice, and either
+    // pick stores the code of the first entry.
+    void okTakesFirstCodeOfName()
+    {
+        Folder folder;
+        Classifiers c;
+        c.FilesFolder = folder.Path();
+        c.SchoolList = SchoolTable({
+            {60, 1, QDate(1990, 1, 1), u"Средняя школа № 5"_qs},
+            {61, 2, QDate(1990, 1, 1), u"Средняя школа № 5"_qs},
+        });
+        c.CurrentSchoolCode = 61;
+        ScriptedInteraction ui;
+        TSchoolLevelForm form(c, ui, nullptr, Today);
+        QComboBox* names = Child<QComboBox>(form, "SchoolName_CB");
+        QCOMPARE(names->count(), 2);
+        names->setCurrentIndex(1);
+        QTest::mouseClick(Child<QPushButton>(form, "SpeedButton1"), Qt::LeftButton);
+        QCOMPARE(c.CurrentSchoolCode, 60);
+        QCOMPARE(c.CurrentYear, 2007);
+    }
+
+    // "OK" that cannot store: the user is told, the dialog stays, and the
+    // file and the attributes in memory are as they were.
+    void okRefused_data()
+    {
+        QTest::addColumn<QString>("year");
+        QTest::addColumn<bool>("filterFirst");
+        QTest::addColumn<bool>("folderMissing");
+        QTest::newRow("no institution selected after the filter") << u"2004"_qs << true << false;
+        QTest::newRow("year with a letter") << u"20x5"_qs << false << false;
+        QTest::newRow("year emptied") << QString() << false << false;
+        QTest::newRow("file cannot be written") << u"2006"_qs << false << true;
+    }
+    void okRefused()
+    {
+        QFETCH(QString, year);
+        QFETCH(bool, filterFirst);
+        QFETCH(bool, folderMissing);
+
+        Folder folder;
+        Classifiers c = RenamedCollege();
+        c.FilesFolder = folderMissing ? folder.Path() + u"absent/"_qs : folder.Path();
+        const QByteArray before = "x\r\n30\r\ny\r\n2004\r\n";
+        WriteAll(folder.Attrib(), before);
+        ScriptedInteraction ui;
+        TSchoolLevelForm form(c, ui, nullptr, Today);
+        QSignalSpy stored(&form, &TSchoolLevelForm::AttributesStored);
+        QSignalSpy finished(&form, &QDialog::finished);
+
+        TypeYear(form, year);
+        if (filterFirst)
+            ApplyFilter(form, QString());
+        QTest::mouseClick(Child<QPushButton>(form, "SpeedButton1"), Qt::LeftButton);
+
+        QCOMPARE(ui.Messages.size(), 1);
+        QVERIFY(!ui.Messages.first().isEmpty());
+        QCOMPARE(ReadAll(folder.Attrib()), before);
+        QCOMPARE(c.CurrentSchoolCode, 30);
+        QCOMPARE(c.CurrentYear, 2004);
+        QCOMPARE(stored.count(), 0);
+        QCOMPARE(finished.count(), 0);
+        QVERIFY(form.result() != QDialog::Accepted);
+    }
+
+    // A filter for a year that is no number is not applied.
+    void filterWithBadYearTellsAndKeepsList()
+    {
+        Classifiers c = RenamedCollege();
+        ScriptedInteraction ui;
+        TSchoolLevelForm form(c, ui, nullptr, Today);
+        const QComboBox* names = Child<QComboBox>(form, "SchoolName_CB");
+        const QStringList before = Items(names);
+        TypeYear(form, u"20x5"_qs);
+        ApplyFilter(form, u"Лицей"_qs);
+        QCOMPARE(ui.Messages.size(), 1);
+        QCOMPARE(Items(names), before);
+        QCOMPARE(names->currentText(), u"Колледж связи"_qs);
+    }
+
+    void cancelChangesNothing()
+    {
+        Folder folder;
+        Classifiers c = RenamedCollege();
+        c.FilesFolder = folder.Path();
+        ScriptedInteraction ui;
+        TSchoolLevelForm form(c, ui, nullptr, Today);
+        QSignalSpy stored(&form, &TSchoolLevelForm::AttributesStored);
+        QSignalSpy rejected(&form, &QDialog::rejected);
+
+        TypeYear(form, u"2006"_qs);
+        QTest::mouseClick(Child<QPushButton>(form, "SpeedButton2"), Qt::LeftButton);
+
+        QCOMPARE(rejected.count(), 1);
+        QCOMPARE(stored.count(), 0);
+        QVERIFY(!QFile::exists(folder.Attrib()));
+        QCOMPARE(c.CurrentSchoolCode, 30);
+        QCOMPARE(c.CurrentYear, 2004);
+    }
+};
+
+QTEST_MAIN(TestSchoolLevel)
+#include "test_ui_school_level.moc"
