@@ -100,3 +100,30 @@ void DiplomTableModel::Refill()
     SortRows();
     endResetModel();
 }
+
+void DiplomTableModel::RecordAppended()
+{
+    const int row = int(Order.size());
+    beginInsertRows({}, row, row);
+    Order.push_back(int(Doc.DiplomList.size()) - 1);
+    endInsertRows();
+}
+
+void DiplomTableModel::RecordChanged(int record)
+{
+    const int row = RowOfRecord(record);
+    if (row >= 0)
+        emit dataChanged(index(row, 0), index(row, 15));
+}
+
+void DiplomTableModel::RowRemoved(int row)
+{
+    const int record = RecordAt(row);
+    beginRemoveRows({}, row, row);
+    Order.erase(Order.begin() + row);
+    // The records behind the removed one moved up by one in DiplomList.
+    for (int& r : Order)
+        if (r > record)
+            --r;
+    endRemoveRows();
+}

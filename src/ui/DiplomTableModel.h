@@ -30,6 +30,11 @@ public:
     int RowOfRecord(int record) const;
     QString CellText(int row, int column) const;
 
+    // Row changes of the add, edit and delete commands; a new record's row goes to the end.
+    void RecordAppended();
+    void RecordChanged(int record);
+    void RowRemoved(int row);
+
 private:
     void SortRows();
 

@@ -2,7 +2,9 @@
 
 #include "classifiers/ClassifierFiles.h"
 #include "core/DocumentFile.h"
+#include "core/Cp1251.h"
 #include "core/GridFill.h"
+#include "core/Record.h"
 #include "core/Search.h"
 #include "core/UserInteraction.h"
 #include "core/VedarisError.h"
@@ -11,6 +13,8 @@
 #include "ui/AboutUnit.h"
 #include "ui/ColumnOptionsUnit.h"
 #include "ui/DiplomTableModel.h"
+#include "ui/EditDiplomUnit.h"
+#include "core/RecordEntry.h"
 #include "ui/SchoolLevelUnit.h"
 
 #include <QAction>
@@ -191,6 +195,10 @@ TMainForm::TMainForm(Classifiers& classifiers, const ColumnVisibility& columns, 
     StatusPanel1->setMinimumWidth(180);
     status->addWidget(StatusPanel0);
     status->addWidget(StatusPanel1);
+
+    // The record editor lives for the whole run, so its fields carry over between records.
+    EditDiplomForm = new vedaris::ui::TEditDiplomForm(C, Ui, this);
+    EditDiplomForm->Document = &Doc;
 
     ApplyColumns(columns);
     UpdateCaption();
@@ -383,19 +391,62 @@ void TMainForm::CloseButtonClick()
     close();
 }
 
+int TMainForm::FocusedRecord() const
+{
+    const QModelIndex current = TreeList1->selectionModel()->currentIndex();
+    return current.isValid() ? GridModel->RecordAt(current.row()) : -1;
+}
+
 void TMainForm::AddRecordButtonClick()
 {
-    Ui.ShowMessage(QStringLiteral("Ввод записей появится в следующей версии программы."));
+    if (!Doc.IsOpen() || Busy)
+        return;
+    const QByteArray school = QByteArray::number(C.CurrentSchoolCode);
+    for (;;) {
+        EditDiplomForm->PrepareForAdd();
+        if (ExecDialog(*EditDiplomForm) != QDialog::Accepted)
+            break;
+        AppendRecord(Doc, EditDiplomForm->RecordLine(school));
+        GridModel->RecordAppended();
+        const QModelIndex current = TreeList1->selectionModel()->currentIndex();
+        if (current.isValid())
+            TreeList1->scrollTo(current);
+        StatusPanel0->setText(QStringLiteral("Записей: ") + QString::number(Doc.DiplomList.size()));
+        ShowActiveButton();
+    }
 }
 
 void TMainForm::EditButtonClick()
 {
-    Ui.ShowMessage(QStringLiteral("Исправление записей появится в следующей версии программы."));
+    const int record = FocusedRecord();
+    if (record < 0 || Busy)
+        return;
+    const QByteArray line = Doc.DiplomList[record];
+    if (!EditDiplomForm->ShowRecord(line)) {
+        Ui.ShowError(QStringLiteral("Запись не открыта для исправления: дата вручения \"%1\" не является датой.")
+                         .arg(cp1251::Decode(SplitRecord(line)[Create])));
+        return;
+    }
+    if (ExecDialog(*EditDiplomForm) == QDialog::Accepted) {
+        // The institution of an edited record stays the one it was issued by.
+        ReplaceRecord(Doc, record, EditDiplomForm->RecordLine(SplitRecord(line)[School]));
+        GridModel->RecordChanged(record);
+        TreeList1->scrollTo(TreeList1->selectionModel()->currentIndex());
+    }
+    Doc.Modified = true;
 }
 
 void TMainForm::DeleteRecordButtonClick()
 {
-    Ui.ShowMessage(QStringLiteral("Удаление записей появится в следующей версии программы."));
+    const QModelIndex current = TreeList1->selectionModel()->currentIndex();
+    if (!current.isValid() || Busy)
+        return;
+    if (!Ui.AskYesNo(QStringLiteral("Удаленная запись восстановлению не подлежит!\n\rВы действительно хотите удалить текущую запись?")))
+        return;
+    DeleteRecord(Doc, GridModel->RecordAt(current.row()));
+    GridModel->RowRemoved(current.row());
+    StatusPanel0->setText(QStringLiteral("Записей: ") + QString::number(Doc.DiplomList.size()));
+    ShowActiveButton();
 }
 
 void TMainForm::ContactFilesButtonClick()
@@ -451,6 +502,7 @@ void TMainForm::SearchButtonClick()
 void TMainForm::SchoolItClick()
 {
     vedaris::ui::TSchoolLevelForm form(C, Ui, this);
+    connect(&form, &vedaris::ui::TSchoolLevelForm::AttributesStored, EditDiplomForm, &vedaris::ui::TEditDiplomForm::InitVariables);
     ExecDialog(form);
 }
 

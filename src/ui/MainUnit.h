@@ -17,6 +17,7 @@ class QTableView;
 class QToolBar;
 class QToolButton;
 namespace vedaris { class UserInteraction; }
+namespace vedaris::ui { class TEditDiplomForm; }
 
 // The main window: menu, tool bar, the document grid and the status bar. The
 // slots gather input, call the register logic and show the outcome.
@@ -33,6 +34,7 @@ public:
     vedaris::OpenDocument& Document() { return Doc; }
     DiplomTableModel* Model() const { return GridModel; }
     QTableView* Grid() const { return TreeList1; }
+    vedaris::ui::TEditDiplomForm* Editor() const { return EditDiplomForm; }
     vedaris::ColumnVisibility VisibleColumns() const;
     int SearchStartRow = 0;
 
@@ -72,6 +74,8 @@ private:
     void SetBusy(bool busy);
     void ApplyColumns(const vedaris::ColumnVisibility& columns);
     void UpdateCaption();
+    // The DiplomList position of the record in the focused row, or -1.
+    int FocusedRecord() const;
     QAction* MenuItem(QMenu* menu, const char* name, const QString& caption, void (TMainForm::*slot)());
     QToolButton* ToolButton(const char* name, const QString& hint, const QIcon& icon, void (TMainForm::*slot)());
     void SetEnabled(const char* name, bool enabled);
@@ -88,5 +92,6 @@ private:
     QLineEdit* Edit1 = nullptr;
     QLabel* StatusPanel0 = nullptr;
     QLabel* StatusPanel1 = nullptr;
+    vedaris::ui::TEditDiplomForm* EditDiplomForm = nullptr;
     QHash<QString, QObject*> Controls; // buttons and menu items by object name
 };

@@ -1,0 +1,192 @@
+#include "core/RecordEntry.h"
+
+#include "core/Cp1251.h"
+#include "core/GridFill.h"
+#include "core/Record.h"
+
+#include <QCollator>
+#include <QLocale>
+
+#include <algorithm>
+
+namespace vedaris {
+namespace {
+
+QChar Lower(QChar c)
+{
+    const int b = cp1251::ByteOf(c);
+    return b < 0 ? c : cp1251::Decode(QByteArray(1, char(cp1251::ToLower(static_cast<unsigned char>(b))))).at(0);
+}
+
+QChar Upper(QChar c)
+{
+    const int b = cp1251::ByteOf(c);
+    return b < 0 ? c : cp1251::Decode(QByteArray(1, char(cp1251::ToUpper(static_cast<unsigned char>(b))))).at(0);
+}
+
+// A text that a record line cannot hold: the separator, a line break, or a
+// character outside Windows-1251 (pasted text can carry them).
+bool Storable(const QString& text)
+{
+    for (QChar c : text)
+        if (c == QChar(char16_t(RecordSeparator)) || c == u'\r' || c == u'\n' || cp1251::ByteOf(c) < 0)
+            return false;
+    return true;
+}
+
+void SortChoices(QStringList& list)
+{
+    QCollator collator{QLocale(QLocale::Russian)};
+    std::stable_sort(list.begin(), list.end(), [&](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
+}
+
+// A text is present when the list holds it exactly; the empty text always is.
+void AddIfAbsent(QStringList& list, const QString& text)
+{
+    if (!text.isEmpty() && !list.contains(text))
+        list.append(text);
+}
+
+// A line's grade range replaces the grade list unless the list holds its text already.
+void ExpandGradeInto(SpecChoices& c, const QString& grades)
+{
+    if (grades.isEmpty() || c.Grades.contains(grades))
+        return;
+    const auto expanded = ExpandGrades(grades);
+    if (!expanded) {
+        if (!c.BadGrades.contains(grades))
+            c.BadGrades.append(grades);
+        return;
+    }
+    c.Grades = *expanded;
+}
+
+} // namespace
+
+QString CapitaliseName(const QString& text)
+{
+    QString s = text;
+    for (QChar& c : s)
+        c = Lower(c);
+    if (!s.isEmpty())
+        s[0] = Upper(s[0]);
+    return s;
+}
+
+QString UpperSeries(const QString& text)
+{
+    QString s = text;
+    for (QChar& c : s)
+        c = Upper(c);
+    return s;
+}
+
+bool DocumentExists(const OpenDocument& doc, int docType, QByteArrayView series, QByteArrayView number)
+{
+    // One key per record, fields kept apart: a type code of two digits is read whole.
+    for (const QByteArray& key : doc.DocKeys) {
+        const RecordFields f = SplitRecord(key);
+        if (f[1] == series && f[2] == number && ParseInt(f[0]) == docType)
+            return true;
+    }
+    return false;
+}
+
+EntryCheck CheckRecordEntry(RecordEntry& e, const EditOrigin& origin, const OpenDocument* doc)
+{
+    const auto refuse = [](const QString& message, EntryField focus) { return EntryCheck{false, message, focus}; };
+    const std::pair<const QString*, EntryField> required[] = {
+        {&e.DocTypeText, EntryField::DocType}, {&e.LevelText, EntryField::Level}, {&e.RegNum, EntryField::RegNum},
+        {&e.F, EntryField::F}, {&e.I, EntryField::I}, {&e.O, EntryField::O}, {&e.Ser, EntryField::Ser},
+        {&e.Num, EntryField::Num}, {&e.Start, EntryField::Start}, {&e.Stop, EntryField::Stop},
+        {&e.Pasp, EntryField::Pasp}, {&e.Spec, EntryField::Spec}, {&e.Spz, EntryField::Spz}, {&e.Kw, EntryField::Kw},
+    };
+    for (const auto& [text, field] : required)
+        if (text->isEmpty())
+            return refuse(QString(), field);
+    for (const auto& [text, field] : required)
+        if (!Storable(*text))
+            return refuse(QStringLiteral("Поле содержит перевод строки или символ, которого нет в кодировке Windows-1251: "
+                                         "такую запись нельзя сохранить. Исправьте текст поля."),
+                          field);
+
+    const int start = ParseInt(e.Start).value_or(0);
+    const auto stop = ParseInt(e.Stop);
+    if (start >= 1986 && stop.value_or(0) >= 1991 && !e.DocTypeText.contains(QStringLiteral("Дубликат"))) {
+        if (start > *stop)
+            return refuse(QStringLiteral("Дата окончания должна быть больше даты начала обучения "), EntryField::Stop);
+        if (e.Issued.year() < *stop)
+            return refuse(QStringLiteral("Дата выдачи диплома должна быть больше даты окончания"), EntryField::Stop);
+    }
+    e.Ser = UpperSeries(e.Ser);
+    const auto number = ParseInt(e.Num);
+    if (!number)
+        return refuse(QStringLiteral("Номер документа должен быть числовым значением!"), EntryField::Num);
+    e.Num = QString::number(*number);
+    if (e.Num.size() < 5)
+        return refuse(QStringLiteral("Номер документа слишком короткий!"), EntryField::Num);
+    if (e.DocType == origin.OrigDocType && e.Ser == origin.OrigSeries && e.Num == origin.OrigNumber)
+        return {true, {}, EntryField::RegNum};
+    if (doc && DocumentExists(*doc, e.DocType, cp1251::Encode(e.Ser, QString()), cp1251::Encode(e.Num, QString())))
+        return refuse(QStringLiteral("Документ такого типа с таким номером и серией уже присутствует в списке"), EntryField::Num);
+    return {true, {}, EntryField::RegNum};
+}
+
+QByteArray BuildRecordLine(const RecordEntry& e, QByteArrayView school)
+{
+    const QString pasp = e.Pasp.isEmpty() || e.Pasp == UnsetPaspText ? QStringLiteral("-") : e.Pasp;
+    const QStringList texts{e.RegNum, QString::number(e.Level), QString::number(e.DocType), e.F, e.I, e.O,
+                            e.Start, e.Stop, FormatDate(e.Issued), e.Ser, e.Num, pasp, e.Spec, e.Spz, e.Kw};
+    QByteArray line;
+    for (const QString& t : texts) {
+        line.append(cp1251::Encode(t, QStringLiteral("Запись")));
+        line.append(RecordSeparator);
+    }
+    line.append(school);
+    return line;
+}
+
+SpecChoices SetComboBoxes(const QList<SpecRow>& rows, int mode, const QString& spec, const QString& spz)
+{
+    SpecChoices c;
+    for (const SpecRow& row : rows) {
+        if (mode >= 1 && row.Name != spec)
+            continue;
+        if (mode == 2 && row.Qualifications != spz)
+            continue;
+        if (mode == 0)
+            AddIfAbsent(c.Specs, row.Name);
+        if (mode <= 1)
+            AddIfAbsent(c.Specializations, row.Qualifications);
+        ExpandGradeInto(c, row.Grades);
+    }
+    SortChoices(c.Specs);
+    SortChoices(c.Specializations);
+    SortChoices(c.Grades);
+    return c;
+}
+
+void AppendRecord(OpenDocument& doc, const QByteArray& line)
+{
+    doc.DiplomList.append(line);
+    doc.DocKeys.append(FullKey(SplitRecord(doc.DiplomList.last())));
+    doc.Modified = true;
+}
+
+void ReplaceRecord(OpenDocument& doc, qsizetype index, const QByteArray& line)
+{
+    doc.DiplomList[index] = line;
+    if (index < doc.DocKeys.size())
+        doc.DocKeys[index] = FullKey(SplitRecord(doc.DiplomList[index]));
+    doc.Modified = true;
+}
+
+void DeleteRecord(OpenDocument& doc, qsizetype index)
+{
+    doc.DiplomList.removeAt(index);
+    if (index < doc.DocKeys.size())
+        doc.DocKeys.removeAt(index);
+    doc.Modified = true;
+}
+
+} // namespace vedaris

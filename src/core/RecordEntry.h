@@ -1,0 +1,71 @@
+#pragma once
+
+#include "classifiers/ClassifierFiles.h"
+#include "core/OpenDocument.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+// The record editor's logic without its widgets: the OK checks, the record
+// line built from the entered texts, the specialty choice lists, and the
+// changes of the open document made by the add, edit and delete commands.
+namespace vedaris {
+
+// The texts of the editor's controls.
+struct RecordEntry {
+    int DocType = -1; // selected index of the type list
+    QString DocTypeText;
+    int Level = -1;
+    QString LevelText;
+    QString RegNum, F, I, O, Ser, Num, Start, Stop, Pasp, Spec, Spz, Kw;
+    QDate Issued;
+};
+
+enum class EntryField { DocType, Level, RegNum, F, I, O, Ser, Num, Issued, Start, Stop, Pasp, Spec, Spz, Kw };
+
+// Type, series and number of the record being edited; -1 and empty while adding.
+struct EditOrigin {
+    int OrigDocType = -1;
+    QString OrigSeries;
+    QString OrigNumber;
+};
+
+struct EntryCheck {
+    bool Accepted = false;
+    QString Message;              // empty: refused without a message (an empty field)
+    EntryField Focus = EntryField::RegNum;
+};
+
+// The OK checks in their fixed order. Upper-cases the series and normalises the
+// number in `entry` on the way, as the editor shows them, even when a later
+// check refuses.
+EntryCheck CheckRecordEntry(RecordEntry& entry, const EditOrigin& origin, const OpenDocument* doc);
+
+// Whether the document holds a record of this type, series and number.
+bool DocumentExists(const OpenDocument& doc, int docType, QByteArrayView series, QByteArrayView number);
+
+// The record line of an entry, with the institution code given.
+QByteArray BuildRecordLine(const RecordEntry& entry, QByteArrayView school);
+
+// Lower case with a capital first letter, by Windows-1251's letters.
+QString CapitaliseName(const QString& text);
+QString UpperSeries(const QString& text);
+
+// The choice lists of specialty, specialization and qualification.
+struct SpecChoices {
+    QStringList Specs;
+    QStringList Specializations;
+    QStringList Grades;
+    QStringList BadGrades; // grade ranges that offer nothing (no number, or outside 0 to 99)
+};
+// Mode 0: the whole file; mode 1: the specializations and grades of `spec`;
+// mode 2: the grades of `spec` with `spz`. Lists hold each text once, sorted.
+SpecChoices SetComboBoxes(const QList<SpecRow>& rows, int mode, const QString& spec, const QString& spz);
+
+// The add, edit and delete commands keep DiplomList and DocKeys in step, one key per record.
+void AppendRecord(OpenDocument& doc, const QByteArray& line);
+void ReplaceRecord(OpenDocument& doc, qsizetype index, const QByteArray& line);
+void DeleteRecord(OpenDocument& doc, qsizetype index);
+
+} // namespace vedaris

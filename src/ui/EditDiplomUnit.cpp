@@ -1,0 +1,387 @@
+#include "ui/EditDiplomUnit.h"
+
+#include "classifiers/ClassifierFiles.h"
+#include "core/Cp1251.h"
+#include "core/Record.h"
+#include "core/UserInteraction.h"
+#include "core/VedarisError.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace vedaris::ui {
+
+namespace {
+
+QComboBox* Combo(QWidget* parent, const char* name, bool editable)
+{
+    auto* box = new QComboBox(parent);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setEditable(editable);
+    box->setInsertPolicy(QComboBox::NoInsert);
+    box->setMaxVisibleItems(20);
+    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    box->setMinimumContentsLength(20);
+    return box;
+}
+
+QLineEdit* Edit(QWidget* parent, const char* name)
+{
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(QString::fromLatin1(name));
+    return edit;
+}
+
+bool IsEnter(const QKeyEvent* k) { return k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter; }
+
+} // namespace
+
+TEditDiplomForm::TEditDiplomForm(const Classifiers& classifiers, UserInteraction& ui, QWidget* parent, QDate today)
+    : QDialog(parent), C(classifiers), Ui(ui), Today(today)
+{
+    setObjectName(QStringLiteral("EditDiplomForm"));
+    setWindowTitle(QStringLiteral("Поля документа"));
+    auto* layout = new QVBoxLayout(this);
+    auto* label16 = new QLabel(QStringLiteral("Наименование учреждения образования, выдавшего документ об образовании:"), this);
+    label16->setObjectName(QStringLiteral("Label16"));
+    layout->addWidget(label16);
+    SchoolNameLabel = new QLabel(this);
+    SchoolNameLabel->setObjectName(QStringLiteral("SchoolNameLabel"));
+    QFont bold = SchoolNameLabel->font();
+    bold.setBold(true);
+    SchoolNameLabel->setFont(bold);
+    SchoolNameLabel->setWordWrap(true);
+    SchoolNameLabel->setMinimumHeight(2 * SchoolNameLabel->fontMetrics().lineSpacing() + 4);
+    SchoolNameLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    layout->addWidget(SchoolNameLabel);
+
+    auto* form = new QFormLayout;
+    form->setLabelAlignment(Qt::AlignRight);
+    DType_CB = Combo(this, "DType_CB", false);
+    EduLevel_CB = Combo(this, "EduLevel_CB", false);
+    RegNo_Edit = Edit(this, "RegNo_Edit");
+    F_Edit = Edit(this, "F_Edit");
+    I_Edit = Edit(this, "I_Edit");
+    O_Edit = Edit(this, "O_Edit");
+    DSeria_Edit = Edit(this, "DSeria_Edit");
+    DNum_Edit = Edit(this, "DNum_Edit");
+    IssDate_C = new QDateEdit(this);
+    IssDate_C->setObjectName(QStringLiteral("IssDate_C"));
+    IssDate_C->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    IssDate_C->setCalendarPopup(true);
+    YearBegin_CB = Combo(this, "YearBegin_CB", true);
+    YearEnd_CB = Combo(this, "YearEnd_CB", true);
+    PasportEdit = Edit(this, "PasportEdit");
+    SName_CB = Combo(this, "SName_CB", true);
+    Specialization_CB = Combo(this, "Specialization_CB", true);
+    Kw_CB = Combo(this, "Kw_CB", true);
+    for (QComboBox* box : {YearBegin_CB, YearEnd_CB})
+        box->setMinimumContentsLength(6);
+    // Clerks pick this year's documents from the list: it runs to the current year.
+    for (int y = 1991; y <= Today.year(); ++y) {
+        YearBegin_CB->addItem(QString::number(y));
+        YearEnd_CB->addItem(QString::number(y));
+    }
+    form->addRow(QStringLiteral("Тип документа об образовании:"), DType_CB);
+    form->addRow(QStringLiteral("Уровень образования:"), EduLevel_CB);
+    form->addRow(QStringLiteral("Регистрационный № документа (по журналу):"), RegNo_Edit);
+    form->addRow(QStringLiteral("Фамилия:"), F_Edit);
+    form->addRow(QStringLiteral("Имя:"), I_Edit);
+    form->addRow(QStringLiteral("Отчество:"), O_Edit);
+    form->addRow(QStringLiteral("Серия документа:"), DSeria_Edit);
+    form->addRow(QStringLiteral("Номер документа об образовании:"), DNum_Edit);
+    form->addRow(QStringLiteral("Дата выдачи документа :"), IssDate_C);
+    auto* years = new QHBoxLayout;
+    years->addWidget(YearBegin_CB);
+    auto* endLabel = new QLabel(QStringLiteral("Дата окончания:"), this);
+    endLabel->setBuddy(YearEnd_CB);
+    years->addSpacing(16);
+    years->addWidget(endLabel);
+    years->addWidget(YearEnd_CB);
+    years->addStretch();
+    form->addRow(QStringLiteral("Дата поступления:"), years);
+    form->addRow(QStringLiteral("Идентификационный номер:"), PasportEdit);
+    form->addRow(QStringLiteral("Специальность:"), SName_CB);
+    form->addRow(QStringLiteral("Специализация:"), Specialization_CB);
+    form->addRow(QStringLiteral("Квалификация:"), Kw_CB);
+    layout->addLayout(form);
+
+    auto* buttons = new QHBoxLayout;
+    AddDiplomButton = new QPushButton(QStringLiteral("ОК"), this);
+    AddDiplomButton->setObjectName(QStringLiteral("AddDiplomButton"));
+    CancelButton = new QPushButton(QStringLiteral("Отмена"), this);
+    CancelButton->setObjectName(QStringLiteral("CancelButton"));
+    // Enter walks the fields; it must never close the dialog behind the clerk's back.
+    for (QPushButton* b : {AddDiplomButton, CancelButton}) {
+        b->setAutoDefault(false);
+        b->setDefault(false);
+    }
+    buttons->addStretch();
+    buttons->addWidget(AddDiplomButton);
+    buttons->addWidget(CancelButton);
+    layout->addLayout(buttons);
+    connect(AddDiplomButton, &QPushButton::clicked, this, &TEditDiplomForm::AddDiplomButtonClick);
+    connect(CancelButton, &QPushButton::clicked, this, &TEditDiplomForm::CancelButtonClick);
+    connect(SName_CB, qOverload<int>(&QComboBox::activated), this, &TEditDiplomForm::SName_CBSelect);
+    connect(Specialization_CB, qOverload<int>(&QComboBox::activated), this, &TEditDiplomForm::Specialization_CBSelect);
+
+    EnterOrder = {DType_CB, EduLevel_CB, RegNo_Edit, F_Edit, I_Edit, O_Edit, DSeria_Edit, DNum_Edit, IssDate_C,
+                  YearBegin_CB, YearEnd_CB, PasportEdit, SName_CB, Specialization_CB, Kw_CB, AddDiplomButton};
+    for (qsizetype i = 0; i + 1 < EnterOrder.size(); ++i)
+        setTabOrder(EnterOrder[i], EnterOrder[i + 1]);
+    setTabOrder(AddDiplomButton, CancelButton);
+    for (QWidget* w : EnterOrder) {
+        w->installEventFilter(this);
+        if (auto* box = qobject_cast<QComboBox*>(w); box && box->lineEdit())
+            box->lineEdit()->installEventFilter(this);
+    }
+    IssDate_C->findChild<QLineEdit*>()->installEventFilter(this);
+    InitVariables();
+    setMinimumWidth(640);
+}
+
+void TEditDiplomForm::InitVariables()
+{
+    DType_CB->clear();
+    DType_CB->addItems(C.DocTypeNames);
+    DType_CB->setCurrentIndex(DType_CB->count() ? 0 : -1);
+    EduLevel_CB->clear();
+    EduLevel_CB->addItems(C.LevelNames);
+    EduLevel_CB->setCurrentIndex(EduLevel_CB->count() ? 0 : -1);
+    YearEnd_CB->setEditText(QString::number(C.CurrentYear));
+    YearBegin_CB->setEditText(QString::number(C.CurrentYear - 5));
+    IssDate_C->setDate(QDate(C.CurrentYear, 3, 1));
+    SetComboBoxes(0);
+    SchoolNameLabel->setText(SchoolNameOf(C.SchoolList, C.CurrentSchoolCode));
+}
+
+void TEditDiplomForm::FillChoiceList(QComboBox* box, const QStringList& items, bool selectSingle)
+{
+    // Emptying the list keeps the text the clerk typed in the box.
+    const QString text = box->currentText();
+    box->blockSignals(true);
+    box->clear();
+    box->addItems(items);
+    if (selectSingle && items.size() == 1)
+        box->setCurrentIndex(0);
+    else {
+        box->setCurrentIndex(-1);
+        box->setEditText(text);
+    }
+    box->blockSignals(false);
+}
+
+void TEditDiplomForm::SetComboBoxes(int mode)
+{
+    const QString path = C.PathOf(QStringLiteral("spec.xml"));
+    QList<SpecRow> rows;
+    // No specialty file yet is an empty list; one that cannot be read is told.
+    if (QFileInfo::exists(path)) {
+        try {
+            rows = ReadSpecFile(path);
+        } catch (const VedarisError& e) {
+            Ui.ShowError(e.message());
+            return;
+        }
+    }
+    const SpecChoices choices = vedaris::SetComboBoxes(rows, mode, SName_CB->currentText(), Specialization_CB->currentText());
+    if (mode == 0) {
+        FillChoiceList(SName_CB, choices.Specs, false);
+        FillChoiceList(Specialization_CB, choices.Specializations, false);
+        FillChoiceList(Kw_CB, choices.Grades, false);
+    } else if (mode == 1) {
+        FillChoiceList(Specialization_CB, choices.Specializations, true);
+        FillChoiceList(Kw_CB, choices.Grades, true);
+    } else {
+        FillChoiceList(Kw_CB, choices.Grades, true);
+    }
+    QStringList fresh;
+    for (const QString& g : choices.BadGrades)
+        if (!ToldBadGrades.contains(g))
+            fresh.append(g);
+    if (!fresh.isEmpty()) {
+        ToldBadGrades += fresh;
+        Ui.ShowMessage(QStringLiteral("В файле \"%1\" диапазон квалификаций задан неверно (нужны числа от 0 до 99): %2. "
+                                      "Для него квалификации не предлагаются.")
+                           .arg(path, fresh.join(QStringLiteral(", "))));
+    }
+}
+
+void TEditDiplomForm::SName_CBSelect()
+{
+    SetComboBoxes(1);
+}
+
+void TEditDiplomForm::Specialization_CBSelect()
+{
+    SetComboBoxes(2);
+}
+
+RecordEntry TEditDiplomForm::Entry() const
+{
+    RecordEntry e;
+    e.DocType = DType_CB->currentIndex();
+    e.DocTypeText = DType_CB->currentText();
+    e.Level = EduLevel_CB->currentIndex();
+    e.LevelText = EduLevel_CB->currentText();
+    e.RegNum = RegNo_Edit->text();
+    e.F = F_Edit->text();
+    e.I = I_Edit->text();
+    e.O = O_Edit->text();
+    e.Ser = DSeria_Edit->text();
+    e.Num = DNum_Edit->text();
+    e.Issued = IssDate_C->date();
+    e.Start = YearBegin_CB->currentText();
+    e.Stop = YearEnd_CB->currentText();
+    e.Pasp = PasportEdit->text();
+    e.Spec = SName_CB->currentText();
+    e.Spz = Specialization_CB->currentText();
+    e.Kw = Kw_CB->currentText();
+    return e;
+}
+
+QByteArray TEditDiplomForm::RecordLine(QByteArrayView school) const
+{
+    return BuildRecordLine(Entry(), school);
+}
+
+QWidget* TEditDiplomForm::FieldWidget(EntryField field) const
+{
+    switch (field) {
+    case EntryField::DocType: return DType_CB;
+    case EntryField::Level: return EduLevel_CB;
+    case EntryField::RegNum: return RegNo_Edit;
+    case EntryField::F: return F_Edit;
+    case EntryField::I: return I_Edit;
+    case EntryField::O: return O_Edit;
+    case EntryField::Ser: return DSeria_Edit;
+    case EntryField::Num: return DNum_Edit;
+    case EntryField::Issued: return IssDate_C;
+    case EntryField::Start: return YearBegin_CB;
+    case EntryField::Stop: return YearEnd_CB;
+    case EntryField::Pasp: return PasportEdit;
+    case EntryField::Spec: return SName_CB;
+    case EntryField::Spz: return Specialization_CB;
+    case EntryField::Kw: return Kw_CB;
+    }
+    return RegNo_Edit;
+}
+
+void TEditDiplomForm::AddDiplomButtonClick()
+{
+    RecordEntry e = Entry();
+    const EntryCheck check = CheckRecordEntry(e, Origin, Document);
+    // The series and number are shown as the checks normalised them, even on a refusal.
+    if (DSeria_Edit->text() != e.Ser)
+        DSeria_Edit->setText(e.Ser);
+    if (DNum_Edit->text() != e.Num)
+        DNum_Edit->setText(e.Num);
+    if (check.Accepted) {
+        accept();
+        return;
+    }
+    if (!check.Message.isEmpty())
+        Ui.ShowMessage(check.Message);
+    FieldWidget(check.Focus)->setFocus();
+}
+
+void TEditDiplomForm::CancelButtonClick()
+{
+    reject();
+}
+
+void TEditDiplomForm::PrepareForAdd()
+{
+    for (QLineEdit* e : {F_Edit, I_Edit, O_Edit, DSeria_Edit, DNum_Edit, RegNo_Edit})
+        e->clear();
+    PasportEdit->setText(UnsetPaspText);
+    SchoolNameLabel->setText(SchoolNameOf(C.SchoolList, C.CurrentSchoolCode));
+    Origin = EditOrigin{};
+    RegNo_Edit->setFocus();
+}
+
+bool TEditDiplomForm::ShowRecord(const QByteArray& line)
+{
+    const RecordFields f = SplitRecord(line);
+    const QDate issued = ParseDate(f[Create]);
+    if (!issued.isValid())
+        return false;
+    const auto text = [](QByteArrayView v) { return cp1251::Decode(v); };
+    const auto school = ParseInt(f[School]);
+    SchoolNameLabel->setText(school ? SchoolNameOf(C.SchoolList, *school) : NotInClassifierText);
+    DType_CB->setCurrentIndex(ParseInt(f[DocType]).value_or(-1) < DType_CB->count() ? ParseInt(f[DocType]).value_or(-1) : -1);
+    EduLevel_CB->setCurrentIndex(ParseInt(f[Level]).value_or(-1) < EduLevel_CB->count() ? ParseInt(f[Level]).value_or(-1) : -1);
+    RegNo_Edit->setText(text(f[RegNum]));
+    F_Edit->setText(text(f[F]));
+    I_Edit->setText(text(f[I]));
+    O_Edit->setText(text(f[O]));
+    DSeria_Edit->setText(text(f[Ser]));
+    DNum_Edit->setText(text(f[Num]));
+    IssDate_C->setDate(issued);
+    YearBegin_CB->setEditText(text(f[Start]));
+    YearEnd_CB->setEditText(text(f[Stop]));
+    PasportEdit->setText(f[Pasp].isEmpty() || f[Pasp] == UnsetPasp ? UnsetPaspText : text(f[Pasp]));
+    SName_CB->setEditText(text(f[Spec]));
+    Specialization_CB->setEditText(text(f[Spz]));
+    Kw_CB->setEditText(text(f[Kw]));
+    Origin = EditOrigin{ParseInt(f[DocType]).value_or(-1), text(f[Ser]), text(f[Num])};
+    RegNo_Edit->setFocus();
+    return true;
+}
+
+bool TEditDiplomForm::eventFilter(QObject* watched, QEvent* event)
+{
+    // Map a combo box's inner edit to the field itself.
+    QWidget* field = qobject_cast<QWidget*>(watched);
+    if (field && !EnterOrder.contains(field) && field->parentWidget() && EnterOrder.contains(field->parentWidget()))
+        field = field->parentWidget();
+    if (!field || !EnterOrder.contains(field))
+        return QDialog::eventFilter(watched, event);
+
+    if (event->type() == QEvent::FocusOut && (field == F_Edit || field == I_Edit || field == O_Edit)) {
+        auto* edit = static_cast<QLineEdit*>(field);
+        if (!edit->text().isEmpty())
+            edit->setText(CapitaliseName(edit->text()));
+        return false;
+    }
+    if (event->type() != QEvent::KeyPress)
+        return QDialog::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (IsEnter(key)) {
+        if (field == AddDiplomButton) {
+            AddDiplomButton->click();
+        } else {
+            const qsizetype at = EnterOrder.indexOf(field);
+            EnterOrder[at + 1]->setFocus();
+        }
+        return true;
+    }
+    if (key->key() == Qt::Key_Backspace || key->text().isEmpty() || key->text().at(0).unicode() < 32)
+        return QDialog::eventFilter(watched, event);
+    const QString typed = key->text();
+    if (field == F_Edit || field == I_Edit || field == O_Edit) {
+        for (QChar c : typed)
+            if (NameKeyFilter(c).isNull())
+                return true;
+    } else if (field == DSeria_Edit) {
+        if (DSeria_Edit->text().size() >= 6)
+            return true;
+    } else if (field == DNum_Edit) {
+        if (DNum_Edit->text().size() >= 7)
+            return true;
+        for (QChar c : typed)
+            if (c < u'0' || c > u'9')
+                return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+} // namespace vedaris::ui
