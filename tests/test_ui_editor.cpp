@@ -1,0 +1,252 @@
+#include "Fixtures.h"
+#include "ScriptedInteraction.h"
+
+#include "core/RecordEntry.h"
+#include "ui/DiplomTableModel.h"
+#include "ui/EditDiplomUnit.h"
+#include "ui/MainUnit.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QKeyEvent>
+#include <QTest>
+
+using namespace vedaris;
+using vedaris::ui::TEditDiplomForm;
+
+class TestUiEditor : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir Dir;
+    Classifiers C;
+    QString P(const QString& name) const { return Dir.filePath(name); }
+
+    // Fills the editor as a clerk would, for a record that passes every check.
+    static void Type(TEditDiplomForm& e, const QString& regNum, const QString& surname, const QString& number)
+    {
+        e.DType_CB->setCurrentIndex(3);
+        e.RegNo_Edit->setText(regNum);
+        e.F_Edit->setText(surname);
+        e.I_Edit->setText(u"Анна"_qs);
+        e.O_Edit->setText(u"Сергеевна"_qs);
+        e.DSeria_Edit->setText(u"АБ"_qs);
+        e.DNum_Edit->setText(number);
+        e.YearBegin_CB->setEditText(u"2002"_qs);
+        e.YearEnd_CB->setEditText(u"2007"_qs);
+        e.IssDate_C->setDate(QDate(2007, 6, 30));
+        e.SName_CB->setEditText(u"Экономика"_qs);
+        e.Specialization_CB->setEditText(u"Финансы"_qs);
+        e.Kw_CB->setEditText(u"3"_qs);
+    }
+
+    // Types text key by key; QTest's own key clicks know only ASCII.
+    static void TypeKeys(QWidget* w, const QString& text)
+    {
+        for (QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(w, &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(w, &release);
+        }
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(Dir.isValid());
+        QVERIFY(QDir(Dir.path()).mkdir(u"Files"_qs));
+        C = MakeClassifiers();
+        C.FilesFolder = P(u"Files/"_qs);
+        C.CurrentSchoolCode = 12;
+        C.CurrentYear = 2007;
+        WriteAll(C.PathOf(u"spec.xml"_qs), W(u"K1-001~Швея~Швея; закройщик~2-4\r\nK1-002~Швея~Портной~5\r\n"
+                                              u"K1-003~Повар~Повар~3-x\r\nK1-004~Сварщик~Сварщик~1-500\r\n"_qs));
+        QVERIFY(QDir::setCurrent(Dir.path()));
+    }
+
+    void defaultsFollowTheAttributes()
+    {
+        ScriptedInteraction ui;
+        TEditDiplomForm e(C, ui, nullptr, QDate(2026, 5, 1));
+        QCOMPARE(e.windowTitle(), u"Поля документа"_qs);
+        QCOMPARE(e.DType_CB->count(), C.DocTypeNames.size());
+        QCOMPARE(e.DType_CB->currentIndex(), 0);
+        QCOMPARE(e.YearEnd_CB->currentText(), u"2007"_qs);
+        QCOMPARE(e.YearBegin_CB->currentText(), u"2002"_qs);
+        QCOMPARE(e.YearBegin_CB->itemText(0), u"1991"_qs);
+        QCOMPARE(e.YearEnd_CB->itemText(e.YearEnd_CB->count() - 1), u"2026"_qs);
+        QCOMPARE(e.IssDate_C->date(), QDate(2007, 3, 1));
+        QCOMPARE(e.SchoolNameLabel->text(), u"Гимназия № 1"_qs);
+        QVERIFY(e.SchoolNameLabel->font().bold() && e.SchoolNameLabel->wordWrap());
+        QCOMPARE(e.SName_CB->count(), 3);
+        // The range outside 0 to 99 offers nothing and is told once.
+        QCOMPARE(ui.Messages.size(), 1);
+        QVERIFY(ui.Messages[0].contains(u"1-500"_qs));
+        e.InitVariables();
+        QCOMPARE(ui.Messages.size(), 1);
+    }
+
+    void pickingNarrowsTheLists()
+    {
+        ScriptedInteraction ui;
+        TEditDiplomForm e(C, ui);
+        e.Specialization_CB->setEditText(u"typed before"_qs);
+        e.SName_CB->setCurrentIndex(e.SName_CB->findText(u"Швея"_qs));
+        e.SName_CBSelect();
+        QCOMPARE(e.Specialization_CB->count(), 2);
+        QCOMPARE(e.Specialization_CB->currentText(), u"typed before"_qs); // several: the text stays
+        e.Specialization_CB->setCurrentIndex(e.Specialization_CB->findText(u"Швея; закройщик"_qs));
+        e.Specialization_CBSelect();
+        QCOMPARE(e.Kw_CB->count(), 3);
+        e.SName_CB->setCurrentIndex(e.SName_CB->findText(u"Повар"_qs));
+        e.SName_CBSelect();
+        QCOMPARE(e.Specialization_CB->currentText(), u"Повар"_qs); // the only one is selected
+        QCOMPARE(e.Kw_CB->count(), 4);
+    }
+
+    void keysAndEnterOrder()
+    {
+        ScriptedInteraction ui;
+        TEditDiplomForm e(C, ui);
+        e.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&e));
+        e.F_Edit->setFocus();
+        TypeKeys(e.F_Edit, u"иВА1Н_ОВ'-Ў"_qs);
+        QCOMPARE(e.F_Edit->text(), u"иВАНОВ'-Ў"_qs);
+        QTest::keyClick(e.F_Edit, Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), e.I_Edit);
+        QCOMPARE(e.F_Edit->text(), u"Иванов'-ў"_qs); // capitalised on leaving
+        e.DSeria_Edit->setFocus();
+        TypeKeys(e.DSeria_Edit, u"абвгдеж"_qs);
+        QCOMPARE(e.DSeria_Edit->text(), u"абвгде"_qs);
+        e.DNum_Edit->setFocus();
+        TypeKeys(e.DNum_Edit, u"12a345678"_qs);
+        QCOMPARE(e.DNum_Edit->text(), u"1234567"_qs);
+        QTest::keyClick(e.DNum_Edit, Qt::Key_Backspace);
+        QCOMPARE(e.DNum_Edit->text(), u"123456"_qs);
+        // Enter walks every field in order, then OK.
+        const QList<QWidget*> order{e.DType_CB, e.EduLevel_CB, e.RegNo_Edit, e.F_Edit, e.I_Edit, e.O_Edit, e.DSeria_Edit,
+                                    e.DNum_Edit, e.IssDate_C, e.YearBegin_CB, e.YearEnd_CB, e.PasportEdit, e.SName_CB,
+                                    e.Specialization_CB, e.Kw_CB, e.AddDiplomButton};
+        for (qsizetype i = 0; i + 1 < order.size(); ++i) {
+            order[i]->setFocus();
+            QWidget* target = QApplication::focusWidget();
+            QTest::keyClick(target, Qt::Key_Return);
+            QWidget* now = QApplication::focusWidget();
+            QVERIFY2(now == order[i + 1] || now->parentWidget() == order[i + 1], qPrintable(order[i]->objectName()));
+        }
+        QVERIFY(e.isVisible()); // Enter never closed the dialog
+    }
+
+    void addSeriesThenEditAndDelete()
+    {
+        WriteAll(P(u"a.diplom"_qs), Document({Line(Fields(u"1"_qs, u"3"_qs, u"АБ"_qs, u"54321"_qs, u"12"_qs)),
+                                              Line(Fields(u"2"_qs, u"10"_qs, u"МГ"_qs, u"77777"_qs, u"5"_qs, u"1985"_qs))}));
+        ScriptedInteraction ui;
+        ui.FileAnswers = {{P(u"a.diplom"_qs)}};
+        TMainForm w(C, AllColumnsVisible(), ui, Dir.path());
+        w.OpenFileButtonClick();
+        TEditDiplomForm& e = *w.Editor();
+
+        // Three records in one go; the fourth showing is cancelled.
+        int shown = 0;
+        QStringList seenOnShow;
+        w.ExecDialog = [&](QDialog& d) {
+            seenOnShow.append(e.F_Edit->text() + u'|' + e.PasportEdit->text() + u'|' + e.SName_CB->currentText());
+            if (++shown == 1) {
+                Type(e, u"10"_qs, u"Петрова"_qs, u"54321"_qs); // the number of a record read from file
+                e.AddDiplomButtonClick();
+                if (d.result() == QDialog::Accepted)
+                    return int(QDialog::Accepted);
+                e.DNum_Edit->setText(u"0011111"_qs);
+            } else if (shown <= 3) {
+                e.RegNo_Edit->setText(QString::number(10 + shown));
+                e.F_Edit->setText(u"Сидоров"_qs);
+                e.I_Edit->setText(u"Олег"_qs);
+                e.O_Edit->setText(u"Олегович"_qs);
+                e.DSeria_Edit->setText(u"аб"_qs);
+                e.DNum_Edit->setText(QString::number(22220 + shown));
+            } else {
+                return int(QDialog::Rejected);
+            }
+            d.setResult(0);
+            e.AddDiplomButtonClick();
+            return d.result();
+        };
+        w.AddRecordButtonClick();
+        QCOMPARE(ui.Messages.size(), 2); // the bad grade range at start-up, then the refusal
+        QCOMPARE(ui.Messages.last(), u"Документ такого типа с таким номером и серией уже присутствует в списке"_qs);
+        QCOMPARE(shown, 4);
+        QCOMPARE(w.Document().DiplomList.size(), 5);
+        QCOMPARE(w.Document().DocKeys.size(), 5);
+        QCOMPARE(w.Model()->rowCount(), 5);
+        QVERIFY(w.Document().Modified);
+        QCOMPARE(seenOnShow[1], u"|Не установлен|Экономика"_qs); // emptied per record, the rest carried over
+        const QStringList added = SplitRecordTexts(w.Document().DiplomList[2]);
+        QCOMPARE(added[Num], u"11111"_qs);
+        QCOMPARE(added[Ser], u"АБ"_qs);
+        QCOMPARE(added[Pasp], u"-"_qs);
+        QCOMPARE(added[School], u"12"_qs);
+        QCOMPARE(w.Model()->CellText(4, 11), u"Не установлен"_qs);
+
+        // Edit the record of another institution through its row; its number becomes free.
+        const int row = w.Model()->RowOfRecord(1);
+        w.Grid()->setCurrentIndex(w.Model()->index(row, 0));
+        w.ExecDialog = [&](QDialog& d) {
+            if (e.DNum_Edit->text() != u"77777")
+                return int(QDialog::Rejected);
+            e.DNum_Edit->setText(u"88888"_qs);
+            e.AddDiplomButtonClick();
+            return d.result();
+        };
+        w.Document().Modified = false;
+        w.EditButtonClick();
+        const QStringList edited = SplitRecordTexts(w.Document().DiplomList[1]);
+        QCOMPARE(edited[Num], u"88888"_qs);
+        QCOMPARE(edited[School], u"5"_qs);
+        QCOMPARE(edited[DocType], u"10"_qs);
+        QCOMPARE(w.Model()->CellText(row, 10), u"88888"_qs);
+        QVERIFY(!DocumentExists(w.Document(), 10, W(u"МГ"_qs), "77777"));
+
+        // Cancelled edit still marks the file modified.
+        w.Document().Modified = false;
+        w.ExecDialog = [](QDialog&) { return int(QDialog::Rejected); };
+        w.EditButtonClick();
+        QVERIFY(w.Document().Modified);
+
+        // Delete asks, and removes the record behind the focused row.
+        ui.YesNoAnswers = {false, true};
+        w.DeleteRecordButtonClick();
+        QCOMPARE(w.Document().DiplomList.size(), 5);
+        w.DeleteRecordButtonClick();
+        QCOMPARE(ui.Questions.last(), u"Удаленная запись восстановлению не подлежит!\n\rВы действительно хотите удалить текущую запись?"_qs);
+        QCOMPARE(w.Document().DiplomList.size(), 4);
+        QCOMPARE(w.Model()->rowCount(), 4);
+        QVERIFY(!DocumentExists(w.Document(), 10, W(u"МГ"_qs), "88888"));
+        for (int r = 0; r < 4; ++r)
+            QVERIFY(w.Model()->CellText(r, 10) != u"88888"_qs);
+    }
+
+    void deleteTheLastRecord()
+    {
+        WriteAll(P(u"b.diplom"_qs), Document({Line(Fields(u"1"_qs, u"3"_qs, u"АБ"_qs, u"54321"_qs, u"12"_qs))}));
+        ScriptedInteraction ui;
+        ui.FileAnswers = {{P(u"b.diplom"_qs)}};
+        TMainForm w(C, AllColumnsVisible(), ui, Dir.path());
+        w.OpenFileButtonClick();
+        w.Grid()->setCurrentIndex(w.Model()->index(0, 0));
+        ui.YesNoAnswers = {true};
+        w.DeleteRecordButtonClick();
+        QCOMPARE(w.findChild<QLabel*>(u"StatusPanel0"_qs)->text(), u"Записей: 0"_qs);
+        QCOMPARE(w.Model()->rowCount(), 0);
+    }
+};
+
+QTEST_MAIN(TestUiEditor)
+#include "test_ui_editor.moc"
