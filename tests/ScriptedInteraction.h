@@ -3,6 +3,7 @@
 #include "classifiers/Classifiers.h"
 #include "core/UserInteraction.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -55,6 +56,15 @@ public:
     void ShellOpen(const QString& path, const QString& parameters) override
     {
         Opened.append(parameters.isEmpty() ? path : path + u' ' + parameters);
+    }
+    QHash<QString, qint32> SchoolAnswers; // name -> code; a name without an answer breaks off
+    QStringList Reconciled;               // "name|issue text" of every question
+    std::optional<qint32> ReconcileSchool(const vedaris::Classifiers&, const QString& name, const QString& issueText,
+                                          const QDate&) override
+    {
+        Reconciled.append(name + u'|' + issueText);
+        const auto it = SchoolAnswers.constFind(name);
+        return it == SchoolAnswers.constEnd() ? std::nullopt : std::optional<qint32>(*it);
     }
     bool EditSchoolAttributes(vedaris::Classifiers& c) override
     {

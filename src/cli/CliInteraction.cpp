@@ -45,3 +45,14 @@ bool CliInteraction::EditSchoolAttributes(vedaris::Classifiers& classifiers)
                  .arg(classifiers.CurrentYear));
     return false;
 }
+
+std::optional<qint32> CliInteraction::ReconcileSchool(const vedaris::Classifiers&, const QString& name, const QString& issueText,
+                                                      const QDate&)
+{
+    const auto it = SchoolAnswers.constFind(name);
+    if (it != SchoolAnswers.constEnd())
+        return *it;
+    PrintErr(QStringLiteral("Учебного заведения \"%1\" (дата выдачи документа %2) нет в классификаторе, и для него не указано "
+                            "--map \"%1=КОД\": чтение прервано.").arg(name, issueText));
+    return std::nullopt;
+}

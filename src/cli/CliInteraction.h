@@ -2,6 +2,7 @@
 
 #include "core/UserInteraction.h"
 
+#include <QHash>
 #include <QString>
 
 // The command-line side of the person: messages go to stderr, there is nobody
@@ -19,6 +20,10 @@ public:
     void HideWait() override {}
     void ShellOpen(const QString& path, const QString& parameters) override;
     bool EditSchoolAttributes(vedaris::Classifiers& classifiers) override;
+    // Answered by --map "NAME=CODE"; a name without an answer breaks off.
+    std::optional<qint32> ReconcileSchool(const vedaris::Classifiers& classifiers, const QString& name,
+                                          const QString& issueText, const QDate& issued) override;
+    QHash<QString, qint32> SchoolAnswers;
 };
 
 void PrintErr(const QString& text);

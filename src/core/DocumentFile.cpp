@@ -44,15 +44,18 @@ QByteArray DiplomHeader()
     return cp1251::Encode(u"<Список выданных документов>", QString());
 }
 
+bool IsDiplomRecordLine(QByteArrayView line)
+{
+    return !line.isEmpty() && !(line.front() == '<' && !line.contains(RecordSeparator));
+}
+
 void ReadDiplomFile(OpenDocument& doc, const QString& path)
 {
     LineReader reader(path);
     QByteArrayView line;
-    while (reader.Next(line)) {
-        if (line.isEmpty() || (line.front() == '<' && !line.contains(RecordSeparator)))
-            continue;
-        doc.DiplomList.append(line.toByteArray());
-    }
+    while (reader.Next(line))
+        if (IsDiplomRecordLine(line))
+            doc.DiplomList.append(line.toByteArray());
 }
 
 bool NewDocument(OpenDocument& doc, const Classifiers& c, UserInteraction& ui, const QString& folder)

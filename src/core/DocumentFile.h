@@ -19,6 +19,7 @@ QByteArray DiplomHeader();
 // and so are header and comment lines: those that begin with "<" and hold no
 // separator (a record line always holds them, whatever its first character).
 void ReadDiplomFile(OpenDocument& doc, const QString& path);
+bool IsDiplomRecordLine(QByteArrayView line);
 
 // New: asks for a name, creates the empty file in `folder`. False when refused.
 bool NewDocument(OpenDocument& doc, const Classifiers& classifiers, UserInteraction& ui, const QString& folder);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 
@@ -37,6 +38,13 @@ public:
 
     // Hands a file to the user (the shell opens it); reports nothing on failure.
     virtual void ShellOpen(const QString& path, const QString& parameters = QString()) = 0;
+
+    // An institution name the classifier lacks, met while reading a file from
+    // elsewhere: the code of the name the user picks in its place, or nothing
+    // when the user breaks off ("Прервать"). Offered are the names in force on
+    // `issued`, or all names when it is no date.
+    virtual std::optional<qint32> ReconcileSchool(const Classifiers& classifiers, const QString& name,
+                                                  const QString& issueText, const QDate& issued) = 0;
 
     // The attributes dialog at start-up when the attributes file is missing.
     // Returns false when the user cancels; on true the attributes are stored.

@@ -1,5 +1,6 @@
 #include "ui/GuiInteraction.h"
 
+#include "ui/ChangeSchoolNameUnit.h"
 #include "ui/SchoolLevelUnit.h"
 #include "ui/WaitUnit.h"
 #include "util/ShellOpen.h"
@@ -9,6 +10,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
 
 namespace {
@@ -126,4 +128,22 @@ bool GuiInteraction::EditSchoolAttributes(vedaris::Classifiers& classifiers)
 {
     vedaris::ui::TSchoolLevelForm form(classifiers, *this, Parent);
     return form.exec() == QDialog::Accepted;
+}
+
+std::optional<qint32> GuiInteraction::ReconcileSchool(const vedaris::Classifiers& classifiers, const QString& name,
+                                                      const QString& issueText, const QDate& issued)
+{
+    vedaris::ui::TChangeSchoolForm form(classifiers, Parent);
+    form.OldSchoolNameLabel->setText(name);
+    form.InitSchoolsList(issued);
+    form.YearLabel->setText(issueText);
+    const bool waiting = Wait && Wait->isVisible();
+    if (waiting)
+        Wait->hide(); // the question must not sit behind the wait window
+    const int result = form.exec();
+    if (waiting)
+        Wait->show();
+    if (result != vedaris::ui::TChangeSchoolForm::Yes)
+        return std::nullopt;
+    return form.NewSchoolCode;
 }

@@ -26,6 +26,8 @@ public:
     void HideWait() override;
     void ShellOpen(const QString& path, const QString& parameters) override;
     bool EditSchoolAttributes(vedaris::Classifiers& classifiers) override;
+    std::optional<qint32> ReconcileSchool(const vedaris::Classifiers& classifiers, const QString& name,
+                                          const QString& issueText, const QDate& issued) override;
 
 private:
     void LetWindowSystemRun();

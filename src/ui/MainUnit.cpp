@@ -8,6 +8,8 @@
 #include "core/Search.h"
 #include "core/UserInteraction.h"
 #include "core/VedarisError.h"
+#include "exchange/LegacyFile.h"
+#include "exchange/Merge.h"
 #include "exchange/Statistics.h"
 #include "exchange/XmlExchange.h"
 #include "ui/AboutUnit.h"
@@ -451,11 +453,22 @@ void TMainForm::DeleteRecordButtonClick()
 
 void TMainForm::ContactFilesButtonClick()
 {
-    Ui.ShowMessage(QStringLiteral("Объединение файлов появится в следующей версии программы."));
+    // The open document, its grid and its unsaved changes stay as they are.
+    RunCommand([&] { MergeCommand(C, Ui); });
 }
 
 void TMainForm::ImportFromDBDFClick()
 {
+    RunCommand([&] {
+        const QString path = Ui.OpenFileName(QStringLiteral("Импорт данных из kmFL"), QStringLiteral("Ведарис (*.kmFL)"));
+        if (path.isEmpty())
+            return;
+        struct Refresh {
+            TMainForm* F;
+            ~Refresh() { F->DrawDiplomsList_dotDiplot(); }
+        } refresh{this};
+        ImportLegacyDocument(Doc, C, Ui, path);
+    });
 }
 
 void TMainForm::N3Click()

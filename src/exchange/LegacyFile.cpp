@@ -1,0 +1,262 @@
+#include "exchange/LegacyFile.h"
+
+#include "core/Cp1251.h"
+#include "core/GridFill.h"
+#include "core/RepeatedKeys.h"
+#include "core/TextFile.h"
+#include "core/UserInteraction.h"
+#include "core/VedarisError.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace vedaris {
+
+namespace {
+
+QString Dec(QByteArrayView v) { return cp1251::Decode(v); }
+
+} // namespace
+
+LegacyRecord SplitLegacyRecord(QByteArrayView line)
+{
+    // As a record line is split, into 14 fields; nothing past them is read.
+    LegacyRecord fields;
+    qsizetype start = 0;
+    int field = 0;
+    for (qsizetype i = 0; i <= line.size(); ++i) {
+        if (i == line.size() || line[i] == RecordSeparator) {
+            fields[field++] = line.sliced(start, i - start);
+            start = i + 1;
+            if (field == LegacyFieldCount)
+                break;
+        }
+    }
+    return fields;
+}
+
+int LegacyDocType(const QString& typeText)
+{
+    if (typeText == u"Диплом аспиранта")
+        return 8;
+    if (typeText == u"Диплом магистра")
+        return 10;
+    if (typeText == u"Дубликат диплома")
+        return 1;
+    if (typeText == u"Диплом с отличием")
+        return 2;
+    return 0;
+}
+
+void CodeTable::Add(QByteArrayView key, QByteArrayView value)
+{
+    const QByteArray folded = cp1251::Lower(key);
+    if (!Values.contains(folded))
+        Values.insert(folded, value.toByteArray());
+}
+
+QByteArray CodeTable::Value(QByteArrayView key) const
+{
+    return Values.value(cp1251::Lower(key));
+}
+
+std::optional<qint32> SchoolMap::Find(const QString& name) const
+{
+    QByteArray folded;
+    cp1251::TryEncode(name, folded);
+    const auto it = Codes.constFind(cp1251::Lower(folded));
+    return it == Codes.constEnd() ? std::nullopt : std::optional<qint32>(*it);
+}
+
+void SchoolMap::Add(const QString& name, qint32 code)
+{
+    QByteArray folded;
+    cp1251::TryEncode(name, folded);
+    Codes.insert(cp1251::Lower(folded), code);
+}
+
+QByteArray TypeNameForReport(const QStringList& docTypeNames, QByteArrayView typeCode)
+{
+    const QString* name = NameAtCode(docTypeNames, typeCode);
+    return name ? cp1251::Encode(*name, QString()) : typeCode.toByteArray();
+}
+
+void TkmFL::LoadFile(UserInteraction* ui)
+{
+    static const QByteArrayView markers[] = {"~VUZ~", "~SPEC~", "~SP~", "~KW~", "~DIP~"};
+    CodeTable* tables[] = {&VuzTable, &SpecialtyTable, &SpecializationTable, &QualificationTable};
+    const QString file = QDir::toNativeSeparators(FileName);
+    const auto problem = [&](qint64 lineNo, const QString& what) {
+        Problems.append(QStringLiteral("%1, строка %2: %3").arg(file).arg(lineNo).arg(what));
+    };
+
+    LineReader reader(FileName);
+    const qint64 size = std::max<qint64>(1, QFileInfo(FileName).size());
+    qint64 consumed = 0;
+    QByteArrayView line;
+    if (!reader.Next(line) || !line.startsWith('~'))
+        return;
+    QByteArray marker = line.toByteArray();
+    int next = 0;
+    for (;;) {
+        // Sections come in their fixed order; one out of it ends the reading.
+        int k = next;
+        while (k < 5 && marker != markers[k])
+            ++k;
+        if (k == 5)
+            return;
+        next = k + 1;
+        if (k == 4) {
+            while (reader.Next(line)) {
+                consumed += line.size() + 2;
+                if (ui)
+                    ui->SetProgress(int(std::min<qint64>(28, consumed * 28 / size)));
+                if (line.isEmpty())
+                    continue;
+                QByteArray record = line.toByteArray();
+                qsizetype separators = 0;
+                for (qsizetype i = 0; i < record.size(); ++i)
+                    if (record[i] == RecordSeparator && ++separators == LegacyFieldCount) {
+                        record.truncate(i);
+                        problem(reader.LineNumber(), QStringLiteral("в записи больше 14 полей, взяты первые 14"));
+                        break;
+                    }
+                Records.append(std::move(record));
+            }
+            return;
+        }
+        bool another = false;
+        while (reader.Next(line)) {
+            consumed += line.size() + 2;
+            if (line.startsWith('~')) {
+                marker = line.toByteArray();
+                another = true;
+                break;
+            }
+            if (line.isEmpty())
+                continue;
+            const qsizetype sep = line.indexOf(RecordSeparator);
+            if (sep < 0) {
+                problem(reader.LineNumber(), QStringLiteral("строка справочника без разделителя пропущена"));
+                continue;
+            }
+            QByteArray value = line.sliced(sep + 1).toByteArray();
+            if (value.contains(RecordSeparator)) {
+                value.replace(RecordSeparator, ' ');
+                problem(reader.LineNumber(), QStringLiteral("символ с кодом 15 в значении справочника заменен пробелом"));
+            }
+            tables[k]->Add(line.first(sep), value);
+        }
+        if (!another)
+            return;
+    }
+}
+
+QString TkmFL::SchoolNameOfRecord(const LegacyRecord& r) const
+{
+    return Dec(VuzTable.Value(r[LVuzKey]));
+}
+
+QByteArray TkmFL::Key(const QStringList& docTypeNames, const LegacyRecord& r)
+{
+    QByteArray key = QByteArray::number(DocTypeIndex(docTypeNames, Dec(r[LTypeText])));
+    key.append(RecordSeparator).append(r[LSer]).append(RecordSeparator).append(r[LNum]);
+    return key;
+}
+
+QByteArray TkmFL::ConvertRecord(const Classifiers& c, const LegacyRecord& r, qint32 school) const
+{
+    const QByteArray type = QByteArray::number(DocTypeIndex(c.DocTypeNames, Dec(r[LTypeText])));
+    const QByteArray spec = SpecialtyTable.Value(r[LSpecKey]);
+    const QByteArray spz = SpecializationTable.Value(r[LSpKey]);
+    const QByteArray kw = QualificationTable.Value(r[LKwKey]);
+    const QByteArray code = QByteArray::number(school);
+    const RecordFields f{r[LRegNum], "0", type, r[LF], r[LI], r[LO], r[LStart], r[LStop], r[LCreate],
+                         r[LSer], r[LNum], UnsetPasp, spec, spz, kw, code};
+    return JoinRecord(f);
+}
+
+bool TkmFL::ConvertRecords(const Classifiers& c, UserInteraction& ui, SchoolMap& schools)
+{
+    const qsizetype n = Records.size();
+    Keys.clear();
+    Keys.reserve(n);
+    const QString file = QDir::toNativeSeparators(FileName);
+    for (qsizetype i = 0; i < n; ++i) {
+        const QByteArray source = Records[i];
+        const LegacyRecord r = SplitLegacyRecord(source);
+        const QString name = SchoolNameOfRecord(r);
+        qint32 code = SchoolCodeOf(c.SchoolList, name);
+        if (code < 0) {
+            const QDate issued = ParseDate(r[LCreate]);
+            auto chosen = schools.Find(name);
+            if (!chosen) {
+                chosen = ui.ReconcileSchool(c, name, Dec(r[LCreate]), issued);
+                if (!chosen) {
+                    Records.clear();
+                    Keys.clear();
+                    Errors.clear();
+                    return false;
+                }
+                schools.Add(name, *chosen);
+            }
+            code = *chosen;
+            // The chosen name moves to the one in force on the issue date.
+            if (!issued.isValid()) {
+                Problems.append(QStringLiteral("%1, запись %2: дата вручения \"%3\" не является датой; "
+                                               "код учебного заведения взят без проверки по дате")
+                                    .arg(file).arg(i + 1).arg(Dec(r[LCreate])));
+            } else if (const auto period = GetSchoolPeriod(c.SchoolList, code);
+                       period && (issued < period->From || issued > period->Until)) {
+                code = SchoolCodeAtDate(c.SchoolList, code, issued);
+            }
+        }
+        Keys.append(Key(c.DocTypeNames, r));
+        Records[i] = ConvertRecord(c, r, code);
+        ui.SetProgress(ProgressPosition(i + 1, n));
+    }
+    for (const RepeatedKey& k : FindRepeatedKeys(Keys)) {
+        const RecordFields f = SplitRecord(Records[k.First]);
+        const QString line = Dec(TypeNameForReport(c.DocTypeNames, f[DocType])) + QStringLiteral(", серия: ") + Dec(f[Ser])
+            + QStringLiteral(", номер: ") + Dec(f[Num]);
+        for (qsizetype m = 1; m < k.Count; ++m)
+            Errors.append(line);
+    }
+    return true;
+}
+
+void ImportLegacyDocument(OpenDocument& doc, const Classifiers& c, UserInteraction& ui, const QString& path)
+{
+    doc.CreateLists();
+    doc.CurrentFileName = path;
+    TkmFL legacy(path);
+    try {
+        struct Hide {
+            UserInteraction& U;
+            ~Hide() { U.HideWait(); }
+        } hide{ui};
+        ui.ShowWait(QStringLiteral("Выполняется открытие файла"));
+        legacy.LoadFile(&ui);
+        ui.ShowWait(QStringLiteral("Выполняется конвертация файла в формат .diplom"));
+        SchoolMap schools;
+        if (legacy.ConvertRecords(c, ui, schools)) {
+            doc.DiplomList = std::move(legacy.Records);
+            for (const QByteArray& line : doc.DiplomList)
+                doc.DocKeys.append(FullKey(SplitRecord(line)));
+        }
+    } catch (...) {
+        doc = OpenDocument{};
+        throw;
+    }
+    doc.DisplayName = FileNameNoExt(path);
+    doc.Modified = false;
+    if (!legacy.Errors.isEmpty()) {
+        const QString report = QDir::current().absoluteFilePath(QStringLiteral("Error.txt"));
+        WriteTextFile(report, QStringList{QStringLiteral("Обнаружены дубликаты")} + legacy.Errors);
+        ui.ShellOpen(report);
+    }
+    if (!legacy.Problems.isEmpty())
+        ui.ShowMessage(QStringLiteral("Не все строки файла взяты как есть:\n") + ListSome(legacy.Problems, legacy.Problems.size()));
+}
+
+} // namespace vedaris

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "classifiers/Classifiers.h"
+#include "core/OpenDocument.h"
+#include "core/Record.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <optional>
+
+// Registers of the older generation (".kmFL"): code tables of institutions,
+// specialties, specializations and qualifications, then the document records,
+// which name those entries by key.
+namespace vedaris {
+
+class UserInteraction;
+
+constexpr int LegacyFieldCount = 14;
+enum LegacyField : int { LRegNum, LTypeText, LF, LI, LO, LStart, LStop, LCreate, LSer, LNum, LVuzKey, LSpecKey, LSpKey, LKwKey };
+using LegacyRecord = std::array<QByteArrayView, LegacyFieldCount>;
+
+LegacyRecord SplitLegacyRecord(QByteArrayView line);
+int LegacyDocType(const QString& typeText);
+
+// A code table: key to value, keys compared without regard to letter case, the first entry of a key wins.
+class CodeTable {
+public:
+    void Add(QByteArrayView key, QByteArrayView value);
+    QByteArray Value(QByteArrayView key) const; // empty when the key is absent
+    qsizetype size() const { return Values.size(); }
+
+private:
+    QHash<QByteArray, QByteArray> Values;
+};
+
+// Institution names replaced during one operation, compared without regard to letter case.
+class SchoolMap {
+public:
+    std::optional<qint32> Find(const QString& name) const;
+    void Add(const QString& name, qint32 code);
+
+private:
+    QHash<QByteArray, qint32> Codes;
+};
+
+class TkmFL {
+public:
+    explicit TkmFL(QString fileName) : FileName(std::move(fileName)) {}
+
+    // Reads the code tables and the records. Lines that could not be taken as
+    // they stand are listed in Problems (file, line, what was done).
+    void LoadFile(UserInteraction* ui = nullptr);
+    // Converts Records into record lines; false when the user broke off a
+    // reconciliation (then nothing is kept). Builds Keys and Errors.
+    bool ConvertRecords(const Classifiers& classifiers, UserInteraction& ui, SchoolMap& schools);
+
+    // One legacy record as a record line, with the institution code given.
+    QByteArray ConvertRecord(const Classifiers& classifiers, const LegacyRecord& r, qint32 school) const;
+    // The institution name a record's key stands for.
+    QString SchoolNameOfRecord(const LegacyRecord& r) const;
+    // Duplicate key of a legacy record: type, series and number, kept apart.
+    static QByteArray Key(const QStringList& docTypeNames, const LegacyRecord& r);
+
+    QString FileName;
+    QList<QByteArray> Records; // the lines of "~DIP~"; converted record lines after ConvertRecords
+    QList<QByteArray> Keys;
+    QStringList Errors;        // duplicate lines for the report
+    QStringList Problems;
+    CodeTable VuzTable, SpecialtyTable, SpecializationTable, QualificationTable;
+};
+
+// The legacy import: opens a ".kmFL" file as the current document. The
+// document is open afterwards, empty when the user broke off a reconciliation.
+void ImportLegacyDocument(OpenDocument& doc, const Classifiers& classifiers, UserInteraction& ui, const QString& path);
+
+// Name of a type code for a report line: the classifier's name, or the code itself.
+QByteArray TypeNameForReport(const QStringList& docTypeNames, QByteArrayView typeCode);
+
+} // namespace vedaris

@@ -1,0 +1,275 @@
+#include "exchange/Merge.h"
+
+#include "core/Cp1251.h"
+#include "core/DocumentFile.h"
+#include "core/GridFill.h"
+#include "core/RepeatedKeys.h"
+#include "core/TextFile.h"
+#include "core/UserInteraction.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace vedaris {
+
+namespace {
+
+QString Dec(QByteArrayView v) { return cp1251::Decode(v); }
+
+enum class SourceKind { Diplom, Legacy, Other };
+
+SourceKind KindOf(const QString& path)
+{
+    const QString suffix = QFileInfo(path).suffix().toUpper();
+    return suffix == u"DIPLOM" ? SourceKind::Diplom : suffix == u"KMFL" ? SourceKind::Legacy : SourceKind::Other;
+}
+
+template <typename Each>
+void ForEachDiplomRecord(const QString& path, Each each)
+{
+    LineReader reader(path);
+    QByteArrayView line;
+    while (reader.Next(line))
+        if (IsDiplomRecordLine(line))
+            each(line);
+}
+
+} // namespace
+
+QByteArray TContact::DiplomKey(const RecordFields& f) const
+{
+    QByteArray key = QByteArray::number(DocTypeIndex(C.DocTypeNames, Dec(f[DocType])));
+    key.append(RecordSeparator).append(f[Ser]).append(RecordSeparator).append(f[Num]).append(RecordSeparator).append(f[School]);
+    return key;
+}
+
+TkmFL TContact::LoadLegacy(const QString& path)
+{
+    TkmFL legacy(path);
+    legacy.LoadFile();
+    return legacy;
+}
+
+void TContact::CollectDiplomKeys(const QString& path)
+{
+    ForEachDiplomRecord(path, [&](QByteArrayView line) { MergeKeys.append(DiplomKey(SplitRecord(line))); });
+}
+
+void TContact::CollectLegacyKeys(const QString& path)
+{
+    TkmFL legacy = LoadLegacy(path);
+    Problems += legacy.Problems;
+    for (const QByteArray& line : legacy.Records)
+        MergeKeys.append(TkmFL::Key(C.DocTypeNames, SplitLegacyRecord(line)));
+}
+
+qsizetype TContact::DuplicateIndex(const QByteArray& key) const
+{
+    return DuplicateSet.contains(key) ? DuplicateKeys.indexOf(key) : -1;
+}
+
+bool TContact::FindDuplicates()
+{
+    const QList<RepeatedKey> repeated = FindRepeatedKeys(MergeKeys);
+    if (repeated.isEmpty())
+        return false;
+    // A key found m times stands m - 1 times, as many numbered errors.
+    for (const RepeatedKey& k : repeated)
+        for (qsizetype m = 1; m < k.Count && DuplicateKeys.size() < MaxDuplicateKeys; ++m)
+            DuplicateKeys.append(MergeKeys[k.First]);
+    DuplicateSet = QSet<QByteArray>(DuplicateKeys.cbegin(), DuplicateKeys.cend());
+    MergeKeys = {};
+    if (DuplicateKeys.size() > 100)
+        Ui.ShowMessage(QStringLiteral("Слишком много ошибок (более 100)\n\rПродолжение невозможно!!"));
+    for (const QString& path : SourceFiles) {
+        if (KindOf(path) == SourceKind::Legacy)
+            CollectLegacyErrors(path);
+        else if (KindOf(path) == SourceKind::Diplom)
+            CollectDiplomErrors(path);
+    }
+    WriteErrorReport();
+    return true;
+}
+
+void TContact::CollectDiplomErrors(const QString& path)
+{
+    const QByteArray source = cp1251::Encode(QDir::toNativeSeparators(path), QStringLiteral("Имя файла"));
+    ForEachDiplomRecord(path, [&](QByteArrayView line) {
+        RecordFields f = SplitRecord(line);
+        if (DuplicateIndex(DiplomKey(f)) < 0)
+            return;
+        f[Level] = "0"; // the report does not show the level
+        ErrorRecords.append(source + RecordSeparator + JoinRecord(f));
+    });
+}
+
+void TContact::CollectLegacyErrors(const QString& path)
+{
+    const QByteArray source = cp1251::Encode(QDir::toNativeSeparators(path), QStringLiteral("Имя файла"));
+    const TkmFL legacy = LoadLegacy(path);
+    for (const QByteArray& line : legacy.Records) {
+        const LegacyRecord r = SplitLegacyRecord(line);
+        if (DuplicateIndex(TkmFL::Key(C.DocTypeNames, r)) < 0)
+            continue;
+        const qint32 school = SchoolCodeOf(C.SchoolList, legacy.SchoolNameOfRecord(r));
+        ErrorRecords.append(source + RecordSeparator + legacy.ConvertRecord(C, r, school));
+    }
+}
+
+void TContact::WriteErrorReport()
+{
+    QStringList lines{QStringLiteral("Внимание: невозможно объединить файлы!"), QStringLiteral("Имеются дубликаты записей"), QString()};
+    // Each error record split once: its source and fields, and the type, series
+    // and number it is listed under (the institution is not compared).
+    struct Entry {
+        QString Source;
+        QByteArray Line;
+        QByteArray Document;
+    };
+    QList<Entry> entries;
+    for (const QByteArray& e : ErrorRecords) {
+        const qsizetype sep = e.indexOf(RecordSeparator);
+        Entry entry{Dec(e.first(sep)), e.sliced(sep + 1), {}};
+        const RecordFields f = SplitRecord(entry.Line);
+        entry.Document = QByteArray::number(DocTypeIndex(C.DocTypeNames, Dec(f[DocType]))) + RecordSeparator + f[Ser].toByteArray()
+            + RecordSeparator + f[Num].toByteArray();
+        entries.append(std::move(entry));
+    }
+    for (qsizetype n = 0; n < DuplicateKeys.size(); ++n) {
+        const RecordFields key = SplitRecord(DuplicateKeys[n]);
+        const QByteArray document = key[0].toByteArray() + RecordSeparator + key[1].toByteArray() + RecordSeparator + key[2].toByteArray();
+        lines.append(QStringLiteral("  Ошибка № %1:").arg(n + 1));
+        for (const Entry& e : entries) {
+            if (e.Document != document)
+                continue;
+            const RecordFields f = SplitRecord(e.Line);
+            const QString pasp = f[Pasp] == UnsetPasp ? QStringLiteral("не установлен") : Dec(f[Pasp]);
+            const auto school = ParseInt(f[School]);
+            lines.append(QStringLiteral("    Файл \"") + e.Source + u'"');
+            lines.append(QStringLiteral("     запись ") + Dec(f[RegNum]) + QStringLiteral(", ") + Dec(TypeNameForReport(C.DocTypeNames, f[DocType]))
+                         + QStringLiteral(" на имя ") + Dec(f[F]) + u' ' + Dec(f[I]) + u' ' + Dec(f[O]) + QStringLiteral(" (личн.номер ")
+                         + pasp + u')');
+            lines.append(QStringLiteral("     серия ") + Dec(f[Ser]) + QStringLiteral(" номер ") + Dec(f[Num]) + QStringLiteral(" выдан ")
+                         + Dec(f[Create]));
+            lines.append(QStringLiteral("     специальность \"") + Dec(f[Spec]) + u'"');
+            lines.append(QStringLiteral("     специализация \"") + Dec(f[Spz]) + u'"');
+            lines.append(QStringLiteral("     квалификация \"") + Dec(f[Kw]) + u'"');
+            lines.append(QStringLiteral("     учебное заведение \"") + (school ? SchoolNameOf(C.SchoolList, *school) : NotInClassifierText) + u'"');
+            lines.append(QString());
+        }
+    }
+    Outcome.ReportPath = QDir::current().absoluteFilePath(QStringLiteral("Error.txt"));
+    WriteTextFile(Outcome.ReportPath, lines);
+    Ui.ShellOpen(Outcome.ReportPath);
+}
+
+void TContact::AppendDiplomFile(const QString& path, TextFileWriter& out)
+{
+    ForEachDiplomRecord(path, [&](QByteArrayView line) { out.WriteLine(line); });
+}
+
+qsizetype TContact::AppendLegacyFile(const QString& path, TextFileWriter& out)
+{
+    const TkmFL legacy = LoadLegacy(path);
+    for (qsizetype i = 0; i < legacy.Records.size(); ++i) {
+        const LegacyRecord r = SplitLegacyRecord(legacy.Records[i]);
+        const QString name = legacy.SchoolNameOfRecord(r);
+        qint32 code = SchoolCodeOf(C.SchoolList, name);
+        if (code < 0) {
+            auto chosen = Schools.Find(name);
+            if (!chosen) {
+                const QDate issued = ParseDate(r[LCreate]);
+                chosen = Ui.ReconcileSchool(C, name, Dec(r[LCreate]), issued);
+                if (!chosen)
+                    return legacy.Records.size() - i; // this source ends here; the merge goes on
+                Schools.Add(name, *chosen);
+            }
+            code = *chosen;
+        }
+        out.WriteLine(legacy.ConvertRecord(C, r, code));
+    }
+    return 0;
+}
+
+MergeOutcome TContact::ContactFiles(const QStringList& files, const QString& resultPath)
+{
+    SourceFiles = files;
+    Outcome = MergeOutcome{};
+    Outcome.ResultPath = resultPath;
+    struct Hide {
+        UserInteraction& U;
+        ~Hide() { U.HideWait(); }
+    } hide{Ui};
+    Ui.ShowWait(QStringLiteral("Выполняется объединение файлов"));
+    const qsizetype count = SourceFiles.size();
+    for (qsizetype a = 0; a < count; ++a) {
+        Ui.SetProgress(int(a * 10 / count));
+        if (KindOf(SourceFiles[a]) == SourceKind::Legacy)
+            CollectLegacyKeys(SourceFiles[a]);
+        else if (KindOf(SourceFiles[a]) == SourceKind::Diplom)
+            CollectDiplomKeys(SourceFiles[a]);
+    }
+    int position = int((count - 1) * 10 / count);
+    const bool duplicates = FindDuplicates();
+    position += 8;
+    Ui.SetProgress(position);
+    if (!duplicates) {
+        QStringList cutShort;
+        TextFileWriter out(resultPath); // replaced whole, or left as it was
+        for (qsizetype b = 0; b < count; ++b) {
+            position = std::min<int>(28, position + int(b * 10 / count));
+            Ui.SetProgress(position);
+            const QString& source = SourceFiles[b];
+            if (KindOf(source) == SourceKind::Legacy) {
+                if (const qsizetype left = AppendLegacyFile(source, out))
+                    cutShort.append(QStringLiteral("\"%1\": не записано записей: %2").arg(QDir::toNativeSeparators(source)).arg(left));
+            } else if (KindOf(source) == SourceKind::Diplom) {
+                AppendDiplomFile(source, out);
+            }
+        }
+        out.Commit();
+        Outcome.Written = true;
+        Outcome.CutShort = cutShort;
+    }
+    Ui.HideWait();
+    if (!Outcome.CutShort.isEmpty())
+        Ui.ShowMessage(QStringLiteral("Объединение выполнено не полностью: чтение этих файлов прервано.\n") + Outcome.CutShort.join(u'\n'));
+    if (!Problems.isEmpty())
+        Ui.ShowMessage(QStringLiteral("Не все строки файлов взяты как есть:\n") + ListSome(Problems, Problems.size()));
+    return Outcome;
+}
+
+MergeOutcome MergeFiles(const Classifiers& c, UserInteraction& ui, const QStringList& files, const QString& resultName)
+{
+    if (files.size() < 2) {
+        ui.ShowMessage(QStringLiteral("Укажите не менее двух файлов для объединения..."));
+        return {};
+    }
+    if (resultName.isEmpty()) {
+        ui.ShowMessage(QStringLiteral("Не указано имя файла..."));
+        return {};
+    }
+    const QString result = QDir::cleanPath(QFileInfo(files.first()).absoluteDir().absoluteFilePath(resultName + QStringLiteral(".diplom")));
+    for (const QString& f : files) {
+        if (QDir::cleanPath(QFileInfo(f).absoluteFilePath()).compare(result, Qt::CaseInsensitive) == 0) {
+            ui.ShowMessage(QStringLiteral("Укажите имя файла, отличное от имени файла-источника..."));
+            return {};
+        }
+    }
+    TContact contact(c, ui);
+    return contact.ContactFiles(files, result);
+}
+
+MergeOutcome MergeCommand(const Classifiers& c, UserInteraction& ui)
+{
+    const QStringList files = ui.OpenFileNames(QStringLiteral("Объединить файлы..."), QStringLiteral("Ведарис (*.diplom *.kmFL)"));
+    if (files.isEmpty())
+        return {};
+    if (files.size() < 2)
+        return MergeFiles(c, ui, files, QString());
+    const QString name = ui.InputText(QStringLiteral("Объединение файлов"), QStringLiteral("Имя результирующего файла"), QString())
+                             .value_or(QString());
+    return MergeFiles(c, ui, files, name);
+}
+
+} // namespace vedaris

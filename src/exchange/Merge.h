@@ -1,0 +1,65 @@
+#pragma once
+
+#include "classifiers/Classifiers.h"
+#include "exchange/LegacyFile.h"
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+// Joining several registers, current and legacy, into one ".diplom" file,
+// refusing when the same document would stand in it twice.
+namespace vedaris {
+
+class UserInteraction;
+class TextFileWriter;
+
+struct MergeOutcome {
+    bool Written = false;      // the result file was written
+    QString ResultPath;
+    QString ReportPath;        // "Error.txt" when duplicates refused the merge
+    QStringList CutShort;      // sources whose conversion the user broke off
+};
+
+class TContact {
+public:
+    TContact(const Classifiers& classifiers, UserInteraction& ui) : C(classifiers), Ui(ui) {}
+    MergeOutcome ContactFiles(const QStringList& files, const QString& resultPath);
+
+    // At most this many repeated keys are collected for the report.
+    static constexpr qsizetype MaxDuplicateKeys = 102;
+
+private:
+    void CollectDiplomKeys(const QString& path);
+    void CollectLegacyKeys(const QString& path);
+    bool FindDuplicates();
+    void CollectDiplomErrors(const QString& path);
+    void CollectLegacyErrors(const QString& path);
+    qsizetype DuplicateIndex(const QByteArray& key) const;
+    void WriteErrorReport();
+    void AppendDiplomFile(const QString& path, TextFileWriter& out);
+    // Returns how many records were left out when the user broke off.
+    qsizetype AppendLegacyFile(const QString& path, TextFileWriter& out);
+    QByteArray DiplomKey(const RecordFields& f) const;
+    TkmFL LoadLegacy(const QString& path);
+
+    const Classifiers& C;
+    UserInteraction& Ui;
+    QList<QByteArray> MergeKeys;
+    QList<QByteArray> ErrorRecords; // source path, code 15, record line
+    QList<QByteArray> DuplicateKeys;
+    QSet<QByteArray> DuplicateSet;
+    QStringList SourceFiles;
+    SchoolMap Schools;
+    QStringList Problems;
+    MergeOutcome Outcome;
+};
+
+// The merge command after its file dialog: the refusals (fewer than two files,
+// no result name, a result equal to a source), then the merge. The result is
+// `resultName` + ".diplom" in the folder of the first source.
+MergeOutcome MergeFiles(const Classifiers& classifiers, UserInteraction& ui, const QStringList& files, const QString& resultName);
+// The whole command: file dialog, result name, merge.
+MergeOutcome MergeCommand(const Classifiers& classifiers, UserInteraction& ui);
+
+} // namespace vedaris

@@ -1,0 +1,127 @@
+#include "ui/ChangeSchoolNameUnit.h"
+
+#include "classifiers/SchoolNames.h"
+
+#include <QCollator>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace vedaris::ui {
+
+TChangeSchoolForm::TChangeSchoolForm(const Classifiers& classifiers, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), C(classifiers)
+{
+    setObjectName(QStringLiteral("ChangeSchoolForm"));
+    setWindowTitle(QStringLiteral("Некорректное название учебного заведения..."));
+    auto* layout = new QVBoxLayout(this);
+    const auto label = [&](const char* name, const QString& text, bool bold, bool wrap) {
+        auto* l = new QLabel(text, this);
+        l->setObjectName(QString::fromLatin1(name));
+        l->setWordWrap(wrap);
+        if (bold) {
+            QFont f = l->font();
+            f.setBold(true);
+            l->setFont(f);
+        }
+        layout->addWidget(l);
+        return l;
+    };
+    QLabel* heading = label("Label1", QStringLiteral("ОБНАРУЖЕНО НЕСООТВЕТСТВИЕ:"), true, false);
+    heading->setStyleSheet(QStringLiteral("color: #c00000;"));
+    label("Label2", QStringLiteral("Учреждение образования"), false, false);
+    OldSchoolNameLabel = label("OldSchoolNameLabel", QString(), true, true);
+    label("Label5", QStringLiteral("Дата выдачи документа"), false, false);
+    YearLabel = label("YearLabel", QStringLiteral("00.00.0000"), true, false);
+    label("Label3",
+          QStringLiteral("не найдено в республиканском классификаторе учебных заведений. Если вы уверены в коректности "
+                         "указанного названия, нажмите кнопку \"Прервать\" и сообщите о сложившейся ситуации в службу сопровождения."),
+          false, true);
+    auto* breakButton = new QPushButton(QStringLiteral("Прервать"), this);
+    breakButton->setObjectName(QStringLiteral("BreakOperationButton"));
+    auto* breakRow = new QHBoxLayout;
+    breakRow->addStretch();
+    breakRow->addWidget(breakButton);
+    layout->addLayout(breakRow);
+    label("Label4",
+          QStringLiteral("Если название учебного заведения было введено некорректно, выберите в списке корректную форму и "
+                         "нажмите кнопку \"Заменить\""),
+          false, true);
+    SchoolCB = new QComboBox(this);
+    SchoolCB->setObjectName(QStringLiteral("SchoolCB"));
+    SchoolCB->setEditable(true);
+    SchoolCB->setInsertPolicy(QComboBox::NoInsert);
+    SchoolCB->setMinimumContentsLength(60);
+    SchoolCB->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    layout->addWidget(SchoolCB);
+    auto* filterRow = new QHBoxLayout;
+    FilterEdit = new QLineEdit(this);
+    FilterEdit->setObjectName(QStringLiteral("FilterEdit"));
+    auto* filterButton = new QPushButton(QStringLiteral("Применить фильтр"), this);
+    filterButton->setObjectName(QStringLiteral("Button1"));
+    filterRow->addWidget(FilterEdit);
+    filterRow->addWidget(filterButton);
+    layout->addLayout(filterRow);
+    auto* change = new QPushButton(QStringLiteral("Заменить"), this);
+    change->setObjectName(QStringLiteral("ChangeSchoolNameButton"));
+    auto* changeRow = new QHBoxLayout;
+    changeRow->addStretch();
+    changeRow->addWidget(change);
+    layout->addLayout(changeRow);
+    for (QPushButton* b : {breakButton, filterButton, change})
+        b->setAutoDefault(false);
+    connect(breakButton, &QPushButton::clicked, this, &TChangeSchoolForm::BreakOperationButtonClick);
+    connect(filterButton, &QPushButton::clicked, this, &TChangeSchoolForm::Button1Click);
+    connect(FilterEdit, &QLineEdit::returnPressed, this, &TChangeSchoolForm::Button1Click);
+    connect(change, &QPushButton::clicked, this, &TChangeSchoolForm::ChangeSchoolNameButtonClick);
+    setMinimumWidth(560);
+}
+
+void TChangeSchoolForm::Fill(const QStringList& names)
+{
+    QStringList sorted = names;
+    QCollator collator{QLocale(QLocale::Russian)};
+    std::stable_sort(sorted.begin(), sorted.end(), [&](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
+    SchoolCB->clear();
+    SchoolCB->addItems(sorted);
+    SchoolCB->setCurrentIndex(-1);
+}
+
+void TChangeSchoolForm::InitSchoolsList(const QDate& issued)
+{
+    DocIssueDate = issued;
+    Fill(SchoolNamesInForce(C.SchoolList, DocIssueDate));
+}
+
+void TChangeSchoolForm::Button1Click()
+{
+    Fill(SchoolNamesInForce(C.SchoolList, DocIssueDate, FilterEdit->text()));
+}
+
+void TChangeSchoolForm::ChangeSchoolNameButtonClick()
+{
+    // Only a picked list item counts, not a typed text.
+    const int index = SchoolCB->currentIndex();
+    if (index < 0 || SchoolCB->currentText() != SchoolCB->itemText(index))
+        return;
+    NewSchoolCode = CodeOfPickedName(C.SchoolList, SchoolCB->itemText(index));
+    if (NewSchoolCode >= 0)
+        done(Yes);
+}
+
+void TChangeSchoolForm::BreakOperationButtonClick()
+{
+    done(Abort);
+}
+
+void TChangeSchoolForm::reject()
+{
+    done(Abort);
+}
+
+} // namespace vedaris::ui
