@@ -22,6 +22,25 @@ private slots:
         QCOMPARE(cp1251::Decode("\xC0\xE1\xE2\xA8\xB8"), QStringLiteral("АбвЁё"));
     }
 
+    // The UTF-8 writer copies runs of ASCII eight bytes at a time and stores
+    // each other character as a 4-byte word: mixed runs at every offset and
+    // length must come out as Qt's own UTF-8 of the decoded text.
+    void utf8OfAnyBytes()
+    {
+        QByteArray all;
+        for (int b = 255; b >= 0; --b)
+            all.append(char(b));
+        const QByteArray mixed = all + "plain ASCII run " + all.first(40) + "tail";
+        for (qsizetype from = 0; from < 20; ++from) {
+            for (qsizetype len : {qsizetype(0), qsizetype(1), qsizetype(7), qsizetype(8), qsizetype(9), mixed.size() - from}) {
+                const QByteArrayView part = QByteArrayView(mixed).sliced(from, len);
+                QByteArray out = "head\t";
+                cp1251::AppendUtf8(out, part);
+                QCOMPARE(out, "head\t" + cp1251::Decode(part).toUtf8());
+            }
+        }
+    }
+
     void unencodableCharacterIsRefused()
     {
         QByteArray out;

@@ -403,6 +403,9 @@ private slots:
                                    u"1999"_qs, u"2004"_qs, u"20.06.2004"_qs, u"МГ"_qs, u"555"_qs, u"Не установлен"_qs,
                                    u"Экономика"_qs, u"Финансы"_qs, u"3"_qs, u"Гимназия № 1"_qs}));
         QCOMPARE(QString::fromUtf8(utf8), got.join(u'\t'));
+        QByteArray row = "earlier\n";
+        cells.AppendRowUtf8(row, f);
+        QCOMPARE(row, "earlier\n" + utf8 + '\n');
     }
 
     void emptyDocumentFillsNothing()

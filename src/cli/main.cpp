@@ -54,16 +54,10 @@ int Show(const OpenDocument& doc, const Classifiers& c)
     QByteArray out;
     out.reserve(1 << 21);
     for (const QByteArray& line : doc.DiplomList) {
-        const RecordFields f = SplitRecord(line);
-        for (int col = 0; col < 16; ++col) {
-            if (col)
-                out.append('\t');
-            cells.AppendUtf8(out, f, col);
-        }
-        out.append('\n');
+        cells.AppendRowUtf8(out, SplitRecord(line));
         if (out.size() >= (1 << 20)) {
             WriteOut(out);
-            out.clear();
+            out.truncate(0); // keeps the block: clear() would free it
         }
     }
     WriteOut(out);

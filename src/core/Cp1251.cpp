@@ -6,6 +6,7 @@
 #include <QStringDecoder>
 
 #include <array>
+#include <cstring>
 
 namespace vedaris::cp1251 {
 namespace {
@@ -13,7 +14,8 @@ namespace {
 struct Tables {
     bool Valid = false;
     std::array<char16_t, 256> ToUnicode{};
-    std::array<std::array<char, 4>, 256> Utf8{}; // [0] = length, then the bytes
+    std::array<std::array<char, 4>, 256> Utf8{}; // the bytes, zero-padded
+    std::array<unsigned char, 256> Utf8Length{};
     std::array<unsigned char, 256> Lower{};
     std::array<unsigned char, 256> Upper{};
     QHash<char16_t, unsigned char> FromUnicode;
@@ -33,9 +35,11 @@ struct Tables {
                 return;
             ToUnicode[b] = s.at(0).unicode();
             const QByteArray u8 = s.toUtf8();
-            Utf8[b][0] = char(u8.size());
-            for (qsizetype k = 0; k < u8.size() && k < 3; ++k)
-                Utf8[b][k + 1] = u8.at(k);
+            if (u8.size() > MaxUtf8PerByte)
+                return;
+            Utf8Length[b] = static_cast<unsigned char>(u8.size());
+            for (qsizetype k = 0; k < u8.size(); ++k)
+                Utf8[b][k] = u8.at(k);
             FromUnicode.insert(ToUnicode[b], static_cast<unsigned char>(b));
         }
         FromLow.fill(-1);
@@ -77,16 +81,38 @@ QString Decode(QByteArrayView bytes)
     return s;
 }
 
-void AppendUtf8(QByteArray& out, QByteArrayView bytes)
+char* WriteUtf8(char* out, QByteArrayView bytes)
 {
     const Tables& t = T();
-    for (char c : bytes) {
-        const auto& u = t.Utf8[static_cast<unsigned char>(c)];
-        if (u[0] == 1)
-            out.append(u[1]);
-        else
-            out.append(u.data() + 1, u[0]);
+    const auto put = [&](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        std::memcpy(out, t.Utf8[b].data(), 4);
+        out += t.Utf8Length[b];
+    };
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+    for (; end - p >= 8; p += 8) {
+        quint64 word;
+        std::memcpy(&word, p, 8);
+        if (!(word & 0x8080808080808080ULL)) { // ASCII is the same in UTF-8
+            std::memcpy(out, &word, 8);
+            out += 8;
+            continue;
+        }
+        for (int k = 0; k < 8; ++k)
+            put(p[k]);
     }
+    for (; p < end; ++p)
+        put(*p);
+    return out;
+}
+
+void AppendUtf8(QByteArray& out, QByteArrayView bytes)
+{
+    const qsizetype old = out.size();
+    out.resize(old + MaxUtf8PerByte * bytes.size() + 1);
+    char* const begin = out.data();
+    out.truncate(WriteUtf8(begin + old, bytes) - begin);
 }
 
 int ByteOf(QChar c)

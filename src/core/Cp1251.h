@@ -15,6 +15,13 @@ void EnsureAvailable();
 QString Decode(QByteArrayView bytes);
 void AppendUtf8(QByteArray& out, QByteArrayView bytes);
 
+// No character of Windows-1251 takes more than 3 bytes in UTF-8.
+constexpr qsizetype MaxUtf8PerByte = 3;
+// Writes the UTF-8 of `bytes` at `out` and returns the end of what it wrote.
+// `out` must have room for MaxUtf8PerByte * bytes.size() + 1 bytes: every
+// character is stored as a whole word of 4 bytes, of which only its own count.
+char* WriteUtf8(char* out, QByteArrayView bytes);
+
 // The byte of a character, or -1 when Windows-1251 cannot hold it.
 int ByteOf(QChar c);
 // Encodes text; returns the position of the first character Windows-1251 cannot

@@ -8,6 +8,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cstring>
 
 namespace vedaris {
 
@@ -56,6 +57,12 @@ GridCells::GridCells(const Classifiers& classifiers)
     for (const TSchoolInfo& s : C.SchoolList)
         if (!Schools.contains(s.Code))
             Schools.insert(s.Code, {&s.Name, s.Name.toUtf8()});
+    for (const QList<QByteArray>* names : {&LevelUtf8, &TypeUtf8})
+        for (const QByteArray& name : *names)
+            LongestNameUtf8 = std::max(LongestNameUtf8, name.size());
+    for (const auto& school : Schools)
+        LongestNameUtf8 = std::max(LongestNameUtf8, school.second.size());
+    LongestNameUtf8 = std::max({LongestNameUtf8, NotInClassifierUtf8.size(), UnsetPaspUtf8.size()});
 }
 
 GridCells::Cell GridCells::Resolve(const RecordFields& fields, int column) const
@@ -102,6 +109,41 @@ void GridCells::AppendUtf8(QByteArray& out, const RecordFields& fields, int colu
         out.append(*cell.NameUtf8);
     else
         cp1251::AppendUtf8(out, cell.Raw);
+}
+
+void GridCells::AppendRowUtf8(QByteArray& out, const RecordFields& fields) const
+{
+    // Room for the worst case is made once per row, so the characters are
+    // written without a growth check each: every raw byte as 3 bytes of UTF-8,
+    // and the four looked-up cells as the longest name.
+    qsizetype raw = 0;
+    for (const QByteArrayView& field : fields)
+        raw += field.size();
+    const qsizetype old = out.size();
+    out.resize(old + cp1251::MaxUtf8PerByte * raw + 4 * LongestNameUtf8 + 16 + 1);
+    char* const begin = out.data();
+    char* p = begin + old;
+    for (int col = 0; col < 16; ++col) {
+        if (col)
+            *p++ = '\t';
+        switch (col) {
+        case 1:
+        case 2:
+        case 11:
+        case 15:
+            if (const Cell cell = Resolve(fields, col); cell.NameUtf8) {
+                std::memcpy(p, cell.NameUtf8->constData(), size_t(cell.NameUtf8->size()));
+                p += cell.NameUtf8->size();
+            } else {
+                p = cp1251::WriteUtf8(p, cell.Raw);
+            }
+            break;
+        default:
+            p = cp1251::WriteUtf8(p, fields[ColumnField[col]]);
+        }
+    }
+    *p++ = '\n';
+    out.truncate(p - begin);
 }
 
 QByteArray FullKey(const RecordFields& fields)

@@ -29,6 +29,8 @@ public:
 
     QString Text(const RecordFields& fields, int column) const;
     void AppendUtf8(QByteArray& out, const RecordFields& fields, int column) const;
+    // The 16 cells in UTF-8, separated by tabs and ended by LF: one line of `show`.
+    void AppendRowUtf8(QByteArray& out, const RecordFields& fields) const;
 
 private:
     struct Cell {
@@ -44,6 +46,7 @@ private:
     QHash<qint32, std::pair<const QString*, QByteArray>> Schools;
     QByteArray NotInClassifierUtf8;
     QByteArray UnsetPaspUtf8;
+    qsizetype LongestNameUtf8 = 0;
 };
 
 // Key of a document for the duplicate report: type, series, number and
