@@ -67,6 +67,31 @@ private slots:
             QCOMPARE(JoinRecord(f), line);
     }
 
+    // The splitter looks at eight bytes at a time; bytes next to the separator's
+    // value and with the high bit set must not pass for it.
+    void splitMatchesByteByByte()
+    {
+        QRandomGenerator rng(15);
+        const QByteArray alphabet = QByteArray("\x0F\x0F\x0F\x0E\x10\x8F\xFF\x00" "a") + W(u"Я"_qs);
+        for (int round = 0; round < 5000; ++round) {
+            QByteArray line;
+            const int len = int(rng.bounded(60));
+            for (int k = 0; k < len; ++k)
+                line.append(alphabet[int(rng.bounded(int(alphabet.size())))]);
+            std::array<QByteArray, FieldCount> expected;
+            int field = 0;
+            for (char c : line) {
+                if (c == RecordSeparator && field < FieldCount - 1)
+                    ++field;
+                else
+                    expected[field].append(c);
+            }
+            const RecordFields got = SplitRecord(line);
+            for (int k = 0; k < FieldCount; ++k)
+                QCOMPARE(got[k], expected[k]);
+        }
+    }
+
     void fullKeyKeepsFieldsApart()
     {
         RecordFields a, b;

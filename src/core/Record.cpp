@@ -2,6 +2,10 @@
 
 #include "core/Cp1251.h"
 
+#include <QtAlgorithms>
+#include <QtEndian>
+
+#include <cstring>
 #include <limits>
 
 namespace vedaris {
@@ -9,15 +13,33 @@ namespace vedaris {
 RecordFields SplitRecord(QByteArrayView line)
 {
     RecordFields fields;
+    const char* const p = line.data();
+    const qsizetype n = line.size();
     qsizetype start = 0;
+    qsizetype i = 0;
     int field = 0;
-    for (qsizetype i = 0; i < line.size() && field < FieldCount - 1; ++i) {
-        if (line[i] == RecordSeparator) {
-            fields[field++] = line.sliced(start, i - start);
-            start = i + 1;
+    const auto cut = [&](qsizetype at) {
+        fields[field++] = line.sliced(start, at - start);
+        start = at + 1;
+    };
+    // Eight bytes at a time: the separator bytes of a word are found at once,
+    // and fields are some ten bytes long, so most words hold one or none.
+    constexpr quint64 Low7 = 0x7F7F7F7F7F7F7F7FULL;
+    constexpr quint64 Separators = 0x0101010101010101ULL * quint8(RecordSeparator);
+    for (; field < FieldCount - 1 && n - i >= 8; i += 8) {
+        quint64 word;
+        std::memcpy(&word, p + i, 8);
+        const quint64 x = qFromLittleEndian(word) ^ Separators; // separators become zero
+        quint64 zero = ~(((x & Low7) + Low7) | x | Low7); // the high bit of exactly the zero bytes
+        while (zero && field < FieldCount - 1) {
+            cut(i + qCountTrailingZeroBits(zero) / 8);
+            zero &= zero - 1;
         }
     }
-    fields[field] = line.sliced(start < line.size() ? start : line.size());
+    for (; field < FieldCount - 1 && i < n; ++i)
+        if (p[i] == RecordSeparator)
+            cut(i);
+    fields[field] = line.sliced(start < n ? start : n);
     return fields;
 }
 
