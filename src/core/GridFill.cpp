@@ -165,42 +165,139 @@ QString ListSome(const QStringList& items, qsizetype total, qsizetype shown)
 
 namespace {
 
+// What the fill asks of the classifiers for every record, answered once per
+// code: a million records share a few dozen institutions and types.
+class FillLookups {
+public:
+    struct School {
+        bool Known = false; // SchoolList has the code
+        int FromYear = 0;   // the years of its name's period
+        int UntilYear = 0;
+    };
+
+    explicit FillLookups(const Classifiers& c) : C(c)
+    {
+        DuplicateType.reserve(c.DocTypeNames.size());
+        for (const QString& name : c.DocTypeNames)
+            DuplicateType.push_back(name.contains(QStringLiteral("Дубликат")));
+    }
+
+    const Classifiers& C;
+
+    // The type index of a code text, or -1 when it is none.
+    int TypeIndex(QByteArrayView code) const
+    {
+        const auto t = ParseInt(code);
+        return t && *t >= 0 && *t < C.DocTypeNames.size() ? *t : -1;
+    }
+    bool IsDuplicateType(int type) const { return type >= 0 && DuplicateType[type]; }
+
+    School SchoolOf(qint32 code)
+    {
+        // Records come in runs of one institution: most lookups are the last one.
+        if (HasLast && LastCode == code)
+            return Last;
+        auto it = Schools.constFind(code);
+        if (it == Schools.constEnd()) {
+            School s;
+            if (const auto period = GetSchoolPeriod(C.SchoolList, code))
+                s = {true, period->From.year(), period->Until.year()};
+            it = Schools.insert(code, s);
+        }
+        HasLast = true;
+        LastCode = code;
+        Last = *it;
+        return Last;
+    }
+
+private:
+    std::vector<bool> DuplicateType;
+    QHash<qint32, School> Schools;
+    bool HasLast = false;
+    qint32 LastCode = 0;
+    School Last;
+};
+
 // Re-codes one record's institution to the name in force at its issue date when
 // its years fall outside the period of the name it carries. Returns the new code
 // when the line was rewritten.
-std::optional<qint32> Recode(const RecordFields& f, const Classifiers& c, qint32 school, bool& badDate)
+std::optional<qint32> Recode(const RecordFields& f, FillLookups& look, int type, qint32 school, bool& badDate)
 {
     const int start = ParseInt(f[Start]).value_or(0);
     const int stop = ParseInt(f[Stop]).value_or(0);
     if (start < 1991 || stop < 1991)
         return std::nullopt;
-    const QString* typeName = NameAtCode(c.DocTypeNames, f[DocType]);
-    if (typeName && typeName->contains(QStringLiteral("Дубликат")))
+    if (look.IsDuplicateType(type))
         return std::nullopt;
-    const auto period = GetSchoolPeriod(c.SchoolList, school);
-    if (!period || (stop >= period->From.year() && stop <= period->Until.year()))
+    const FillLookups::School period = look.SchoolOf(school);
+    if (!period.Known || (stop >= period.FromYear && stop <= period.UntilYear))
         return std::nullopt;
     const QDate issued = ParseDate(f[Create]);
     if (!issued.isValid()) {
         badDate = true;
         return std::nullopt;
     }
-    return SchoolCodeAtDate(c.SchoolList, school, issued);
+    return SchoolCodeAtDate(look.C.SchoolList, school, issued);
+}
+
+quint64 KeyHash(QByteArrayView key)
+{
+    constexpr quint64 K = 0x9E3779B97F4A7C15ULL;
+    quint64 h = 0x243F6A8885A308D3ULL ^ quint64(key.size());
+    const char* p = key.data();
+    qsizetype n = key.size();
+    for (; n > 0; p += 8, n -= 8) {
+        quint64 w = 0;
+        std::memcpy(&w, p, size_t(std::min<qsizetype>(n, 8)));
+        h = (h ^ w) * K;
+        h ^= h >> 29;
+    }
+    return h * K;
+}
+
+// The repeated keys of DocKeys, found with one open-addressing table of record
+// numbers (a node per key, as a general hash keeps, costs more than the keys).
+// Returns the first record of each repeated key and how often it occurs.
+QHash<qsizetype, qsizetype> RepeatedKeys(const QList<QByteArray>& keys)
+{
+    struct Slot {
+        quint32 Tag = 0;     // low bits of the hash, to skip most comparisons
+        quint32 Record = 0;  // 1 + the first record of the key; 0 for a free slot
+    };
+    int bits = 4;
+    while ((qsizetype(1) << bits) < 2 * keys.size())
+        ++bits;
+    const quint64 mask = (quint64(1) << bits) - 1;
+    std::vector<Slot> table(size_t(1) << bits);
+    QHash<qsizetype, qsizetype> repeats;
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        const QByteArray& key = keys[i];
+        const quint64 h = KeyHash(key);
+        const auto tag = quint32(h);
+        for (quint64 at = h >> (64 - bits);; at = (at + 1) & mask) {
+            Slot& slot = table[at];
+            if (slot.Record == 0) {
+                slot = {tag, quint32(i + 1)};
+                break;
+            }
+            if (slot.Tag == tag && keys[slot.Record - 1] == key) {
+                auto it = repeats.find(slot.Record - 1);
+                if (it == repeats.end())
+                    repeats.insert(slot.Record - 1, 2);
+                else
+                    ++*it;
+                break;
+            }
+        }
+    }
+    return repeats;
 }
 
 void WriteDuplicateReport(const OpenDocument& doc, const Classifiers& c, FillReport& report)
 {
     // Equal keys found by hashing; only the repeated ones are then put in one
     // fixed order: Windows-1251 case folding first, then the exact bytes.
-    QHash<QByteArrayView, std::pair<qsizetype, qsizetype>> seen; // key -> (first record, count)
-    seen.reserve(doc.DocKeys.size());
-    for (qsizetype i = 0; i < doc.DocKeys.size(); ++i) {
-        const auto it = seen.find(QByteArrayView(doc.DocKeys[i]));
-        if (it == seen.end())
-            seen.insert(QByteArrayView(doc.DocKeys[i]), {i, 1});
-        else
-            ++it->second;
-    }
+    const QHash<qsizetype, qsizetype> seen = RepeatedKeys(doc.DocKeys);
     struct Repeat {
         QByteArray Folded;
         QByteArrayView Key;
@@ -208,9 +305,10 @@ void WriteDuplicateReport(const OpenDocument& doc, const Classifiers& c, FillRep
         qsizetype Count;
     };
     QList<Repeat> repeats;
-    for (auto it = seen.cbegin(); it != seen.cend(); ++it)
-        if (it->second > 1)
-            repeats.append({cp1251::Lower(it.key()), it.key(), it->first, it->second});
+    for (auto it = seen.cbegin(); it != seen.cend(); ++it) {
+        const QByteArray& key = doc.DocKeys[it.key()];
+        repeats.append({cp1251::Lower(key), key, it.key(), it.value()});
+    }
     std::sort(repeats.begin(), repeats.end(), [](const Repeat& a, const Repeat& b) {
         return a.Folded != b.Folded ? a.Folded < b.Folded : a.Key < b.Key;
     });
@@ -245,19 +343,21 @@ FillReport DrawDiplomsList_dotDiplot(OpenDocument& doc, const Classifiers& c, Us
         return report;
     doc.DocKeys.reserve(doc.DocKeys.size() + n);
     qsizetype unshowable = 0;
+    FillLookups look(c);
     for (qsizetype i = 0; i < n; ++i) {
         RecordFields f = SplitRecord(doc.DiplomList[i]);
         QStringList problems;
         if (!NameAtCode(c.LevelNames, f[Level]))
             problems.append(QStringLiteral("уровень \"%1\"").arg(cp1251::Decode(f[Level])));
-        if (!NameAtCode(c.DocTypeNames, f[DocType]))
+        const int type = look.TypeIndex(f[DocType]);
+        if (type < 0)
             problems.append(QStringLiteral("тип документа \"%1\"").arg(cp1251::Decode(f[DocType])));
         const auto school = ParseInt(f[School]);
-        if (!school || !c.SchoolList.FirstOfCode(*school))
+        if (!school || !look.SchoolOf(*school).Known)
             problems.append(QStringLiteral("учебное заведение \"%1\"").arg(cp1251::Decode(f[School])));
         if (school) {
             bool badDate = false;
-            if (const auto recoded = Recode(f, c, *school, badDate)) {
+            if (const auto recoded = Recode(f, look, type, *school, badDate)) {
                 const QByteArray code = QByteArray::number(*recoded);
                 f[School] = code;
                 doc.DiplomList[i] = JoinRecord(f); // re-coding does not set Modified

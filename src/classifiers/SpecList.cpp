@@ -1,0 +1,389 @@
+#include "classifiers/SpecList.h"
+
+#include "core/Cp1251.h"
+#include "core/Record.h"
+#include "core/TextFile.h"
+#include "core/VedarisError.h"
+
+#include <QFileInfo>
+#include <QSet>
+
+#include <algorithm>
+
+namespace vedaris {
+
+namespace {
+
+constexpr char16_t FieldSeparator = u'~';
+constexpr qsizetype KeyLength = 10;
+constexpr int HighestGrade = 99;
+
+// A bound of a grade range: one or more digits, at most HighestGrade.
+bool IsGradeBound(QStringView text)
+{
+    if (text.isEmpty())
+        return false;
+    for (QChar c : text)
+        if (c < u'0' || c > u'9')
+            return false;
+    const auto n = ParseInt(text);
+    return n && *n <= HighestGrade;
+}
+
+// The number of an own code "K1-<number>"; none for other codes, and for
+// K1 codes whose tail is no number (those are left out of the numbering).
+std::optional<qint64> OwnNumber(const QString& code)
+{
+    if (code.size() < 2 || code[0] != u'K' || code[1] != u'1')
+        return std::nullopt;
+    const auto n = ParseInt(QStringView(code).sliced(std::min<qsizetype>(3, code.size())));
+    if (!n)
+        return std::nullopt;
+    return *n;
+}
+
+QualificationChoices Offer(QStringList items)
+{
+    QualificationChoices c;
+    c.Items = std::move(items);
+    if (c.Items.isEmpty()) {
+        c.Items.append(NoneText);
+        c.Selected = 0;
+    } else if (c.Items.size() == 1) {
+        c.Selected = 0;
+    }
+    return c;
+}
+
+// A name or qualification text a merge collects: "-" and the empty text stand
+// for nothing, so they are not joined into the merged row.
+bool Collectable(const QString& text)
+{
+    return !text.isEmpty() && text != NoneText;
+}
+
+} // namespace
+
+bool IsStorableChar(QChar c)
+{
+    return c.unicode() >= 32 && c != QChar(FieldSeparator) && cp1251::ByteOf(c) >= 0;
+}
+
+QString WithoutUnstorable(QStringView text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text)
+        if (IsStorableChar(c))
+            out.append(c);
+    return out;
+}
+
+QString BlankUnstorable(QStringView text)
+{
+    QString out = text.toString();
+    for (QChar& c : out)
+        if (!IsStorableChar(c))
+            c = u' ';
+    return out;
+}
+
+bool IsGradeChar(QChar c)
+{
+    return (c >= u'0' && c <= u'9') || c == u'-';
+}
+
+QString GradeCharsOnly(QStringView text)
+{
+    QString out;
+    for (QChar c : text)
+        if (IsGradeChar(c))
+            out.append(c);
+    return out;
+}
+
+bool IsGradeRange(QStringView grades)
+{
+    if (grades == NoneText)
+        return true;
+    const qsizetype dash = grades.indexOf(u'-');
+    if (dash < 0)
+        return IsGradeBound(grades);
+    return IsGradeBound(grades.first(dash)) && IsGradeBound(grades.sliced(dash + 1));
+}
+
+QString CleanSpecText(const QString& text)
+{
+    return cp1251::Decode(CleanText(cp1251::Encode(BlankUnstorable(text), QString()), true));
+}
+
+QString SpecKey(QStringView code)
+{
+    return code.first(std::min(code.size(), KeyLength)).toString();
+}
+
+QString& SpecEntry::operator[](SpecField f)
+{
+    switch (f) {
+    case SpecField::Code: return Code;
+    case SpecField::Name: return Name;
+    case SpecField::Qualifications: return Qualifications;
+    case SpecField::Grades: break;
+    }
+    return Grades;
+}
+
+const QString& SpecEntry::operator[](SpecField f) const
+{
+    return const_cast<SpecEntry&>(*this)[f];
+}
+
+SpecEntry SplitSpecLine(QStringView line)
+{
+    SpecEntry row;
+    QString* fields[] = {&row.Code, &row.Name, &row.Qualifications};
+    qsizetype start = 0;
+    for (QString* field : fields) {
+        const qsizetype sep = line.indexOf(FieldSeparator, start);
+        if (sep < 0)
+            break;
+        *field = line.sliced(start, sep - start).toString();
+        start = sep + 1;
+    }
+    row.Grades = line.sliced(start).toString();
+    for (QString* field : {&row.Code, &row.Name, &row.Qualifications, &row.Grades}) {
+        *field = BlankUnstorable(*field);
+        if (field->isEmpty())
+            *field = NoneText;
+    }
+    return row;
+}
+
+QString JoinSpecLine(const SpecEntry& row)
+{
+    // Everything is passed through BlankUnstorable once more, so whatever a
+    // row holds, the line has exactly three separators.
+    const QChar sep(FieldSeparator);
+    return BlankUnstorable(row.Code) + sep + CleanSpecText(row.Name) + sep + CleanSpecText(row.Qualifications) +
+           sep + BlankUnstorable(row.Grades);
+}
+
+void SpecList::LoadTempData(const QString& path)
+{
+    if (Observer)
+        Observer->BeginReset();
+    List.clear();
+    try {
+        if (QFileInfo::exists(path)) {
+            LineReader reader(path);
+            QByteArrayView line;
+            while (reader.Next(line))
+                if (!line.isEmpty())
+                    List.append(SplitSpecLine(cp1251::Decode(line)));
+        }
+    } catch (...) {
+        List.clear();
+        if (Observer)
+            Observer->EndReset();
+        throw;
+    }
+    if (Observer)
+        Observer->EndReset();
+}
+
+void SpecList::SetReference(SpecSheet sheet)
+{
+    for (SpecSheetRow& r : sheet.SpecTable) {
+        r.Code = BlankUnstorable(r.Code);
+        r.Name = BlankUnstorable(r.Name);
+        r.Qualification = BlankUnstorable(r.Qualification);
+    }
+    Sheet = std::move(sheet);
+    ChoiceList.clear();
+    ChoiceByKey.clear();
+    RowsByKey.clear();
+    const qsizetype consulted = Sheet.ConsultedRows();
+    for (qsizetype i = 0; i < consulted; ++i) {
+        const SpecSheetRow& r = Sheet.SpecTable[i];
+        // A row without a code (a blank line of the sheet) names no specialty.
+        if (r.Code.isEmpty())
+            continue;
+        const QString key = SpecKey(r.Code);
+        if (!ChoiceByKey.contains(key)) {
+            ChoiceByKey.insert(key, ChoiceList.size());
+            ChoiceList.append({key, r.Name});
+        }
+        if (!r.Qualification.isEmpty())
+            RowsByKey[key].append(i);
+    }
+}
+
+void SpecList::ClearReference()
+{
+    SetReference(SpecSheet());
+}
+
+qsizetype SpecList::ChoiceOfCode(QStringView code) const
+{
+    return ChoiceByKey.value(SpecKey(code), -1);
+}
+
+QStringList SpecList::QualificationsOf(const QString& key) const
+{
+    QStringList out;
+    for (qsizetype i : RowsByKey.value(key))
+        out.append(Sheet.SpecTable[i].Qualification);
+    return out;
+}
+
+QualificationChoices SpecList::QualificationChoicesOf(const QString& key) const
+{
+    return Offer(QualificationsOf(key));
+}
+
+QualificationChoices SpecList::QualificationChoicesOfRow(qsizetype row) const
+{
+    const qsizetype choice = ChoiceOfCode(List[row].Code);
+    // A row whose specialty is not in the reference table has no qualifications to offer.
+    return Offer(choice < 0 ? QStringList() : QualificationsOf(ChoiceList[choice].Key));
+}
+
+QString SpecList::NextOwnCode() const
+{
+    qint64 highest = 0;
+    for (const SpecEntry& r : List)
+        if (const auto n = OwnNumber(r.Code))
+            highest = std::max(highest, *n);
+    return QStringLiteral("K1-") + QString::number(highest + 1).rightJustified(3, u'0');
+}
+
+QualificationChoices SpecList::AddChoice(qsizetype choice)
+{
+    const SpecChoice& c = ChoiceList[choice];
+    QualificationChoices offered = QualificationChoicesOf(c.Key);
+    SpecEntry row;
+    row.Code = c.Key;
+    row.Name = c.NamePart();
+    if (offered.Selected >= 0)
+        row.Qualifications = offered.Items[offered.Selected];
+    Append(std::move(row));
+    return offered;
+}
+
+bool SpecList::AddQualification(qsizetype row, const QString& qualification)
+{
+    if (row < 0 || row >= List.size() || qualification == NoneText || qualification == NoChoiceText)
+        return false;
+    QString& q = List[row].Qualifications;
+    if (!q.isEmpty() && q != NoneText)
+        q += QStringLiteral("; ") + qualification;
+    else
+        q = qualification;
+    if (Observer)
+        Observer->RowChanged(row);
+    return true;
+}
+
+void SpecList::AddOwn(const QString& name)
+{
+    Append({false, NextOwnCode(), WithoutUnstorable(name), NoneText, NoneText});
+}
+
+qsizetype SpecList::MergeMarked()
+{
+    QString names;
+    QString qualifications;
+    for (const SpecEntry& r : std::as_const(List)) {
+        if (!r.Mark)
+            continue;
+        if (Collectable(r.Name) && !names.contains(r.Name))
+            names += QStringLiteral("; ") + r.Name;
+        if (Collectable(r.Qualifications) && !qualifications.contains(r.Qualifications))
+            qualifications += QStringLiteral("; ") + r.Qualifications;
+    }
+    for (qsizetype i = List.size() - 1; i >= 0; --i)
+        if (List[i].Mark)
+            RemoveAt(i);
+    Append({false, NextOwnCode(), names.mid(2), qualifications.mid(2), MergedGrades});
+    return List.size() - 1;
+}
+
+void SpecList::Remove(qsizetype row)
+{
+    if (row >= 0 && row < List.size())
+        RemoveAt(row);
+}
+
+void SpecList::ToggleMark(qsizetype row)
+{
+    List[row].Mark = !List[row].Mark;
+    if (Observer)
+        Observer->RowChanged(row);
+}
+
+void SpecList::SetField(qsizetype row, SpecField field, const QString& text)
+{
+    List[row][field] = field == SpecField::Grades ? GradeCharsOnly(text) : WithoutUnstorable(text);
+    if (Observer)
+        Observer->RowChanged(row);
+}
+
+std::optional<SpecList::Problem> SpecList::SaveProblem() const
+{
+    for (qsizetype i = 0; i < List.size(); ++i)
+        if (List[i].Grades.isEmpty())
+            return Problem{i, EmptyGradeMessage};
+    for (qsizetype i = 0; i < List.size(); ++i) {
+        const SpecEntry& r = List[i];
+        if (!IsGradeRange(r.Grades))
+            return Problem{i, QStringLiteral("\"Разряд\" специальности %1 указан неверно: \"%2\". Укажите "
+                                             "\"-\", число от 0 до 99 или два таких числа через дефис, "
+                                             "например 2-4.")
+                                  .arg(r.Code, r.Grades)};
+    }
+    return std::nullopt;
+}
+
+QStringList SpecList::FileLines() const
+{
+    QStringList lines;
+    lines.reserve(List.size());
+    for (const SpecEntry& r : List)
+        lines.append(JoinSpecLine(r));
+    return lines;
+}
+
+void SpecList::WriteSpecFile(const QString& path) const
+{
+    WriteTextFile(path, FileLines());
+}
+
+void SpecList::Append(SpecEntry row)
+{
+    if (Observer)
+        Observer->BeginAppend(List.size());
+    List.append(std::move(row));
+    if (Observer)
+        Observer->EndAppend();
+}
+
+void SpecList::RemoveAt(qsizetype row)
+{
+    if (Observer)
+        Observer->BeginRemove(row);
+    List.removeAt(row);
+    if (Observer)
+        Observer->EndRemove();
+}
+
+std::optional<QString> OwnSpecialtyName(const std::optional<QString>& answer)
+{
+    if (!answer)
+        return NewSpecialtyName;
+    const QString name = WithoutUnstorable(*answer);
+    if (name.trimmed().isEmpty())
+        return std::nullopt;
+    return name;
+}
+
+} // namespace vedaris

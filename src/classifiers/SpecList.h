@@ -1,0 +1,169 @@
+#pragma once
+
+#include "classifiers/SpecSpreadsheet.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The institution's specialty list as the specialty editor holds it: the rows
+// of "MEKOspec.xml" being edited, the reference table of "MEKOspec.xls" they
+// are picked from, and every rule of the editor, kept apart from its widgets.
+namespace vedaris {
+
+inline const QString NoChoiceText = QStringLiteral("Выбор...");
+// Between the key and the name of a specialty choice.
+inline const QString ChoiceSeparator = QStringLiteral("      | ");
+inline const QString NoneText = QStringLiteral("-");
+inline const QString NewSpecialtyName = QStringLiteral("Новая специальность");
+inline const QString MergedGrades = QStringLiteral("1-6");
+inline const QString EmptyGradeMessage =
+    QStringLiteral("\"Разряд\" должен быть указан для всего списка специальностей!!");
+
+// Whether a character may stand in a stored field: not the field separator "~",
+// no control character (the record separator, code 15, and line breaks among
+// them) and one that Windows-1251 can hold.
+bool IsStorableChar(QChar c);
+// Typed or pasted text loses what cannot be stored.
+QString WithoutUnstorable(QStringView text);
+// Spreadsheet text gets a blank for it, so the two lines of a cell stay two words.
+QString BlankUnstorable(QStringView text);
+// The grade column takes digits and "-" only.
+bool IsGradeChar(QChar c);
+QString GradeCharsOnly(QStringView text);
+// A grade the record editor can offer: "-", N, or N-M in either order, with
+// N and M from 0 to 99.
+bool IsGradeRange(QStringView grades);
+
+// CleanText with capitalisation, over Windows-1251 text.
+QString CleanSpecText(const QString& text);
+
+// A specialty's key: the first ten characters of its code; a shorter code is
+// its own key.
+QString SpecKey(QStringView code);
+
+// One item of the specialty choice list.
+struct SpecChoice {
+    QString Key;
+    QString Name;
+    QString Text() const { return Key + ChoiceSeparator + Name; }
+    // What a picked item puts in the name column: all after the bar.
+    QString NamePart() const { return u' ' + Name; }
+};
+
+enum class SpecField { Code, Name, Qualifications, Grades };
+
+struct SpecEntry {
+    bool Mark = false;
+    QString Code;
+    QString Name;
+    QString Qualifications;
+    QString Grades;
+
+    QString& operator[](SpecField f);
+    const QString& operator[](SpecField f) const;
+    bool operator==(const SpecEntry&) const = default;
+};
+
+// A file line as the editor reads it: the text before each of the first three
+// "~" gives a field, the rest is the grade; a field left empty becomes "-".
+SpecEntry SplitSpecLine(QStringView line);
+// The line "ОК" stores: name and qualifications cleaned and capitalised.
+QString JoinSpecLine(const SpecEntry& row);
+
+// The qualification list offered for a specialty, and which item it shows:
+// the only one, none ("Выбор...") of several, or the "-" that stands for none.
+struct QualificationChoices {
+    QStringList Items;
+    int Selected = -1;
+};
+
+// A view over the list: told before and after the rows change, so it stays in step.
+class SpecListObserver {
+public:
+    virtual ~SpecListObserver() = default;
+    virtual void BeginReset() = 0;
+    virtual void EndReset() = 0;
+    virtual void BeginAppend(qsizetype row) = 0;
+    virtual void EndAppend() = 0;
+    virtual void BeginRemove(qsizetype row) = 0;
+    virtual void EndRemove() = 0;
+    virtual void RowChanged(qsizetype row) = 0;
+};
+
+class SpecList {
+public:
+    void SetObserver(SpecListObserver* observer) { Observer = observer; }
+
+    const QList<SpecEntry>& Rows() const { return List; }
+    qsizetype size() const { return List.size(); }
+    const SpecEntry& operator[](qsizetype row) const { return List[row]; }
+
+    // Fills the rows from "MEKOspec.xml". A missing file is an empty list.
+    // Throws VedarisError when the file is there but cannot be read; the list
+    // is then empty.
+    void LoadTempData(const QString& path);
+
+    // The reference table and the specialty choice list built from it: one
+    // item per key in sheet order, named from the key's first row.
+    void SetReference(SpecSheet sheet);
+    void ClearReference();
+    const SpecSheet& Reference() const { return Sheet; }
+    const QList<SpecChoice>& Choices() const { return ChoiceList; }
+    // The first choice with the key of `code`, or -1.
+    qsizetype ChoiceOfCode(QStringView code) const;
+    // Column-C texts of the consulted rows with this key, empty cells skipped.
+    QStringList QualificationsOf(const QString& key) const;
+    QualificationChoices QualificationChoicesOf(const QString& key) const;
+    // The choices for the specialty of a row's code.
+    QualificationChoices QualificationChoicesOfRow(qsizetype row) const;
+
+    // "K1-" and the largest own number plus one, of at least three digits.
+    QString NextOwnCode() const;
+
+    // A specialty picked from the choice list: a new row at the end. Returns
+    // the qualification choices; the row has the only one, "-" for none, or
+    // stays empty until one is picked.
+    QualificationChoices AddChoice(qsizetype choice);
+    // A qualification picked for a row: appended with "; ", or set when the
+    // row has none. False when nothing changed.
+    bool AddQualification(qsizetype row, const QString& qualification);
+    // A specialty of the institution's own, with the next own code.
+    void AddOwn(const QString& name);
+    // The marked rows become one new row at the end. Returns its index.
+    qsizetype MergeMarked();
+    void Remove(qsizetype row);
+    void ToggleMark(qsizetype row);
+    // Cell edits; the text loses what the column cannot hold.
+    void SetField(qsizetype row, SpecField field, const QString& text);
+
+    struct Problem {
+        qsizetype Row;
+        QString Message;
+    };
+    // Why the list cannot be stored yet, with the row to show.
+    std::optional<Problem> SaveProblem() const;
+    QStringList FileLines() const;
+    // Replaces the file whole, or leaves it as it was and throws VedarisError.
+    void WriteSpecFile(const QString& path) const;
+
+private:
+    void Append(SpecEntry row);
+    void RemoveAt(qsizetype row);
+
+    QList<SpecEntry> List;
+    SpecSheet Sheet;
+    QList<SpecChoice> ChoiceList;
+    QHash<QString, qsizetype> ChoiceByKey;
+    QHash<QString, QList<qsizetype>> RowsByKey; // consulted rows with a qualification
+    SpecListObserver* Observer = nullptr;
+};
+
+// The name the add command uses: the pre-filled name when the prompt was
+// cancelled, nothing (no change) when the answer is empty.
+std::optional<QString> OwnSpecialtyName(const std::optional<QString>& answer);
+
+} // namespace vedaris

@@ -1,0 +1,440 @@
+#include "classifiers/SpecList.h"
+#include "classifiers/SpecSpreadsheet.h"
+#include "core/VedarisError.h"
+
+#include "Fixtures.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QString Reference = QStringLiteral(VEDARIS_TEST_DATA "/spec/reference.xls");
+
+SpecList WithReference()
+{
+    SpecList list;
+    list.SetReference(ReadSpecSpreadsheet(Reference));
+    return list;
+}
+
+// A list of rows "code|name|qualifications|grades", a leading "*" marks the row.
+SpecList ListOf(const QStringList& rows)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"MEKOspec.xml"_qs);
+    QByteArray bytes;
+    for (const QString& r : rows)
+        bytes += W(QString(r).remove(0, r.startsWith(u'*') ? 1 : 0).replace(u'|', u'~')) + "\r\n";
+    WriteAll(path, bytes);
+    SpecList list;
+    list.LoadTempData(path);
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        if (rows[i].startsWith(u'*'))
+            list.ToggleMark(i);
+    return list;
+}
+
+QString RowText(const SpecEntry& r)
+{
+    return QStringList{r.Code, r.Name, r.Qualifications, r.Grades}.join(u'|');
+}
+
+QStringList RowTexts(const SpecList& list)
+{
+    QStringList out;
+    for (const SpecEntry& r : list.Rows())
+        out.append(RowText(r));
+    return out;
+}
+
+template <class F>
+QString ErrorOf(F run)
+{
+    try {
+        run();
+    } catch (const VedarisError& e) {
+        return e.message();
+    }
+    return u"<no error>"_qs;
+}
+
+} // namespace
+
+class TestSpecList : public QObject {
+    Q_OBJECT
+
+private slots:
+    // --- the reference spreadsheet ---------------------------------------
+
+    void spreadsheetGivesFirstSheetCellsAsText()
+    {
+        const SpecSheet sheet = ReadSpecSpreadsheet(Reference);
+        QCOMPARE(sheet.SpecRowCount, 13);
+        QCOMPARE(sheet.SpecTable.size(), 13);
+        auto row = [&](int n) {
+            const SpecSheetRow& r = sheet.SpecTable[n - 1];
+            return QStringList{r.Code, r.Name, r.Qualification};
+        };
+        QCOMPARE(row(1), (QStringList{u"Код"_qs, u"Наименование специальности"_qs, u"Квалификация"_qs}));
+        QCOMPARE(row(4)[2], QString());
+        QCOMPARE(row(10), (QStringList{u"360101"_qs, u"Числовой код"_qs, u"4.5"_qs}));
+        // The reader gives the cells as they are; the list makes them storable.
+        QCOMPARE(row(11)[1], u"Программное обеспечение\nинформационных технологий"_qs);
+        QCOMPARE(row(13)[2], u"Не предлагается"_qs);
+    }
+
+    void spreadsheetThatCannotBeReadIsOneError_data()
+    {
+        QTest::addColumn<QByteArray>("bytes"); // empty: no file at all
+        QTest::newRow("missing") << QByteArray();
+        QTest::newRow("not a workbook") << QByteArray("Код;Название\r\n2-36 01 01;Технология\r\n");
+        QTest::newRow("cut short") << ReadAll(Reference).left(700);
+    }
+    void spreadsheetThatCannotBeReadIsOneError()
+    {
+        QFETCH(QByteArray, bytes);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"MEKOspec.xls"_qs);
+        if (!bytes.isEmpty())
+            WriteAll(path, bytes);
+        const QString message = ErrorOf([&] { ReadSpecSpreadsheet(path); });
+        QVERIFY2(message.contains(QDir::toNativeSeparators(path)), qPrintable(message));
+    }
+
+    void lastUsedRowIsNeverConsulted_data()
+    {
+        QTest::addColumn<int>("rowCount");
+        QTest::addColumn<int>("consulted");
+        QTest::newRow("empty sheet") << 0 << 0;
+        QTest::newRow("one row is used") << 1 << 1;
+        QTest::newRow("two rows") << 2 << 1;
+        QTest::newRow("five rows") << 5 << 4;
+    }
+    void lastUsedRowIsNeverConsulted()
+    {
+        QFETCH(int, rowCount);
+        QFETCH(int, consulted);
+        SpecSheet sheet;
+        sheet.SpecRowCount = rowCount;
+        for (int i = 1; i <= rowCount; ++i)
+            sheet.SpecTable.append({u"2-00 00 0"_qs + QString::number(i), u"Ряд "_qs + QString::number(i), u"К"_qs});
+        SpecList list;
+        list.SetReference(sheet);
+        QCOMPARE(list.Choices().size(), consulted);
+    }
+
+    // One item per key in sheet order, named by the key's first row; the
+    // header row is a choice; a code shorter than ten characters is its own
+    // key; line breaks in a cell become blanks; the last row offers nothing.
+    void choiceListFromTheSheet()
+    {
+        const SpecList list = WithReference();
+        QStringList texts;
+        for (const SpecChoice& c : list.Choices())
+            texts.append(c.Text());
+        QCOMPARE(texts, (QStringList{
+                            u"Код      | Наименование специальности"_qs,
+                            u"2-36 01 01      | Технология обработки материалов на станках"_qs,
+                            u"3-50 01 51      | Швейное производство"_qs,
+                            u"05.02.07      | Технология и оборудование механической обработки"_qs,
+                            u"360101      | Числовой код"_qs,
+                            u"2-40 01 01      | Программное обеспечение информационных технологий"_qs,
+                            u"1-25 01 75      | Экономика и управление на предприятии"_qs,
+                        }));
+        QCOMPARE(list.ChoiceOfCode(u"2-36 01 01-02"), 1);
+        QCOMPARE(list.ChoiceOfCode(u"05.02.07"), 3);
+        QCOMPARE(list.ChoiceOfCode(u"K1-001"), -1);
+    }
+
+    // --- picking ---------------------------------------------------------
+
+    void pickingASpecialty_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QStringList>("offered");
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<QString>("rowQualifications");
+        QTest::newRow("none: the dash") << u"1-25 01 75"_qs << QStringList{u"-"_qs} << 0 << u"-"_qs;
+        QTest::newRow("one, a number") << u"360101"_qs << QStringList{u"4.5"_qs} << 0 << u"4.5"_qs;
+        QTest::newRow("several, 13-character codes, empty cell skipped")
+            << u"2-36 01 01"_qs << QStringList{u"Техник-технолог"_qs, u"Техник-механик"_qs} << -1 << QString();
+        QTest::newRow("several, not the last row")
+            << u"3-50 01 51"_qs << QStringList{u"Швея"_qs, u"Закройщик"_qs, u"Портной"_qs} << -1 << QString();
+        QTest::newRow("8-character code")
+            << u"05.02.07"_qs << QStringList{u"Исследователь"_qs, u"Преподаватель-исследователь"_qs} << -1
+            << QString();
+        QTest::newRow("unstorable characters became blanks")
+            << u"2-40 01 01"_qs << QStringList{u"Техник программист "_qs} << 0 << u"Техник программист "_qs;
+    }
+    void pickingASpecialty()
+    {
+        QFETCH(QString, key);
+        QFETCH(QStringList, offered);
+        QFETCH(int, selected);
+        QFETCH(QString, rowQualifications);
+        SpecList list = WithReference();
+        const qsizetype choice = list.ChoiceOfCode(key);
+        QVERIFY(choice >= 0);
+
+        const QualificationChoices got = list.AddChoice(choice);
+        QCOMPARE(got.Items, offered);
+        QCOMPARE(got.Selected, selected);
+        QCOMPARE(list.size(), 1);
+        QCOMPARE(list[0].Code, key);
+        QCOMPARE(list[0].Name, u' ' + list.Choices()[choice].Name);
+        QCOMPARE(list[0].Qualifications, rowQualifications);
+        QCOMPARE(list[0].Grades, QString());
+
+        // Picking the same specialty again adds another row.
+        list.AddChoice(choice);
+        QCOMPARE(list.size(), 2);
+        // A row of the specialty, whatever its code's length past the key, is offered the same.
+        const QualificationChoices again = list.QualificationChoicesOfRow(1);
+        QCOMPARE(again.Items, offered);
+        QCOMPARE(again.Selected, selected);
+    }
+
+    void ownRowsAreOfferedNoQualification()
+    {
+        SpecList list = WithReference();
+        list.AddOwn(u"Сварщик"_qs);
+        const QualificationChoices got = list.QualificationChoicesOfRow(0);
+        QCOMPARE(got.Items, QStringList{u"-"_qs});
+        QCOMPARE(got.Selected, 0);
+    }
+
+    void pickingAQualification_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QStringList>("picked");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("into empty") << QString() << QStringList{u"Швея"_qs} << u"Швея"_qs;
+        QTest::newRow("replaces the dash") << u"-"_qs << QStringList{u"Швея"_qs} << u"Швея"_qs;
+        QTest::newRow("two in turn") << QString() << QStringList{u"Швея"_qs, u"Закройщик"_qs}
+                                     << u"Швея; Закройщик"_qs;
+        QTest::newRow("the same twice") << u"Швея"_qs << QStringList{u"Швея"_qs} << u"Швея; Швея"_qs;
+        QTest::newRow("dash changes nothing") << u"Швея"_qs << QStringList{u"-"_qs} << u"Швея"_qs;
+        QTest::newRow("no choice changes nothing") << u"Швея"_qs << QStringList{NoChoiceText} << u"Швея"_qs;
+    }
+    void pickingAQualification()
+    {
+        QFETCH(QString, before);
+        QFETCH(QStringList, picked);
+        QFETCH(QString, after);
+        SpecList list = ListOf({u"3-50 01 51|Швейное производство|x|-"_qs});
+        list.SetField(0, SpecField::Qualifications, before);
+        for (const QString& q : picked)
+            list.AddQualification(0, q);
+        QCOMPARE(list[0].Qualifications, after);
+        QVERIFY(!list.AddQualification(1, u"Швея"_qs)); // no such row
+    }
+
+    // --- the stored file -------------------------------------------------
+
+    void loadingLines_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("row");
+        QTest::newRow("four fields") << u"K1-003~Швея~Швея; Закройщик~2-4"_qs << u"K1-003|Швея|Швея; Закройщик|2-4"_qs;
+        QTest::newRow("empty qualifications") << u"K1-004~Повар~~4-2"_qs << u"K1-004|Повар|-|4-2"_qs;
+        QTest::newRow("no separator: all in the grade") << u"Повар"_qs << u"-|-|-|Повар"_qs;
+        QTest::newRow("one separator") << u"K1-005~5"_qs << u"K1-005|-|-|5"_qs;
+        QTest::newRow("all empty") << u"~~~"_qs << u"-|-|-|-"_qs;
+        QTest::newRow("separators past the third") << u"a~b~c~d~e"_qs << u"a|b|c|d e"_qs;
+        QTest::newRow("record separator") << u"K1-006~Шве\x0Fя~-~1"_qs << u"K1-006|Шве я|-|1"_qs;
+    }
+    void loadingLines()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, row);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"MEKOspec.xml"_qs);
+        // Empty lines are no rows.
+        WriteAll(path, "\r\n" + W(line) + "\r\n\r\n");
+        SpecList list;
+        list.LoadTempData(path);
+        QCOMPARE(RowTexts(list), QStringList{row});
+    }
+
+    void missingFileIsAnEmptyListAnUnreadableOneAnError()
+    {
+        QTemporaryDir dir;
+        SpecList list = ListOf({u"K1-001|Токарь|-|2"_qs});
+        list.LoadTempData(dir.filePath(u"MEKOspec.xml"_qs));
+        QCOMPARE(list.size(), 0);
+
+        list = ListOf({u"K1-001|Токарь|-|2"_qs});
+        const QString folder = dir.filePath(u"MEKOspec.xml"_qs);
+        QVERIFY(QDir().mkdir(folder));
+        QVERIFY(ErrorOf([&] { list.LoadTempData(folder); }).contains(QDir::toNativeSeparators(folder)));
+        QCOMPARE(list.size(), 0);
+    }
+
+    // Saving cleans and capitalises names and qualifications; code and grade
+    // stay as they are; every line has exactly three separators.
+    void savingLines_data()
+    {
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("stored line saved again")
+            << u"K1-003|Швея|Швея; Закройщик|2-4"_qs << u"K1-003~Швея~Швея; закройщик~2-4"_qs;
+        QTest::newRow("picked name with its blank")
+            << u"2-36 01 01| Технология  обработки : МАТЕРИАЛОВ|техник-технолог|4-2"_qs
+            << u"2-36 01 01~Технология обработки материалов~Техник-технолог~4-2"_qs;
+        QTest::newRow("dashes stay") << u"K1-002|-|-|-"_qs << u"K1-002~-~-~-"_qs;
+    }
+    void savingLines()
+    {
+        QFETCH(QString, row);
+        QFETCH(QString, line);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"MEKOspec.xml"_qs);
+        ListOf({row}).WriteSpecFile(path);
+        QCOMPARE(ReadAll(path), W(line) + "\r\n");
+    }
+
+    void unstorableCharactersNeverReachTheFile()
+    {
+        SpecList list;
+        list.AddOwn(u"Токарь~фрезеровщик\x0F\r\nӘ"_qs);
+        list.SetField(0, SpecField::Qualifications, u"Швея~\tмотористка"_qs);
+        list.SetField(0, SpecField::Grades, u"2a-~4"_qs);
+        QCOMPARE(RowText(list[0]), u"K1-001|Токарьфрезеровщик|Швеямотористка|2-4"_qs);
+        QCOMPARE(BlankUnstorable(u"Техник~программист\nӘ"), u"Техник программист  "_qs);
+        QCOMPARE(QStringList(list.FileLines()).join(QString()).count(u'~'), 3);
+    }
+
+    void okWithNoRowsWritesAnEmptyFile()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"MEKOspec.xml"_qs);
+        WriteAll(path, W(u"K1-001~Токарь~-~2\r\n"_qs));
+        SpecList().WriteSpecFile(path);
+        QVERIFY(QFile::exists(path));
+        QCOMPARE(ReadAll(path), QByteArray());
+    }
+
+    void failedWriteIsAnErrorNamingTheFile()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"no folder/MEKOspec.xml"_qs);
+        const QString message = ErrorOf([&] { ListOf({u"K1-001|Токарь|-|2"_qs}).WriteSpecFile(path); });
+        QVERIFY2(message.contains(QDir::toNativeSeparators(path)), qPrintable(message));
+    }
+
+    void gradesThatBlockSaving_data()
+    {
+        QTest::addColumn<QStringList>("grades");
+        QTest::addColumn<int>("row"); // -1: the list can be stored
+        QTest::addColumn<bool>("empty");
+        QTest::newRow("all usable") << QStringList{u"-"_qs, u"0"_qs, u"0-0"_qs, u"4-2"_qs, u"99"_qs, u"1-6"_qs}
+                                    << -1 << false;
+        QTest::newRow("empty") << QStringList{u"2-4"_qs, QString()} << 1 << true;
+        QTest::newRow("empty before a bad range") << QStringList{u"100"_qs, QString()} << 1 << true;
+        QTest::newRow("above 99") << QStringList{u"2-4"_qs, u"1-100"_qs} << 1 << false;
+        QTest::newRow("no second bound") << QStringList{u"2-"_qs} << 0 << false;
+        QTest::newRow("three bounds") << QStringList{u"2-4-6"_qs} << 0 << false;
+        QTest::newRow("not a number") << QStringList{u"Повар"_qs} << 0 << false;
+    }
+    void gradesThatBlockSaving()
+    {
+        QFETCH(QStringList, grades);
+        QFETCH(int, row);
+        QFETCH(bool, empty);
+        // Grades as the file gives them, letters and all; an empty one as the
+        // grid leaves a picked row.
+        QStringList rows;
+        for (const QString& g : grades)
+            rows.append(u"K1-001|Повар|-|"_qs + g);
+        SpecList list = ListOf(rows);
+        for (qsizetype i = 0; i < grades.size(); ++i)
+            if (grades[i].isEmpty())
+                list.SetField(i, SpecField::Grades, QString());
+        const auto problem = list.SaveProblem();
+        QCOMPARE(problem ? int(problem->Row) : -1, row);
+        if (problem && empty)
+            QCOMPARE(problem->Message, EmptyGradeMessage);
+        if (problem && !empty)
+            QVERIFY2(problem->Message.contains(u"от 0 до 99"_qs), qPrintable(problem->Message));
+    }
+
+    // --- own codes, merging, the add prompt -----------------------------
+
+    void ownCodeNumbering_data()
+    {
+        QTest::addColumn<QStringList>("codes");
+        QTest::addColumn<QString>("next");
+        QTest::newRow("after K1-010") << QStringList{u"K1-009"_qs, u"K1-010"_qs} << u"K1-011"_qs;
+        QTest::newRow("no own code") << QStringList{u"2-36 01 01"_qs} << u"K1-001"_qs;
+        QTest::newRow("empty list") << QStringList{} << u"K1-001"_qs;
+        QTest::newRow("not numbered is skipped") << QStringList{u"K1-ABC"_qs, u"K1-002"_qs} << u"K1-003"_qs;
+        QTest::newRow("only not numbered") << QStringList{u"K1-ABC"_qs, u"K1"_qs} << u"K1-001"_qs;
+        QTest::newRow("past three digits") << QStringList{u"K1-999"_qs} << u"K1-1000"_qs;
+        QTest::newRow("leading zeros") << QStringList{u"K1-0012"_qs} << u"K1-013"_qs;
+        QTest::newRow("Latin capital K only") << QStringList{u"k1-005"_qs, u"К1-007"_qs} << u"K1-001"_qs;
+    }
+    void ownCodeNumbering()
+    {
+        QFETCH(QStringList, codes);
+        QFETCH(QString, next);
+        QStringList rows;
+        for (const QString& c : codes)
+            rows.append(c + u"|Повар|-|2"_qs);
+        SpecList list = ListOf(rows);
+        list.AddOwn(u"Сварщик"_qs);
+        QCOMPARE(RowTexts(list).last(), next + u"|Сварщик|-|-"_qs);
+    }
+
+    void ownSpecialtyName_data()
+    {
+        QTest::addColumn<std::optional<QString>>("answer");
+        QTest::addColumn<std::optional<QString>>("name");
+        QTest::newRow("cancelled") << std::optional<QString>() << std::optional<QString>(NewSpecialtyName);
+        QTest::newRow("confirmed") << std::optional<QString>(u"Сварщик"_qs) << std::optional<QString>(u"Сварщик"_qs);
+        QTest::newRow("empty") << std::optional<QString>(QString()) << std::optional<QString>();
+        QTest::newRow("blanks") << std::optional<QString>(u"  "_qs) << std::optional<QString>();
+        QTest::newRow("separator dropped") << std::optional<QString>(u"Свар~щик"_qs)
+                                           << std::optional<QString>(u"Сварщик"_qs);
+    }
+    void ownSpecialtyName()
+    {
+        QFETCH(std::optional<QString>, answer);
+        QFETCH(std::optional<QString>, name);
+        QCOMPARE(OwnSpecialtyName(answer), name);
+    }
+
+    void mergingMarkedRows_data()
+    {
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QStringList>("after");
+        QTest::newRow("shorter name first")
+            << QStringList{u"*K1-001|Швея|Швея|2-4"_qs, u"*K1-002|Швея-мотористка|Швея-мотористка|3"_qs}
+            << QStringList{u"K1-001|Швея; Швея-мотористка|Швея; Швея-мотористка|1-6"_qs};
+        QTest::newRow("longer name first")
+            << QStringList{u"*K1-001|Швея-мотористка|Швея-мотористка|3"_qs, u"*K1-002|Швея|Швея|2-4"_qs}
+            << QStringList{u"K1-001|Швея-мотористка|Швея-мотористка|1-6"_qs};
+        QTest::newRow("unmarked rows stay in order, code counted over them")
+            << QStringList{u"K1-004|Повар|Повар|4"_qs, u"*2-36 01 01|Технология|Техник|-"_qs,
+                           u"2-43 01 03|Электроснабжение|Техник-электрик|-"_qs, u"*K1-007|Токарь|-|2"_qs}
+            << QStringList{u"K1-004|Повар|Повар|4"_qs, u"2-43 01 03|Электроснабжение|Техник-электрик|-"_qs,
+                           u"K1-005|Технология; Токарь|Техник|1-6"_qs};
+        QTest::newRow("no marked row")
+            << QStringList{u"K1-001|Повар|Повар|4"_qs}
+            << QStringList{u"K1-001|Повар|Повар|4"_qs, u"K1-002|||1-6"_qs};
+    }
+    void mergingMarkedRows()
+    {
+        QFETCH(QStringList, rows);
+        QFETCH(QStringList, after);
+        SpecList list = ListOf(rows);
+        QCOMPARE(list.MergeMarked(), after.size() - 1);
+        QCOMPARE(RowTexts(list), after);
+        for (const SpecEntry& r : list.Rows())
+            QVERIFY(!r.Mark);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSpecList)
+#include "test_spec_list.moc"
