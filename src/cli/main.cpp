@@ -6,11 +6,15 @@
 #include "core/DocumentFile.h"
 #include "core/GridFill.h"
 #include "core/VedarisError.h"
+#include "exchange/LegacyFile.h"
+#include "exchange/Merge.h"
 #include "exchange/Statistics.h"
 #include "exchange/XmlExchange.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QHash>
 #include <QStringList>
 
 #include <cstdio>
@@ -20,11 +24,14 @@ using namespace vedaris;
 namespace {
 
 const char Usage[] =
-    "Использование: vedaris-cli [--files ПАПКА] КОМАНДА ...\n"
+    "Использование: vedaris-cli [--files ПАПКА] [--map \"НАЗВАНИЕ=КОД\"]... КОМАНДА ...\n"
     "\n"
     "  --files ПАПКА   папка классификаторов (по умолчанию Files рядом с программой)\n"
+    "  --map \"НАЗВАНИЕ=КОД\"\n"
+    "                  код классификатора для учебного заведения, которого нет в\n"
+    "                  классификаторе (файлы .kmFL); без ответа чтение прерывается\n"
     "\n"
-    "Команды:\n"
+    "Команды (ФАЙЛ: .diplom, .xml или .kmFL):\n"
     "  show ФАЙЛ       открыть документ и вывести таблицу: строка на запись,\n"
     "                  16 ячеек через табуляцию, UTF-8\n"
     "  save ФАЙЛ       открыть документ и сохранить его, как команда «Сохранить»;\n"
@@ -33,6 +40,9 @@ const char Usage[] =
     "                  выводит его путь\n"
     "  stats ФАЙЛ      записать в текущую папку отчет-статистику _ИМЯ.txt;\n"
     "                  выводит его путь\n"
+    "  merge ИТОГ ФАЙЛ1 ФАЙЛ2 ...\n"
+    "                  объединить файлы в ИТОГ.diplom (в папке первого файла);\n"
+    "                  при дубликатах пишет Error.txt в текущую папку\n"
     "\n"
     "Коды выхода: 0 — выполнено, 1 — отказ или ошибка, 2 — неверный вызов.\n";
 
@@ -67,6 +77,7 @@ int Show(const OpenDocument& doc, const Classifiers& c)
 int Run(const QStringList& args)
 {
     QString filesFolder = QCoreApplication::applicationDirPath() + QStringLiteral("/Files/");
+    QHash<QString, qint32> schoolAnswers;
     qsizetype i = 0;
     for (; i < args.size() && args[i].startsWith(u'-'); ++i) {
         if (args[i] == u"--help" || args[i] == u"-h") {
@@ -79,23 +90,48 @@ int Run(const QStringList& args)
             filesFolder = QDir(args[i]).absolutePath() + u'/';
             continue;
         }
+        if (args[i] == u"--map") {
+            const qsizetype eq = i + 1 < args.size() ? args[i + 1].lastIndexOf(u'=') : -1;
+            const auto code = eq > 0 ? ParseInt(QStringView(args[i + 1]).sliced(eq + 1)) : std::nullopt;
+            if (!code)
+                return UsageError(QStringLiteral("После --map нужно \"НАЗВАНИЕ=КОД\" с целым кодом."));
+            schoolAnswers.insert(args[i + 1].first(eq), *code);
+            ++i;
+            continue;
+        }
         return UsageError(QStringLiteral("Неизвестный параметр %1.").arg(args[i]));
     }
     if (i >= args.size())
         return UsageError(QStringLiteral("Не указана команда."));
     const QString command = args[i++];
     const QStringList rest = args.mid(i);
-    static const QStringList commands{u"show"_qs, u"save"_qs, u"export"_qs, u"stats"_qs};
+    static const QStringList commands{u"show"_qs, u"save"_qs, u"export"_qs, u"stats"_qs, u"merge"_qs};
     if (!commands.contains(command))
         return UsageError(QStringLiteral("Неизвестная команда %1.").arg(command));
-    if (rest.size() != 1)
-        return UsageError(QStringLiteral("Команде %1 нужен один файл.").arg(command));
+    if (command == u"merge" ? rest.size() < 2 : rest.size() != 1)
+        return UsageError(command == u"merge" ? QStringLiteral("Команде merge нужны имя итогового файла и файлы-источники.")
+                                              : QStringLiteral("Команде %1 нужен один файл.").arg(command));
 
     CliInteraction ui;
+    ui.SchoolAnswers = schoolAnswers;
     ColumnVisibility columns;
     const Classifiers c = LoadClassifiers(filesFolder, ui, columns);
+    if (command == u"merge") {
+        QStringList sources;
+        for (const QString& f : rest.mid(1))
+            sources.append(QDir::current().absoluteFilePath(f));
+        const MergeOutcome out = MergeFiles(c, ui, sources, rest[0]);
+        if (!out.Written)
+            return 1;
+        WriteOut(QDir::toNativeSeparators(out.ResultPath).toUtf8() + '\n');
+        return out.CutShort.isEmpty() ? 0 : 1;
+    }
     OpenDocument doc;
-    if (!OpenDocumentFile(doc, c, ui, QDir::current().absoluteFilePath(rest[0])))
+    const QString path = QDir::current().absoluteFilePath(rest[0]);
+    if (QFileInfo(path).suffix().compare(u"kmfl", Qt::CaseInsensitive) == 0) {
+        if (!ImportLegacyDocument(doc, c, ui, path))
+            return 1;
+    } else if (!OpenDocumentFile(doc, c, ui, path))
         return 1;
     if (command == u"show")
         return Show(doc, c);

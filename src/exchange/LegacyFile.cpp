@@ -225,8 +225,9 @@ bool TkmFL::ConvertRecords(const Classifiers& c, UserInteraction& ui, SchoolMap&
     return true;
 }
 
-void ImportLegacyDocument(OpenDocument& doc, const Classifiers& c, UserInteraction& ui, const QString& path)
+bool ImportLegacyDocument(OpenDocument& doc, const Classifiers& c, UserInteraction& ui, const QString& path)
 {
+    bool converted = false;
     doc.CreateLists();
     doc.CurrentFileName = path;
     TkmFL legacy(path);
@@ -239,7 +240,8 @@ void ImportLegacyDocument(OpenDocument& doc, const Classifiers& c, UserInteracti
         legacy.LoadFile(&ui);
         ui.ShowWait(QStringLiteral("Выполняется конвертация файла в формат .diplom"));
         SchoolMap schools;
-        if (legacy.ConvertRecords(c, ui, schools)) {
+        converted = legacy.ConvertRecords(c, ui, schools);
+        if (converted) {
             doc.DiplomList = std::move(legacy.Records);
             for (const QByteArray& line : doc.DiplomList)
                 doc.DocKeys.append(FullKey(SplitRecord(line)));
@@ -257,6 +259,7 @@ void ImportLegacyDocument(OpenDocument& doc, const Classifiers& c, UserInteracti
     }
     if (!legacy.Problems.isEmpty())
         ui.ShowMessage(QStringLiteral("Не все строки файла взяты как есть:\n") + ListSome(legacy.Problems, legacy.Problems.size()));
+    return converted;
 }
 
 } // namespace vedaris

@@ -75,8 +75,9 @@ public:
 };
 
 // The legacy import: opens a ".kmFL" file as the current document. The
-// document is open afterwards, empty when the user broke off a reconciliation.
-void ImportLegacyDocument(OpenDocument& doc, const Classifiers& classifiers, UserInteraction& ui, const QString& path);
+// document is open afterwards, empty when the user broke off a reconciliation
+// (then false).
+bool ImportLegacyDocument(OpenDocument& doc, const Classifiers& classifiers, UserInteraction& ui, const QString& path);
 
 // Name of a type code for a report line: the classifier's name, or the code itself.
 QByteArray TypeNameForReport(const QStringList& docTypeNames, QByteArrayView typeCode);
