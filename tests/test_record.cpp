@@ -1,9 +1,13 @@
 #include "core/Cp1251.h"
 #include "core/GridFill.h"
 #include "core/Record.h"
+#include "core/RepeatedKeys.h"
 
 #include <QRandomGenerator>
 #include <QTest>
+
+#include <algorithm>
+#include <map>
 
 using namespace vedaris;
 
@@ -89,6 +93,42 @@ private slots:
             const RecordFields got = SplitRecord(line);
             for (int k = 0; k < FieldCount; ++k)
                 QCOMPARE(got[k], expected[k]);
+        }
+    }
+
+    // Thousands of keys, some repeated and some differing only in letter case:
+    // every repeated key once, with its first occurrence and count, ordered by
+    // Windows-1251 case folding and then by the exact bytes.
+    void repeatedKeysFoundAndOrdered()
+    {
+        QRandomGenerator rng(7);
+        const QByteArray letters = W(u"аАбБ"_qs) + "xX";
+        QList<QByteArray> keys;
+        for (int k = 0; k < 20000; ++k) {
+            QByteArray key = QByteArray::number(rng.bounded(3)) + RecordSeparator;
+            for (int c = 0, len = int(rng.bounded(1, 4)); c < len; ++c)
+                key.append(letters[int(rng.bounded(int(letters.size())))]);
+            keys.append(key + RecordSeparator + QByteArray::number(rng.bounded(150)));
+        }
+        std::map<QByteArray, std::pair<qsizetype, qsizetype>> counted; // key -> (first, count)
+        for (qsizetype i = 0; i < keys.size(); ++i) {
+            auto [it, added] = counted.try_emplace(keys[i], i, 0);
+            ++it->second.second;
+        }
+        QList<std::pair<QByteArray, QByteArray>> order; // (folded, key) of the repeated keys
+        for (const auto& [key, seen] : counted)
+            if (seen.second > 1)
+                order.append({cp1251::Lower(key), key});
+        std::sort(order.begin(), order.end());
+        QVERIFY(order.size() > 1000);
+
+        const QList<RepeatedKey> got = FindRepeatedKeys(keys);
+        QCOMPARE(got.size(), order.size());
+        for (qsizetype k = 0; k < got.size(); ++k) {
+            const auto& expected = counted.at(order[k].second);
+            QCOMPARE(keys[got[k].First], order[k].second);
+            QCOMPARE(got[k].First, expected.first);
+            QCOMPARE(got[k].Count, expected.second);
         }
     }
 

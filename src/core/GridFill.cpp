@@ -1,6 +1,7 @@
 #include "core/GridFill.h"
 
 #include "core/Cp1251.h"
+#include "core/RepeatedKeys.h"
 #include "core/TextFile.h"
 #include "core/UserInteraction.h"
 
@@ -240,78 +241,11 @@ std::optional<qint32> Recode(const RecordFields& f, FillLookups& look, int type,
     return SchoolCodeAtDate(look.C.SchoolList, school, issued);
 }
 
-quint64 KeyHash(QByteArrayView key)
-{
-    constexpr quint64 K = 0x9E3779B97F4A7C15ULL;
-    quint64 h = 0x243F6A8885A308D3ULL ^ quint64(key.size());
-    const char* p = key.data();
-    qsizetype n = key.size();
-    for (; n > 0; p += 8, n -= 8) {
-        quint64 w = 0;
-        std::memcpy(&w, p, size_t(std::min<qsizetype>(n, 8)));
-        h = (h ^ w) * K;
-        h ^= h >> 29;
-    }
-    return h * K;
-}
-
-// The repeated keys of DocKeys, found with one open-addressing table of record
-// numbers (a node per key, as a general hash keeps, costs more than the keys).
-// Returns the first record of each repeated key and how often it occurs.
-QHash<qsizetype, qsizetype> RepeatedKeys(const QList<QByteArray>& keys)
-{
-    struct Slot {
-        quint32 Tag = 0;     // low bits of the hash, to skip most comparisons
-        quint32 Record = 0;  // 1 + the first record of the key; 0 for a free slot
-    };
-    int bits = 4;
-    while ((qsizetype(1) << bits) < 2 * keys.size())
-        ++bits;
-    const quint64 mask = (quint64(1) << bits) - 1;
-    std::vector<Slot> table(size_t(1) << bits);
-    QHash<qsizetype, qsizetype> repeats;
-    for (qsizetype i = 0; i < keys.size(); ++i) {
-        const QByteArray& key = keys[i];
-        const quint64 h = KeyHash(key);
-        const auto tag = quint32(h);
-        for (quint64 at = h >> (64 - bits);; at = (at + 1) & mask) {
-            Slot& slot = table[at];
-            if (slot.Record == 0) {
-                slot = {tag, quint32(i + 1)};
-                break;
-            }
-            if (slot.Tag == tag && keys[slot.Record - 1] == key) {
-                auto it = repeats.find(slot.Record - 1);
-                if (it == repeats.end())
-                    repeats.insert(slot.Record - 1, 2);
-                else
-                    ++*it;
-                break;
-            }
-        }
-    }
-    return repeats;
-}
-
 void WriteDuplicateReport(const OpenDocument& doc, const Classifiers& c, FillReport& report)
 {
-    // Equal keys found by hashing; only the repeated ones are then put in one
-    // fixed order: Windows-1251 case folding first, then the exact bytes.
-    const QHash<qsizetype, qsizetype> seen = RepeatedKeys(doc.DocKeys);
-    struct Repeat {
-        QByteArray Folded;
-        QByteArrayView Key;
-        qsizetype Record;
-        qsizetype Count;
-    };
-    QList<Repeat> repeats;
-    for (auto it = seen.cbegin(); it != seen.cend(); ++it) {
-        const QByteArray& key = doc.DocKeys[it.key()];
-        repeats.append({cp1251::Lower(key), key, it.key(), it.value()});
-    }
-    std::sort(repeats.begin(), repeats.end(), [](const Repeat& a, const Repeat& b) {
-        return a.Folded != b.Folded ? a.Folded < b.Folded : a.Key < b.Key;
-    });
+    // The repeated keys in their fixed order: Windows-1251 case folding first,
+    // then the exact bytes.
+    const QList<RepeatedKey> repeats = FindRepeatedKeys(doc.DocKeys);
 
     const QString path = QDir::current().absoluteFilePath(QStringLiteral("Error.txt"));
     if (repeats.isEmpty()) {
@@ -320,8 +254,8 @@ void WriteDuplicateReport(const OpenDocument& doc, const Classifiers& c, FillRep
     }
     TextFileWriter out(path);
     out.WriteLine(cp1251::Encode(QStringLiteral("Обнаружены записи о документах с одинаковой серией и номером."), path));
-    for (const Repeat& r : repeats) {
-        const RecordFields f = SplitRecord(doc.DiplomList[r.Record]);
+    for (const RepeatedKey& r : repeats) {
+        const RecordFields f = SplitRecord(doc.DiplomList[r.First]);
         const QString* typeName = NameAtCode(c.DocTypeNames, f[DocType]);
         QByteArray line = typeName ? cp1251::Encode(*typeName, path) : f[DocType].toByteArray();
         line.append(cp1251::Encode(u", серия: ", path)).append(f[Ser]).append(cp1251::Encode(u", номер: ", path)).append(f[Num]);

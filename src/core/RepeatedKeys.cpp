@@ -5,28 +5,93 @@
 #include <QHash>
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 namespace vedaris {
+namespace {
+
+quint64 KeyHash(QByteArrayView key)
+{
+    constexpr quint64 K = 0x9E3779B97F4A7C15ULL;
+    quint64 h = 0x243F6A8885A308D3ULL ^ quint64(key.size());
+    const char* p = key.data();
+    for (qsizetype n = key.size(); n > 0; p += 8, n -= 8) {
+        quint64 w = 0;
+        std::memcpy(&w, p, size_t(std::min<qsizetype>(n, 8)));
+        h = (h ^ w) * K;
+        h ^= h >> 29;
+    }
+    return h * K;
+}
+
+inline void Prefetch(const void* p)
+{
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(p);
+#else
+    Q_UNUSED(p);
+#endif
+}
+
+} // namespace
 
 QList<RepeatedKey> FindRepeatedKeys(const QList<QByteArray>& keys)
 {
-    QHash<QByteArrayView, RepeatedKey> seen;
-    seen.reserve(keys.size());
-    for (qsizetype i = 0; i < keys.size(); ++i) {
-        const auto it = seen.find(QByteArrayView(keys[i]));
-        if (it == seen.end())
-            seen.insert(QByteArrayView(keys[i]), {i, 1});
-        else
-            ++it->Count;
+    // One open-addressing table of record numbers: a million keys of some
+    // twenty bytes each, where a general hash would keep a node per key. Its
+    // slots are met at random, so each is fetched some keys ahead of its use.
+    struct Slot {
+        quint32 Tag = 0;    // low bits of the hash, so that most slots are passed without comparing keys
+        quint32 Record = 0; // 1 + the key's first occurrence; 0 for a free slot
+    };
+    const qsizetype n = keys.size();
+    int bits = 4;
+    while ((qsizetype(1) << bits) < 2 * n)
+        ++bits;
+    const quint64 mask = (quint64(1) << bits) - 1;
+    std::vector<Slot> table(size_t(1) << bits);
+    const auto home = [&](quint64 h) { return h >> (64 - bits); };
+
+    constexpr qsizetype Ahead = 16;
+    quint64 hashes[Ahead];
+    for (qsizetype i = 0; i < std::min(n, Ahead); ++i) {
+        hashes[i] = KeyHash(keys[i]);
+        Prefetch(&table[home(hashes[i])]);
     }
+    QHash<qsizetype, qsizetype> counts; // first occurrence -> count, repeated keys only
+    for (qsizetype i = 0; i < n; ++i) {
+        const quint64 h = hashes[i % Ahead];
+        if (i + Ahead < n) {
+            hashes[i % Ahead] = KeyHash(keys[i + Ahead]);
+            Prefetch(&table[home(hashes[i % Ahead])]);
+        }
+        const auto tag = quint32(h);
+        for (quint64 at = home(h);; at = (at + 1) & mask) {
+            Slot& slot = table[at];
+            if (slot.Record == 0) {
+                slot = {tag, quint32(i + 1)};
+                break;
+            }
+            if (slot.Tag == tag && keys[slot.Record - 1] == keys[i]) {
+                auto it = counts.find(slot.Record - 1);
+                if (it == counts.end())
+                    counts.insert(slot.Record - 1, 2);
+                else
+                    ++*it;
+                break;
+            }
+        }
+    }
+
     struct Sortable {
         QByteArray Folded;
         RepeatedKey Key;
     };
     QList<Sortable> repeated;
-    for (auto it = seen.cbegin(); it != seen.cend(); ++it)
-        if (it->Count > 1)
-            repeated.append({cp1251::Lower(it.key()), *it});
+    repeated.reserve(counts.size());
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        repeated.append({cp1251::Lower(keys[it.key()]), {it.key(), it.value()}});
     std::sort(repeated.begin(), repeated.end(), [&](const Sortable& a, const Sortable& b) {
         return a.Folded != b.Folded ? a.Folded < b.Folded : keys[a.Key.First] < keys[b.Key.First];
     });
