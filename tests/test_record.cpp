@@ -209,7 +209,7 @@ private slots:
     void cleanTextMatchesRepeatedDeletion()
     {
         QRandomGenerator rng(1251);
-        const QByteArray alphabet = QByteArray(" ,./\"!:-") + W(u"аБв"_qs) + "x";
+        const QByteArray alphabet = QByteArray(" ,./\"!:-") + W(u"аБвµ"_qs) + "xY";
         for (int round = 0; round < 20000; ++round) {
             QByteArray s;
             const int len = int(rng.bounded(12));
@@ -217,6 +217,7 @@ private slots:
                 s.append(alphabet[int(rng.bounded(int(alphabet.size())))]);
             const bool cap = rng.bounded(2);
             QCOMPARE(CleanText(s, cap), LiteralCleanText(s, cap));
+            QCOMPARE(NeedsCleaning(s, cap), LiteralCleanText(s, cap) != s);
         }
     }
 

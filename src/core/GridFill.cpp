@@ -338,15 +338,15 @@ FillReport ErrorCheck(OpenDocument& doc, const Classifiers& c, UserInteraction& 
         std::array<QByteArray, FieldCount> texts;
         bool changed = false;
         for (Field k : cleaned) {
-            texts[k] = CleanText(f[k], k == Spec || k == Spz || k == Kw);
-            if (texts[k] != f[k])
-                changed = true;
-        }
-        if (changed) {
-            for (Field k : cleaned)
+            const bool capitalise = k == Spec || k == Spz || k == Kw;
+            if (NeedsCleaning(f[k], capitalise)) {
+                texts[k] = CleanText(f[k], capitalise);
                 f[k] = texts[k];
-            doc.DiplomList[i] = JoinRecord(f);
+                changed = true;
+            }
         }
+        if (changed)
+            doc.DiplomList[i] = JoinRecord(f);
         ui.SetProgress(ProgressPosition(i, n));
     }
     ui.ShowWait(QStringLiteral("Перерисовка..."));

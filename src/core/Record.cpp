@@ -246,6 +246,35 @@ QByteArray CleanText(QByteArrayView text, bool capitalise)
     return s;
 }
 
+bool NeedsCleaning(QByteArrayView text, bool capitalise)
+{
+    if (text.isEmpty() || text == UnsetPasp)
+        return false;
+    // Every rule of CleanText but the case rule only deletes, so the text
+    // stays the same exactly when no rule finds anything to delete.
+    if (text.front() == ' ' || text.back() == ' ')
+        return true;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char c = text[i];
+        if (c == '/' || c == '"' || c == '!' || c == ':')
+            return true;
+        if (c == ' ' && (text[i + 1] == ' ' || text[i + 1] == ',' || text[i + 1] == '.')) // the last is no blank
+            return true;
+    }
+    if (capitalise) {
+        const auto first = static_cast<unsigned char>(text[0]);
+        if (cp1251::ToUpper(cp1251::ToLower(first)) != first)
+            return true;
+        for (qsizetype i = 1; i < n; ++i) {
+            const auto b = static_cast<unsigned char>(text[i]);
+            if (cp1251::ToLower(b) != b)
+                return true;
+        }
+    }
+    return false;
+}
+
 QChar NameKeyFilter(QChar c)
 {
     const int b = cp1251::ByteOf(c);

@@ -64,6 +64,9 @@ const QString* NameAtCode(const QStringList& names, QByteArrayView codeText);
 QString FileNameNoExt(const QString& path);
 
 QByteArray CleanText(QByteArrayView text, bool capitalise);
+// True exactly when CleanText would change the text; it allocates nothing,
+// so the error check of a million records cleans only the few that need it.
+bool NeedsCleaning(QByteArrayView text, bool capitalise);
 
 // The typed character, or QChar(0) when a name field refuses it.
 QChar NameKeyFilter(QChar c);
