@@ -1,0 +1,486 @@
+#include "ui/SpecOptionsUnit.h"
+
+#include "classifiers/SpecSpreadsheet.h"
+#include "core/VedarisError.h"
+
+#include <QAbstractTableModel>
+#include <QComboBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <QValidator>
+
+#include <algorithm>
+#include <functional>
+
+namespace vedaris::ui {
+
+namespace {
+
+constexpr int ColumnCount = 5;
+
+std::optional<SpecField> FieldOf(int column)
+{
+    switch (column) {
+    case TreeList1Column1: return SpecField::Code;
+    case TreeList1Column2: return SpecField::Name;
+    case dxTreeList1Column3: return SpecField::Qualifications;
+    case dxTreeList1Column4: return SpecField::Grades;
+    default: return std::nullopt;
+    }
+}
+
+// Keeps only the characters a column can hold: a dropped keystroke leaves the
+// text as it was, pasted text loses what does not fit.
+class CharFilterValidator : public QValidator {
+public:
+    CharFilterValidator(std::function<bool(QChar)> keep, QObject* parent) : QValidator(parent), Keep(std::move(keep)) {}
+
+    State validate(QString& input, int& pos) const override
+    {
+        QString kept;
+        kept.reserve(input.size());
+        int newPos = pos;
+        for (int i = 0; i < input.size(); ++i) {
+            if (Keep(input[i]))
+                kept.append(input[i]);
+            else if (i < pos)
+                --newPos;
+        }
+        input = kept;
+        pos = newPos;
+        return Acceptable;
+    }
+
+private:
+    std::function<bool(QChar)> Keep;
+};
+
+class SpecCellDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+            if (index.column() == dxTreeList1Column4)
+                line->setValidator(new CharFilterValidator(&IsGradeChar, line));
+            else
+                line->setValidator(new CharFilterValidator(&IsStorableChar, line));
+        }
+        return editor;
+    }
+};
+
+} // namespace
+
+// The grid's view of the specialty list; the list tells it of every change.
+class SpecListModel : public QAbstractTableModel, public SpecListObserver {
+public:
+    SpecListModel(SpecList& list, QObject* parent) : QAbstractTableModel(parent), List(list)
+    {
+        List.SetObserver(this);
+    }
+    ~SpecListModel() override { List.SetObserver(nullptr); }
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : int(List.size());
+    }
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : ColumnCount;
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= List.size())
+            return {};
+        const SpecEntry& row = List[index.row()];
+        if (index.column() == dxTreeList1Column5)
+            return role == Qt::CheckStateRole ? QVariant(row.Mark ? Qt::Checked : Qt::Unchecked) : QVariant();
+        const auto field = FieldOf(index.column());
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::EditRole:
+            return row[*field];
+        case Qt::ToolTipRole:
+            // Names are long; the whole text is a hover away.
+            return *field == SpecField::Name || *field == SpecField::Qualifications ? QVariant(row[*field]) : QVariant();
+        default:
+            return {};
+        }
+    }
+
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override
+    {
+        if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
+            return false;
+        List.SetField(index.row(), *FieldOf(index.column()), value.toString());
+        return true;
+    }
+
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+        // The mark is toggled by a click in its cell (dxTreeList1Click), the code is fixed.
+        if (index.column() >= TreeList1Column2)
+            f |= Qt::ItemIsEditable;
+        return f;
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+            return QAbstractTableModel::headerData(section, orientation, role);
+        switch (section) {
+        case dxTreeList1Column5: return QStringLiteral("Х");
+        case TreeList1Column1: return QStringLiteral("Код");
+        case TreeList1Column2: return QStringLiteral("Название специальности");
+        case dxTreeList1Column3: return QStringLiteral("Название квалификации (профессия)");
+        case dxTreeList1Column4: return QStringLiteral("Разряд (A-Z или N)");
+        default: return {};
+        }
+    }
+
+    void BeginReset() override { beginResetModel(); }
+    void EndReset() override { endResetModel(); }
+    void BeginAppend(qsizetype row) override { beginInsertRows(QModelIndex(), int(row), int(row)); }
+    void EndAppend() override { endInsertRows(); }
+    void BeginRemove(qsizetype row) override { beginRemoveRows(QModelIndex(), int(row), int(row)); }
+    void EndRemove() override { endRemoveRows(); }
+    void RowChanged(qsizetype row) override
+    {
+        emit dataChanged(index(int(row), 0), index(int(row), ColumnCount - 1));
+    }
+
+private:
+    SpecList& List;
+};
+
+TSpecOptionsForm::TSpecOptionsForm(const vedaris::Classifiers& classifiers, vedaris::UserInteraction& ui,
+                                   QWidget* parent)
+    : QDialog(parent),
+      C(classifiers),
+      Ui(ui)
+{
+    setObjectName(QStringLiteral("SpecOptionsForm"));
+    setWindowTitle(QStringLiteral("Настройка специальностей, квалификаций..."));
+    setSizeGripEnabled(true);
+
+    Panel1 = new QWidget(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Label1 = new QLabel(QStringLiteral("Специальность"), Panel1);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    ComboBox1 = new QComboBox(Panel1);
+    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    Label2 = new QLabel(QStringLiteral("Специализация"), Panel1);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    ComboBox2 = new QComboBox(Panel1);
+    ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
+    for (QComboBox* box : {ComboBox1, ComboBox2}) {
+        // Nothing chosen shows "Выбор..."; the box takes the panel's width
+        // however long the reference names are.
+        box->setPlaceholderText(NoChoiceText);
+        box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        box->setMinimumContentsLength(30);
+        box->setMaxVisibleItems(20);
+        box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+    Label1->setBuddy(ComboBox1);
+    Label2->setBuddy(ComboBox2);
+    auto* choices = new QGridLayout(Panel1);
+    choices->setContentsMargins(0, 0, 0, 0);
+    choices->addWidget(Label1, 0, 0);
+    choices->addWidget(ComboBox1, 0, 1);
+    choices->addWidget(Label2, 1, 0);
+    choices->addWidget(ComboBox2, 1, 1);
+    choices->setColumnStretch(1, 1);
+
+    dxTreeList1 = new QTableView(this);
+    dxTreeList1->setObjectName(QStringLiteral("dxTreeList1"));
+    Model = new SpecListModel(Spec, this);
+    dxTreeList1->setModel(Model);
+    dxTreeList1->setItemDelegate(new SpecCellDelegate(dxTreeList1));
+    dxTreeList1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    dxTreeList1->setSelectionMode(QAbstractItemView::SingleSelection);
+    dxTreeList1->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                 QAbstractItemView::AnyKeyPressed);
+    dxTreeList1->setWordWrap(false);
+    dxTreeList1->verticalHeader()->hide();
+    dxTreeList1->verticalHeader()->setDefaultSectionSize(dxTreeList1->fontMetrics().height() + 8);
+    QHeaderView* header = dxTreeList1->horizontalHeader();
+    header->setSectionsMovable(true);
+    header->setHighlightSections(false);
+    header->setStretchLastSection(false);
+    const QFontMetrics fm = dxTreeList1->fontMetrics();
+    const int pad = 24;
+    header->resizeSection(dxTreeList1Column5, std::max(fm.horizontalAdvance(QStringLiteral("Х")) + pad, 32));
+    header->resizeSection(TreeList1Column1, fm.horizontalAdvance(QStringLiteral("2-36 01 01-01")) + pad);
+    header->resizeSection(TreeList1Column2, 360);
+    header->resizeSection(dxTreeList1Column3,
+                          fm.horizontalAdvance(QStringLiteral("Название квалификации (профессия)")) + pad + 20);
+    header->resizeSection(dxTreeList1Column4, fm.horizontalAdvance(QStringLiteral("Разряд (A-Z или N)")) + pad);
+    header->setSectionResizeMode(TreeList1Column2, QHeaderView::Stretch);
+    dxTreeList1->installEventFilter(this);
+
+    Panel2 = new QWidget(this);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    SpeedButton1 = new QPushButton(QStringLiteral("Добавить специальность"), Panel2);
+    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
+    SpeedButton2 = new QPushButton(QStringLiteral("Удалить специальность"), Panel2);
+    SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
+    SpeedButton3 = new QPushButton(QStringLiteral("Объединить специальности"), Panel2);
+    SpeedButton3->setObjectName(QStringLiteral("SpeedButton3"));
+    Button3 = new QPushButton(QStringLiteral("Отмена"), Panel2);
+    Button3->setObjectName(QStringLiteral("Button3"));
+    Button2 = new QPushButton(QStringLiteral("ОК"), Panel2);
+    Button2->setObjectName(QStringLiteral("Button2"));
+    // Flat buttons carry the standard icons, or they would read as plain text.
+    SpeedButton1->setIcon(style()->standardIcon(QStyle::SP_FileDialogNewFolder));
+    SpeedButton2->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
+    SpeedButton3->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    for (QPushButton* b : {SpeedButton1, SpeedButton2, SpeedButton3})
+        b->setFlat(true);
+    for (QPushButton* b : {Button2, Button3})
+        b->setMinimumWidth(90);
+    // Enter belongs to the grid (it ends a cell edit); no button is pressed by it.
+    for (QPushButton* b : {SpeedButton1, SpeedButton2, SpeedButton3, Button2, Button3})
+        b->setAutoDefault(false);
+    auto* buttons = new QHBoxLayout(Panel2);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->addWidget(SpeedButton1);
+    buttons->addWidget(SpeedButton2);
+    buttons->addWidget(SpeedButton3);
+    buttons->addStretch(1);
+    buttons->addWidget(Button3);
+    buttons->addWidget(Button2);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(Panel1);
+    layout->addWidget(dxTreeList1, 1);
+    layout->addWidget(Panel2);
+
+    int width = 0;
+    for (int c = 0; c < ColumnCount; ++c)
+        width += header->sectionSize(c);
+    resize(width + 60, 560);
+
+    Button1Click();
+
+    connect(ComboBox1, &QComboBox::activated, this, &TSpecOptionsForm::ComboBox1Select);
+    connect(ComboBox2, &QComboBox::activated, this, &TSpecOptionsForm::ComboBox2Select);
+    connect(dxTreeList1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &TSpecOptionsForm::dxTreeList1ChangeNode);
+    connect(dxTreeList1, &QAbstractItemView::clicked, this, &TSpecOptionsForm::dxTreeList1Click);
+    connect(SpeedButton1, &QPushButton::clicked, this, &TSpecOptionsForm::SpeedButton1Click);
+    connect(SpeedButton2, &QPushButton::clicked, this, &TSpecOptionsForm::SpeedButton2Click);
+    connect(SpeedButton3, &QPushButton::clicked, this, &TSpecOptionsForm::SpeedButton3Click);
+    connect(Button2, &QPushButton::clicked, this, &TSpecOptionsForm::Button2Click);
+    connect(Button3, &QPushButton::clicked, this, &TSpecOptionsForm::Button3Click);
+}
+
+TSpecOptionsForm::~TSpecOptionsForm() = default;
+
+// The creation of the form: the stored list, then the reference spreadsheet,
+// which is read even when the list could not be (the first use has no list).
+void TSpecOptionsForm::Button1Click()
+{
+    LoadTempData();
+
+    SpecSheet sheet;
+    try {
+        sheet = ReadSpecSpreadsheet(C.PathOf(QStringLiteral("spec.xls")));
+    } catch (const VedarisError& e) {
+        Ui.ShowMessage(e.message() + QStringLiteral("\nСправочник специальностей не загружен: выбирать из него "
+                                                    "нечего, специальности можно добавить вручную."));
+    }
+    Spec.SetReference(std::move(sheet));
+
+    ComboBox1->clear();
+    for (const SpecChoice& choice : Spec.Choices())
+        ComboBox1->addItem(choice.Text());
+    ComboBox1->setCurrentIndex(-1);
+    // A long name stays readable in the open list even past the box's width.
+    ComboBox1->view()->setMinimumWidth(std::min(ComboBox1->view()->sizeHintForColumn(0) + 30, 1000));
+}
+
+void TSpecOptionsForm::LoadTempData()
+{
+    try {
+        Spec.LoadTempData(C.PathOf(QStringLiteral("spec.xml")));
+    } catch (const VedarisError& e) {
+        Ui.ShowMessage(e.message() + QStringLiteral("\nСписок специальностей открыт пустым; \"ОК\" запишет файл "
+                                                    "заново."));
+    }
+}
+
+void TSpecOptionsForm::ComboBox1Select(int index)
+{
+    if (index < 0 || index >= Spec.Choices().size())
+        return;
+    ComboBox2->clear();
+    ShowQualificationChoices(Spec.AddChoice(index));
+    FocusRow(Spec.size() - 1);
+}
+
+void TSpecOptionsForm::ComboBox2Select(int index)
+{
+    const qsizetype row = CurrentRow();
+    if (index < 0 || row < 0)
+        return;
+    if (Spec.AddQualification(row, ComboBox2->itemText(index)))
+        dxTreeList1->setFocus();
+}
+
+void TSpecOptionsForm::dxTreeList1ChangeNode(const QModelIndex& current, const QModelIndex&)
+{
+    if (!current.isValid())
+        return;
+    const qsizetype row = current.row();
+    ComboBox1->setCurrentIndex(int(Spec.ChoiceOfCode(Spec[row].Code)));
+    ShowQualificationChoices(Spec.QualificationChoicesOfRow(row));
+}
+
+void TSpecOptionsForm::dxTreeList1Click(const QModelIndex& index)
+{
+    if (index.isValid() && index.column() == dxTreeList1Column5)
+        Spec.ToggleMark(index.row());
+}
+
+bool TSpecOptionsForm::dxTreeList1KeyPress(QChar key)
+{
+    const int column = dxTreeList1->currentIndex().column();
+    if (column == dxTreeList1Column4)
+        return IsGradeChar(key);
+    if (column == TreeList1Column2 || column == dxTreeList1Column3)
+        return IsStorableChar(key);
+    return true;
+}
+
+bool TSpecOptionsForm::eventFilter(QObject* watched, QEvent* event)
+{
+    // Keys typed on the grid itself, before a cell editor is open: one the
+    // column cannot hold must not open the editor (it would replace the
+    // cell's text with nothing).
+    if (watched == dxTreeList1 && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const QModelIndex current = dxTreeList1->currentIndex();
+        if (current.isValid() && current.column() == dxTreeList1Column5 && key->key() == Qt::Key_Space) {
+            Spec.ToggleMark(current.row());
+            return true;
+        }
+        const QString text = key->text();
+        const bool command = key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+        if (!command && text.size() == 1 && text[0].unicode() >= 32 && !dxTreeList1KeyPress(text[0]))
+            return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TSpecOptionsForm::SpeedButton1Click()
+{
+    const auto name = OwnSpecialtyName(
+        Ui.InputText(QStringLiteral("Добавить..."), QStringLiteral("Укажите название специальности"), NewSpecialtyName));
+    if (!name)
+        return;
+    ComboBox2->clear();
+    Spec.AddOwn(*name);
+    FocusRow(Spec.size() - 1);
+}
+
+void TSpecOptionsForm::SpeedButton2Click()
+{
+    const qsizetype row = CurrentRow();
+    if (row < 0)
+        return;
+    Spec.Remove(row);
+    if (!dxTreeList1->currentIndex().isValid() && Spec.size() > 0)
+        FocusRow(std::min(row, Spec.size() - 1));
+}
+
+void TSpecOptionsForm::SpeedButton3Click()
+{
+    ComboBox2->clear();
+    FocusRow(Spec.MergeMarked());
+}
+
+void TSpecOptionsForm::Button2Click()
+{
+    if (const auto problem = Spec.SaveProblem()) {
+        Ui.ShowMessage(problem->Message);
+        FocusRow(problem->Row, dxTreeList1Column4);
+        return;
+    }
+    try {
+        Spec.WriteSpecFile(C.PathOf(QStringLiteral("spec.xml")));
+    } catch (const VedarisError& e) {
+        Ui.ShowMessage(e.message() + QStringLiteral("\nСписок специальностей не сохранён, прежний файл остался "
+                                                    "без изменений."));
+        return;
+    }
+    emit SpecListStored();
+    accept();
+}
+
+void TSpecOptionsForm::Button3Click()
+{
+    reject();
+}
+
+void TSpecOptionsForm::done(int result)
+{
+    FormClose();
+    QDialog::done(result);
+}
+
+// However the dialog closes, the reference table goes with it.
+void TSpecOptionsForm::FormClose()
+{
+    Spec.ClearReference();
+    ComboBox1->clear();
+    ComboBox2->clear();
+}
+
+void TSpecOptionsForm::ShowQualificationChoices(const QualificationChoices& choices)
+{
+    ComboBox2->clear();
+    ComboBox2->addItems(choices.Items);
+    ComboBox2->setCurrentIndex(choices.Selected);
+    ComboBox2->view()->setMinimumWidth(std::min(ComboBox2->view()->sizeHintForColumn(0) + 30, 1000));
+}
+
+void TSpecOptionsForm::FocusRow(qsizetype row, int column)
+{
+    const QModelIndex index = Model->index(int(row), column);
+    dxTreeList1->setCurrentIndex(index);
+    dxTreeList1->scrollTo(index);
+    dxTreeList1->setFocus();
+}
+
+qsizetype TSpecOptionsForm::CurrentRow() const
+{
+    const QModelIndex current = dxTreeList1->currentIndex();
+    return current.isValid() ? current.row() : -1;
+}
+
+void TSpecOptionsForm::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (const QScreen* s = screen())
+        move(s->availableGeometry().center() - rect().center());
+}
+
+} // namespace vedaris::ui

@@ -1,0 +1,460 @@
+#include "ui/SpecOptionsUnit.h"
+
+#include "Fixtures.h"
+#include "ScriptedInteraction.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+using vedaris::ui::TSpecOptionsForm;
+
+namespace {
+
+const QByteArray StoredList = W(u"K1-003~Швея~Швея; Закройщик~2-4\r\n"
+                                u"2-36 01 01~Технология обработки материалов на станках~Техник-технолог~4-2\r\n"
+                                u"K1-005~Повар~Повар~5\r\n"_qs);
+
+template <class T>
+T* Child(QWidget& form, const char* name)
+{
+    T* w = form.findChild<T*>(QString::fromLatin1(name));
+    if (!w)
+        qFatal("no control %s", name);
+    return w;
+}
+
+QTableView* Grid(QWidget& form) { return Child<QTableView>(form, "dxTreeList1"); }
+
+QString Cell(QWidget& form, int row, int column)
+{
+    return Grid(form)->model()->index(row, column).data().toString();
+}
+
+QStringList Row(QWidget& form, int row)
+{
+    QStringList out;
+    for (int c = 1; c < 5; ++c)
+        out.append(Cell(form, row, c));
+    return out;
+}
+
+int Rows(QWidget& form) { return Grid(form)->model()->rowCount(); }
+
+bool Marked(QWidget& form, int row)
+{
+    return Grid(form)->model()->index(row, 0).data(Qt::CheckStateRole).toInt() == Qt::Checked;
+}
+
+QStringList Items(QComboBox* box)
+{
+    QStringList out;
+    for (int i = 0; i < box->count(); ++i)
+        out.append(box->itemText(i));
+    return out;
+}
+
+// What the box shows: its item, or the placeholder when nothing is chosen.
+QString Shown(QComboBox* box)
+{
+    return box->currentIndex() < 0 ? box->placeholderText() : box->currentText();
+}
+
+// A pick in a choice list, as the user makes it.
+void Choose(QComboBox* box, int index)
+{
+    QVERIFY(index >= 0 && index < box->count());
+    box->setCurrentIndex(index);
+    emit box->activated(index);
+}
+
+void ChooseText(QComboBox* box, const QString& start)
+{
+    for (int i = 0; i < box->count(); ++i)
+        if (box->itemText(i).startsWith(start))
+            return Choose(box, i);
+    QFAIL(qPrintable(u"no item "_qs + start));
+}
+
+void ClickCell(QWidget& form, int row, int column)
+{
+    QTableView* grid = Grid(form);
+    const QRect r = grid->visualRect(grid->model()->index(row, column));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+}
+
+// Key presses with a text, sent where the focus is, as typing does (QTest's
+// own key clicks know only ASCII).
+void Type(const QString& text)
+{
+    for (QChar c : text) {
+        QWidget* target = QApplication::focusWidget();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(target, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(target, &release);
+    }
+}
+
+// The cell editor commits on Return through a queued call.
+void Press(Qt::Key key)
+{
+    QTest::keyClick(QApplication::focusWidget(), key);
+    QCoreApplication::processEvents();
+}
+
+QLineEdit* CellEditor()
+{
+    return qobject_cast<QLineEdit*>(QApplication::focusWidget());
+}
+
+void Click(QWidget& form, const char* button)
+{
+    QTest::mouseClick(Child<QPushButton>(form, button), Qt::LeftButton);
+}
+
+} // namespace
+
+class TestUiSpecOptions : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir Dir;
+    Classifiers C;
+
+    // A classifier folder with the stored list and the reference spreadsheet.
+    void Folder(bool list = true, bool sheet = true)
+    {
+        QDir folder(C.FilesFolder);
+        folder.removeRecursively();
+        QVERIFY(folder.mkpath(u"."_qs));
+        if (list)
+            WriteAll(C.PathOf(u"spec.xml"_qs), StoredList);
+        if (sheet)
+            QVERIFY(QFile::copy(QStringLiteral(VEDARIS_TEST_DATA "/spec/reference.xls"), C.PathOf(u"spec.xls"_qs)));
+    }
+
+    static void Show(TSpecOptionsForm& form)
+    {
+        form.show();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(Dir.isValid());
+        C.FilesFolder = Dir.filePath(u"Files/"_qs);
+    }
+
+    void init() { Folder(); }
+
+    void controlsCaptionsAndTheLoadedList()
+    {
+        ScriptedInteraction ui;
+        TSpecOptionsForm form(C, ui);
+        QCOMPARE(ui.Messages, QStringList());
+        QCOMPARE(form.windowTitle(), u"Настройка специальностей, квалификаций..."_qs);
+
+        const QList<std::pair<const char*, QString>> texts = {
+            {"Label1", u"Специальность"_qs},
+            {"Label2", u"Специализация"_qs},
+        };
+        for (const auto& [name, text] : texts)
+            QCOMPARE(Child<QLabel>(form, name)->text(), text);
+        const QList<std::pair<const char*, QString>> buttons = {
+            {"SpeedButton1", u"Добавить специальность"_qs}, {"SpeedButton2", u"Удалить специальность"_qs},
+            {"SpeedButton3", u"Объединить специальности"_qs}, {"Button3", u"Отмена"_qs}, {"Button2", u"ОК"_qs},
+        };
+        for (const auto& [name, text] : buttons)
+            QCOMPARE(Child<QPushButton>(form, name)->text(), text);
+        for (const char* panel : {"Panel1", "Panel2"})
+            Child<QWidget>(form, panel);
+
+        QAbstractItemModel* model = Grid(form)->model();
+        QStringList headers;
+        for (int c = 0; c < model->columnCount(); ++c)
+            headers.append(model->headerData(c, Qt::Horizontal).toString());
+        QCOMPARE(headers, (QStringList{u"Х"_qs, u"Код"_qs, u"Название специальности"_qs,
+                                       u"Название квалификации (профессия)"_qs, u"Разряд (A-Z или N)"_qs}));
+        QList<bool> editable;
+        for (int c = 0; c < 5; ++c)
+            editable.append(model->flags(model->index(0, c)) & Qt::ItemIsEditable);
+        QCOMPARE(editable, (QList<bool>{false, false, true, true, true}));
+
+        QCOMPARE(Rows(form), 3);
+        QCOMPARE(Row(form, 0), (QStringList{u"K1-003"_qs, u"Швея"_qs, u"Швея; Закройщик"_qs, u"2-4"_qs}));
+        QVERIFY(!Marked(form, 0));
+
+        QComboBox* specialties = Child<QComboBox>(form, "ComboBox1");
+        QComboBox* qualifications = Child<QComboBox>(form, "ComboBox2");
+        QCOMPARE(specialties->count(), 7);
+        QCOMPARE(specialties->itemText(1), u"2-36 01 01      | Технология обработки материалов на станках"_qs);
+        QCOMPARE(Shown(specialties), u"Выбор..."_qs);
+        QCOMPARE(Shown(qualifications), u"Выбор..."_qs);
+    }
+
+    void pickingSpecialtiesAndQualifications()
+    {
+        ScriptedInteraction ui;
+        TSpecOptionsForm form(C, ui);
+        Show(form);
+        QComboBox* specialties = Child<QComboBox>(form, "ComboBox1");
+        QComboBox* qualifications = Child<QComboBox>(form, "ComboBox2");
+
+        // Several qualifications: the row waits for one to be picked.
+        ChooseText(specialties, u"3-50 01 51"_qs);
+        QCOMPARE(Rows(form), 4);
+        QCOMPARE(Row(form, 3), (QStringList{u"3-50 01 51"_qs, u" Швейное производство"_qs, QString(), QString()}));
+        QCOMPARE(Items(qualifications), (QStringList{u"Швея"_qs, u"Закройщик"_qs, u"Портной"_qs}));
+        QCOMPARE(Shown(qualifications), u"Выбор..."_qs);
+        QCOMPARE(Grid(form)->currentIndex().row(), 3);
+        QCOMPARE(QApplication::focusWidget(), Grid(form));
+        QCOMPARE(Shown(specialties), specialties->itemText(2));
+
+        ChooseText(qualifications, u"Швея"_qs);
+        ChooseText(qualifications, u"Закройщик"_qs);
+        QCOMPARE(Cell(form, 3, 3), u"Швея; Закройщик"_qs);
+
+        // None: the dash is set and offered, and picking it changes nothing.
+        ChooseText(specialties, u"1-25 01 75"_qs);
+        QCOMPARE(Cell(form, 4, 3), u"-"_qs);
+        QCOMPARE(Items(qualifications), QStringList{u"-"_qs});
+        QCOMPARE(qualifications->currentIndex(), 0);
+        Choose(qualifications, 0);
+        QCOMPARE(Cell(form, 4, 3), u"-"_qs);
+
+        // One: it is set. The same specialty again is another row.
+        ChooseText(specialties, u"360101"_qs);
+        ChooseText(specialties, u"360101"_qs);
+        QCOMPARE(Rows(form), 7);
+        QCOMPARE(Cell(form, 6, 3), u"4.5"_qs);
+        QCOMPARE(Shown(qualifications), u"4.5"_qs);
+
+        // Another current row shows its specialty and offers its qualifications.
+        ClickCell(form, 1, 2);
+        QCOMPARE(Shown(specialties), specialties->itemText(1));
+        QCOMPARE(Items(qualifications), (QStringList{u"Техник-технолог"_qs, u"Техник-механик"_qs}));
+        QCOMPARE(Shown(qualifications), u"Выбор..."_qs);
+        QCOMPARE(Row(form, 1)[2], u"Техник-технолог"_qs); // the row itself is not changed
+        ClickCell(form, 0, 2);
+        QCOMPARE(Shown(specialties), u"Выбор..."_qs);
+        QCOMPARE(Items(qualifications), QStringList{u"-"_qs});
+    }
+
+    void typingInCells()
+    {
+        ScriptedInteraction ui;
+        TSpecOptionsForm form(C, ui);
+        Show(form);
+
+        // The grade takes digits and "-" only; a letter does not even open the cell.
+        ClickCell(form, 0, 4);
+        Type(u"a"_qs);
+        QVERIFY(!CellEditor());
+        Type(u"5x-б6"_qs);
+        QVERIFY(CellEditor());
+        QCOMPARE(CellEditor()->text(), u"5-6"_qs);
+        CellEditor()->insert(u" 7a"_qs);
+        QCOMPARE(CellEditor()->text(), u"5-67"_qs);
+        Press(Qt::Key_Backspace);
+        Press(Qt::Key_Return);
+        QCOMPARE(Cell(form, 0, 4), u"5-6"_qs);
+
+        // Names lose what the file cannot hold, typed or pasted.
+        ClickCell(form, 2, 2);
+        Type(u"~"_qs);
+        QVERIFY(!CellEditor());
+        QCOMPARE(Cell(form, 2, 2), u"Повар"_qs);
+        Press(Qt::Key_F2);
+        QVERIFY(CellEditor());
+        CellEditor()->end(false);
+        Type(u"~-кондитер"_qs);
+        CellEditor()->insert(u"\r\n~ӘЁ\x0F"_qs);
+        Press(Qt::Key_Return);
+        QCOMPARE(Cell(form, 2, 2), u"Повар-кондитерЁ"_qs);
+
+        // The code stays as it is.
+        ClickCell(form, 2, 1);
+        Type(u"9"_qs);
+        Press(Qt::Key_F2);
+        QCOMPARE(Cell(form, 2, 1), u"K1-005"_qs);
+    }
+
+    void markingMergingAddingAndDeleting()
+    {
+        ScriptedInteraction ui;
+        ui.TextAnswers = {std::nullopt, QString(), u"Сварщик~"_qs};
+        TSpecOptionsForm form(C, ui);
+        Show(form);
+
+        // A click in the mark cell toggles it; so does the space bar there.
+        ClickCell(form, 0, 0);
+        ClickCell(form, 2, 0);
+        ClickCell(form, 1, 0);
+        QTest::keyClick(Grid(form), Qt::Key_Space);
+        QCOMPARE((QList<bool>{Marked(form, 0), Marked(form, 1), Marked(form, 2)}), (QList<bool>{true, false, true}));
+        ClickCell(form, 1, 2); // not in the mark column
+        QVERIFY(!Marked(form, 1));
+
+        Click(form, "SpeedButton3");
+        QCOMPARE(Rows(form), 2);
+        QCOMPARE(Row(form, 0)[0], u"2-36 01 01"_qs);
+        QCOMPARE(Row(form, 1), (QStringList{u"K1-001"_qs, u"Швея; Повар"_qs, u"Швея; Закройщик; Повар"_qs, u"1-6"_qs}));
+        QCOMPARE(Grid(form)->currentIndex().row(), 1);
+
+        // Cancelled prompt: the pre-filled name; an empty answer: nothing; "~" is dropped.
+        Click(form, "SpeedButton1");
+        Click(form, "SpeedButton1");
+        Click(form, "SpeedButton1");
+        QCOMPARE(ui.Questions, QStringList(3, u"Добавить...|Укажите название специальности"_qs));
+        QCOMPARE(Rows(form), 4);
+        QCOMPARE(Row(form, 2), (QStringList{u"K1-002"_qs, u"Новая специальность"_qs, u"-"_qs, u"-"_qs}));
+        QCOMPARE(Row(form, 3), (QStringList{u"K1-003"_qs, u"Сварщик"_qs, u"-"_qs, u"-"_qs}));
+        QCOMPARE(Grid(form)->currentIndex().row(), 3);
+        QCOMPARE(Items(Child<QComboBox>(form, "ComboBox2")), QStringList{u"-"_qs});
+
+        // Delete takes the current row at once, without a question.
+        ClickCell(form, 0, 2);
+        Click(form, "SpeedButton2");
+        QCOMPARE(Rows(form), 3);
+        QCOMPARE(Row(form, 0)[0], u"K1-001"_qs);
+        QCOMPARE(ui.Questions.size(), 3);
+        for (int i = 0; i < 3; ++i)
+            Click(form, "SpeedButton2");
+        QCOMPARE(Rows(form), 0);
+        Click(form, "SpeedButton2");
+        QCOMPARE(Rows(form), 0);
+        QCOMPARE(ui.Messages, QStringList());
+    }
+
+    void okChecksGradesThenStores()
+    {
+        ScriptedInteraction ui;
+        TSpecOptionsForm form(C, ui);
+        QSignalSpy stored(&form, &TSpecOptionsForm::SpecListStored);
+        Show(form);
+
+        ChooseText(Child<QComboBox>(form, "ComboBox1"), u"3-50 01 51"_qs);
+        Click(form, "Button2");
+        QCOMPARE(ui.Messages, QStringList{EmptyGradeMessage});
+        QVERIFY(form.isVisible());
+        QCOMPARE(Grid(form)->currentIndex(), Grid(form)->model()->index(3, 4));
+        QCOMPARE(ReadAll(C.PathOf(u"spec.xml"_qs)), StoredList);
+
+        Type(u"120"_qs);
+        Press(Qt::Key_Return);
+        Click(form, "Button2");
+        QCOMPARE(ui.Messages.size(), 2);
+        QVERIFY2(ui.Messages[1].contains(u"0 до 99"_qs), qPrintable(ui.Messages[1]));
+        QVERIFY(form.isVisible());
+
+        ClickCell(form, 3, 4);
+        Type(u"2-4"_qs);
+        Press(Qt::Key_Return);
+        Click(form, "Button2");
+        QCOMPARE(ui.Messages.size(), 2);
+        QVERIFY(!form.isVisible());
+        QCOMPARE(form.result(), int(QDialog::Accepted));
+        QCOMPARE(stored.count(), 1);
+        QCOMPARE(ReadAll(C.PathOf(u"spec.xml"_qs)),
+                 W(u"K1-003~Швея~Швея; закройщик~2-4\r\n"
+                   u"2-36 01 01~Технология обработки материалов на станках~Техник-технолог~4-2\r\n"
+                   u"K1-005~Повар~Повар~5\r\n"
+                   u"3-50 01 51~Швейное производство~~2-4\r\n"_qs));
+        // The reference table goes when the dialog closes.
+        QCOMPARE(Child<QComboBox>(form, "ComboBox1")->count(), 0);
+    }
+
+    void okWithNoRowsWritesAnEmptyFile()
+    {
+        ScriptedInteraction ui;
+        TSpecOptionsForm form(C, ui);
+        Show(form);
+        ClickCell(form, 0, 1);
+        for (int i = 0; i < 3; ++i)
+            Click(form, "SpeedButton2");
+        QCOMPARE(Rows(form), 0);
+        Click(form, "Button2");
+        QCOMPARE(form.result(), int(QDialog::Accepted));
+        QVERIFY(QFile::exists(C.PathOf(u"spec.xml"_qs)));
+        QCOMPARE(ReadAll(C.PathOf(u"spec.xml"_qs)), QByteArray());
+    }
+
+    void cancelStoresNothing()
+    {
+        ScriptedInteraction ui;
+        ui.TextAnswers = {u"Сварщик"_qs};
+        TSpecOptionsForm form(C, ui);
+        QSignalSpy stored(&form, &TSpecOptionsForm::SpecListStored);
+        Show(form);
+        Click(form, "SpeedButton1");
+        Click(form, "Button3");
+        QCOMPARE(form.result(), int(QDialog::Rejected));
+        QCOMPARE(stored.count(), 0);
+        QCOMPARE(ReadAll(C.PathOf(u"spec.xml"_qs)), StoredList);
+    }
+
+    // An unreadable list is told and leaves the grid empty, a missing one says
+    // nothing; either way the spreadsheet is read. A failed write keeps the
+    // dialog open.
+    void listThatCannotBeReadOrWritten()
+    {
+        Folder(false);
+        {
+            ScriptedInteraction ui;
+            TSpecOptionsForm form(C, ui);
+            QCOMPARE(ui.Messages, QStringList());
+            QCOMPARE(Rows(form), 0);
+            QCOMPARE(Child<QComboBox>(form, "ComboBox1")->count(), 7);
+        }
+
+        QVERIFY(QDir().mkdir(C.PathOf(u"spec.xml"_qs)));
+        ScriptedInteraction ui;
+        TSpecOptionsForm form(C, ui);
+        QSignalSpy stored(&form, &TSpecOptionsForm::SpecListStored);
+        Show(form);
+        QCOMPARE(ui.Messages.size(), 1);
+        QVERIFY2(ui.Messages[0].contains(QDir::toNativeSeparators(C.PathOf(u"spec.xml"_qs))), qPrintable(ui.Messages[0]));
+        QCOMPARE(Rows(form), 0);
+        QCOMPARE(Child<QComboBox>(form, "ComboBox1")->count(), 7);
+
+        Click(form, "Button2");
+        QCOMPARE(ui.Messages.size(), 2);
+        QVERIFY2(ui.Messages[1].contains(u"не сохранён"_qs), qPrintable(ui.Messages[1]));
+        QVERIFY(form.isVisible());
+        QCOMPARE(stored.count(), 0);
+    }
+
+    void missingSpreadsheetIsOneMessage()
+    {
+        Folder(true, false);
+        ScriptedInteraction ui;
+        ui.TextAnswers = {u"Сварщик"_qs};
+        TSpecOptionsForm form(C, ui);
+        Show(form);
+        QCOMPARE(ui.Messages.size(), 1);
+        QVERIFY2(ui.Messages[0].contains(QDir::toNativeSeparators(C.PathOf(u"spec.xls"_qs))), qPrintable(ui.Messages[0]));
+        QCOMPARE(Child<QComboBox>(form, "ComboBox1")->count(), 0);
+        QCOMPARE(Rows(form), 3);
+
+        ClickCell(form, 1, 2);
+        QCOMPARE(Items(Child<QComboBox>(form, "ComboBox2")), QStringList{u"-"_qs});
+        Click(form, "SpeedButton1");
+        Click(form, "Button2");
+        QCOMPARE(form.result(), int(QDialog::Accepted));
+        QCOMPARE(ReadAll(C.PathOf(u"spec.xml"_qs)).count('\n'), 4);
+    }
+};
+
+QTEST_MAIN(TestUiSpecOptions)
+#include "test_ui_spec_options.moc"
