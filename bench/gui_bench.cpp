@@ -13,6 +13,8 @@
 
 #include <cstdio>
 
+using namespace vedaris::ui;
+
 namespace {
 
 // Answers the file dialog with the document and stays silent otherwise.

@@ -18,6 +18,7 @@
 #include <QTest>
 
 using namespace vedaris;
+using namespace vedaris::ui;
 using vedaris::ui::TEditDiplomForm;
 
 class TestUiEditor : public QObject {

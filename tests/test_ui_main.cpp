@@ -17,6 +17,7 @@
 #include <QToolButton>
 
 using namespace vedaris;
+using namespace vedaris::ui;
 
 class TestUiMain : public QObject {
     Q_OBJECT

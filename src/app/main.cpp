@@ -12,6 +12,8 @@
 #include <QLocale>
 #include <QTranslator>
 
+using namespace vedaris::ui;
+
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);

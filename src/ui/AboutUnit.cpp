@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace vedaris::ui {
+
 namespace {
 
 QPixmap Banner()
@@ -102,3 +104,5 @@ bool TAboutForm::eventFilter(QObject* watched, QEvent* event)
     }
     return QDialog::eventFilter(watched, event);
 }
+
+} // namespace vedaris::ui

@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+namespace vedaris::ui {
+
 // The About box: shown at every start and from the Help menu; any click closes it.
 class TAboutForm : public QDialog {
     Q_OBJECT
@@ -15,3 +17,5 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 };
+
+} // namespace vedaris::ui

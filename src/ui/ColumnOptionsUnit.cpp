@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace vedaris::ui {
+
 TColumnOptionsForm::TColumnOptionsForm(const vedaris::ColumnVisibility& shown, const QString& columnsFile,
                                        vedaris::UserInteraction& ui, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
@@ -85,3 +87,5 @@ void TColumnOptionsForm::Button1Click()
     Chosen = chosen;
     accept();
 }
+
+} // namespace vedaris::ui

@@ -9,6 +9,8 @@
 class QCheckBox;
 namespace vedaris { class UserInteraction; }
 
+namespace vedaris::ui {
+
 // Which of the 16 grid columns are shown; "ОК" stores the choice in "MEKOColumns.xml".
 class TColumnOptionsForm : public QDialog {
     Q_OBJECT
@@ -29,3 +31,5 @@ private:
     QString ColumnsFile;
     vedaris::UserInteraction& Ui;
 };
+
+} // namespace vedaris::ui

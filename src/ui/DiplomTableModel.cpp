@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <numeric>
 
+namespace vedaris::ui {
+
 using namespace vedaris;
 
 DiplomTableModel::DiplomTableModel(const OpenDocument& doc, const Classifiers& classifiers, QObject* parent)
@@ -127,3 +129,5 @@ void DiplomTableModel::RowRemoved(int row)
             --r;
     endRemoveRows();
 }
+
+} // namespace vedaris::ui

@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+namespace vedaris::ui {
+
 // The document grid's model: one row per record of DiplomList, cells computed
 // when the view asks. Rows are kept in the user's sort order through an index
 // (row -> record), sorted on precomputed collation keys.
@@ -44,3 +46,5 @@ private:
     int SortColumn = 0;
     Qt::SortOrder SortOrder = Qt::AscendingOrder;
 };
+
+} // namespace vedaris::ui

@@ -13,6 +13,8 @@
 #include <QLabel>
 #include <QMessageBox>
 
+namespace vedaris::ui {
+
 namespace {
 
 void ShowBox(QWidget* parent, QMessageBox::Icon icon, const QString& text)
@@ -126,14 +128,14 @@ void GuiInteraction::ShellOpen(const QString& path, const QString& parameters)
 
 bool GuiInteraction::EditSchoolAttributes(vedaris::Classifiers& classifiers)
 {
-    vedaris::ui::TSchoolLevelForm form(classifiers, *this, Parent);
+    TSchoolLevelForm form(classifiers, *this, Parent);
     return form.exec() == QDialog::Accepted;
 }
 
 std::optional<qint32> GuiInteraction::ReconcileSchool(const vedaris::Classifiers& classifiers, const QString& name,
                                                       const QString& issueText, const QDate& issued)
 {
-    vedaris::ui::TChangeSchoolForm form(classifiers, Parent);
+    TChangeSchoolForm form(classifiers, Parent);
     form.OldSchoolNameLabel->setText(name);
     form.InitSchoolsList(issued);
     form.YearLabel->setText(issueText);
@@ -143,7 +145,9 @@ std::optional<qint32> GuiInteraction::ReconcileSchool(const vedaris::Classifiers
     const int result = form.exec();
     if (waiting)
         Wait->show();
-    if (result != vedaris::ui::TChangeSchoolForm::Yes)
+    if (result != TChangeSchoolForm::Yes)
         return std::nullopt;
     return form.NewSchoolCode;
 }
+
+} // namespace vedaris::ui

@@ -6,6 +6,9 @@
 #include <QPointer>
 
 class QWidget;
+
+namespace vedaris::ui {
+
 class TWaitForm;
 
 // The person at the desktop: Qt dialogs, the wait window and the shell.
@@ -36,3 +39,5 @@ private:
     TWaitForm* Wait = nullptr;
     QElapsedTimer SinceTurn;
 };
+
+} // namespace vedaris::ui

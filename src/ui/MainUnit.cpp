@@ -39,6 +39,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
+namespace vedaris::ui {
+
 using namespace vedaris;
 
 namespace {
@@ -199,7 +201,7 @@ TMainForm::TMainForm(Classifiers& classifiers, const ColumnVisibility& columns, 
     status->addWidget(StatusPanel1);
 
     // The record editor lives for the whole run, so its fields carry over between records.
-    EditDiplomForm = new vedaris::ui::TEditDiplomForm(C, Ui, this);
+    EditDiplomForm = new TEditDiplomForm(C, Ui, this);
     EditDiplomForm->Document = &Doc;
 
     ApplyColumns(columns);
@@ -514,8 +516,8 @@ void TMainForm::SearchButtonClick()
 
 void TMainForm::SchoolItClick()
 {
-    vedaris::ui::TSchoolLevelForm form(C, Ui, this);
-    connect(&form, &vedaris::ui::TSchoolLevelForm::AttributesStored, EditDiplomForm, &vedaris::ui::TEditDiplomForm::InitVariables);
+    TSchoolLevelForm form(C, Ui, this);
+    connect(&form, &TSchoolLevelForm::AttributesStored, EditDiplomForm, &TEditDiplomForm::InitVariables);
     ExecDialog(form);
 }
 
@@ -537,3 +539,5 @@ void TMainForm::N2Click()
     const QString doc = C.FilesFolder + QStringLiteral("Инструкция.doc");
     Ui.ShellOpen(QFileInfo::exists(doc) ? doc : C.FilesFolder + QStringLiteral("Инструкция.html"));
 }
+
+} // namespace vedaris::ui

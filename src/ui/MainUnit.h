@@ -8,7 +8,6 @@
 
 #include <functional>
 
-class DiplomTableModel;
 class QAction;
 class QDialog;
 class QLabel;
@@ -17,7 +16,11 @@ class QTableView;
 class QToolBar;
 class QToolButton;
 namespace vedaris { class UserInteraction; }
-namespace vedaris::ui { class TEditDiplomForm; }
+
+namespace vedaris::ui {
+
+class TEditDiplomForm;
+class DiplomTableModel;
 
 // The main window: menu, tool bar, the document grid and the status bar. The
 // slots gather input, call the register logic and show the outcome.
@@ -34,7 +37,7 @@ public:
     vedaris::OpenDocument& Document() { return Doc; }
     DiplomTableModel* Model() const { return GridModel; }
     QTableView* Grid() const { return TreeList1; }
-    vedaris::ui::TEditDiplomForm* Editor() const { return EditDiplomForm; }
+    TEditDiplomForm* Editor() const { return EditDiplomForm; }
     vedaris::ColumnVisibility VisibleColumns() const;
     int SearchStartRow = 0;
 
@@ -92,6 +95,8 @@ private:
     QLineEdit* Edit1 = nullptr;
     QLabel* StatusPanel0 = nullptr;
     QLabel* StatusPanel1 = nullptr;
-    vedaris::ui::TEditDiplomForm* EditDiplomForm = nullptr;
+    TEditDiplomForm* EditDiplomForm = nullptr;
     QHash<QString, QObject*> Controls; // buttons and menu items by object name
 };
+
+} // namespace vedaris::ui

@@ -7,6 +7,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+namespace vedaris::ui {
+
 TWaitForm::TWaitForm(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
     setObjectName(QStringLiteral("WaitForm"));
@@ -58,3 +60,5 @@ void TWaitForm::HideWait()
 {
     hide();
 }
+
+} // namespace vedaris::ui

@@ -5,6 +5,8 @@
 class QLabel;
 class QProgressBar;
 
+namespace vedaris::ui {
+
 // The wait window of long commands: the operation, a reminder and a bar from 0 to 28.
 class TWaitForm : public QWidget {
     Q_OBJECT
@@ -18,3 +20,5 @@ public:
     QLabel* Label2;
     QProgressBar* ProgressBar1;
 };
+
+} // namespace vedaris::ui
