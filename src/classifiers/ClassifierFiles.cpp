@@ -136,17 +136,15 @@ QList<TSchoolInfo> ReadSchoolFile(const QString& path)
 
 SchoolAttributes ReadAttribFile(const QString& path)
 {
+    // Four lines; reading past the end of a shorter file gives empty lines.
     SchoolAttributes a;
-    QByteArrayView lines[4];
-    QByteArray kept[4];
+    QByteArray lines[4];
     {
         LineReader reader(path);
         QByteArrayView line;
         for (int i = 0; i < 4 && reader.Next(line); ++i)
-            kept[i] = line.toByteArray();
+            lines[i] = line.toByteArray();
     }
-    for (int i = 0; i < 4; ++i)
-        lines[i] = kept[i];
     const auto read = [&](int index, qint32 fallback, const QString& what) {
         if (lines[index].isEmpty())
             return fallback;

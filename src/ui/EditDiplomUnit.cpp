@@ -317,8 +317,13 @@ bool TEditDiplomForm::ShowRecord(const QByteArray& line)
     const auto text = [](QByteArrayView v) { return cp1251::Decode(v); };
     const auto school = ParseInt(f[School]);
     SchoolNameLabel->setText(school ? SchoolNameOf(C.SchoolList, *school) : NotInClassifierText);
-    DType_CB->setCurrentIndex(ParseInt(f[DocType]).value_or(-1) < DType_CB->count() ? ParseInt(f[DocType]).value_or(-1) : -1);
-    EduLevel_CB->setCurrentIndex(ParseInt(f[Level]).value_or(-1) < EduLevel_CB->count() ? ParseInt(f[Level]).value_or(-1) : -1);
+    // A code that is no index of its list leaves nothing selected: OK then refuses the empty field.
+    const auto select = [](QComboBox* box, QByteArrayView code) {
+        const int index = ParseInt(code).value_or(-1);
+        box->setCurrentIndex(index < box->count() ? index : -1);
+    };
+    select(DType_CB, f[DocType]);
+    select(EduLevel_CB, f[Level]);
     RegNo_Edit->setText(text(f[RegNum]));
     F_Edit->setText(text(f[F]));
     I_Edit->setText(text(f[I]));

@@ -507,7 +507,8 @@ void TMainForm::SearchButtonClick()
         [&](int r, int col) { return GridModel->CellText(r, col); }, Edit1->text(), SearchStartRow);
     if (!row)
         return;
-    const QModelIndex index = GridModel->index(*row, TreeList1->horizontalHeader()->logicalIndexAt(0) < 0 ? 0 : 0);
+    // The first column the user sees, wherever it was dragged.
+    const QModelIndex index = GridModel->index(*row, std::max(0, TreeList1->horizontalHeader()->logicalIndexAt(0)));
     TreeList1->setCurrentIndex(index);
     TreeList1->selectRow(*row);
     TreeList1->scrollTo(index);
