@@ -166,4 +166,13 @@ QByteArray Lower(QByteArrayView bytes)
     return out;
 }
 
+bool IsLower(QByteArrayView bytes)
+{
+    const Tables& t = T();
+    for (char c : bytes)
+        if (t.Lower[static_cast<unsigned char>(c)] != static_cast<unsigned char>(c))
+            return false;
+    return true;
+}
+
 } // namespace vedaris::cp1251

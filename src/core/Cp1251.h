@@ -35,5 +35,7 @@ QByteArray Encode(QStringView text, const QString& where);
 unsigned char ToLower(unsigned char b);
 unsigned char ToUpper(unsigned char b);
 QByteArray Lower(QByteArrayView bytes);
+// True when Lower would give the bytes back unchanged.
+bool IsLower(QByteArrayView bytes);
 
 } // namespace vedaris::cp1251

@@ -149,10 +149,20 @@ void GridCells::AppendRowUtf8(QByteArray& out, const RecordFields& fields) const
 
 QByteArray FullKey(const RecordFields& fields)
 {
-    QByteArray key;
-    key.reserve(fields[DocType].size() + fields[Ser].size() + fields[Num].size() + fields[School].size() + 3);
-    key.append(fields[DocType]).append(RecordSeparator).append(fields[Ser]).append(RecordSeparator)
-        .append(fields[Num]).append(RecordSeparator).append(fields[School]);
+    // Written in place: a fill makes one key per record.
+    const QByteArrayView parts[] = {fields[DocType], fields[Ser], fields[Num], fields[School]};
+    qsizetype size = 3;
+    for (const QByteArrayView& part : parts)
+        size += part.size();
+    QByteArray key(size, Qt::Uninitialized);
+    char* p = key.data();
+    for (int k = 0; k < 4; ++k) {
+        if (k)
+            *p++ = RecordSeparator;
+        if (!parts[k].isEmpty())
+            std::memcpy(p, parts[k].data(), size_t(parts[k].size()));
+        p += parts[k].size();
+    }
     return key;
 }
 

@@ -246,32 +246,43 @@ QByteArray CleanText(QByteArrayView text, bool capitalise)
     return s;
 }
 
+namespace {
+
+// Byte classes for NeedsCleaning.
+enum : unsigned char { Deleted = 1, Blank = 2, AfterBlank = 4 };
+constexpr auto CleaningClass = [] {
+    std::array<unsigned char, 256> classes{};
+    for (unsigned char c : {'/', '"', '!', ':'})
+        classes[c] = Deleted;
+    classes[' '] = Blank | AfterBlank;
+    classes[','] = AfterBlank;
+    classes['.'] = AfterBlank;
+    return classes;
+}();
+
+} // namespace
+
 bool NeedsCleaning(QByteArrayView text, bool capitalise)
 {
     if (text.isEmpty() || text == UnsetPasp)
         return false;
     // Every rule of CleanText but the case rule only deletes, so the text
-    // stays the same exactly when no rule finds anything to delete.
+    // stays the same exactly when no rule finds anything to delete: none of
+    // / " ! :, no blank at either end, none before a blank, comma or point.
     if (text.front() == ' ' || text.back() == ' ')
         return true;
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char c = text[i];
-        if (c == '/' || c == '"' || c == '!' || c == ':')
-            return true;
-        if (c == ' ' && (text[i + 1] == ' ' || text[i + 1] == ',' || text[i + 1] == '.')) // the last is no blank
-            return true;
+    const auto* b = reinterpret_cast<const unsigned char*>(text.data());
+    const qsizetype last = text.size() - 1;
+    // Without a branch per byte: blanks are common and come at no predictable place.
+    unsigned found = CleaningClass[b[last]] & Deleted;
+    for (qsizetype i = 0; i < last; ++i) {
+        const unsigned here = CleaningClass[b[i]];
+        found |= (here & Deleted) | (here & Blank & (CleaningClass[b[i + 1]] >> 1));
     }
-    if (capitalise) {
-        const auto first = static_cast<unsigned char>(text[0]);
-        if (cp1251::ToUpper(cp1251::ToLower(first)) != first)
-            return true;
-        for (qsizetype i = 1; i < n; ++i) {
-            const auto b = static_cast<unsigned char>(text[i]);
-            if (cp1251::ToLower(b) != b)
-                return true;
-        }
-    }
+    if (found)
+        return true;
+    if (capitalise)
+        return cp1251::ToUpper(cp1251::ToLower(b[0])) != b[0] || !cp1251::IsLower(text.sliced(1));
     return false;
 }
 
