@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -229,7 +230,7 @@ TSpecOptionsForm::TSpecOptionsForm(const vedaris::Classifiers& classifiers, veda
     const int pad = 24;
     header->resizeSection(dxTreeList1Column5, std::max(fm.horizontalAdvance(QStringLiteral("Х")) + pad, 32));
     header->resizeSection(TreeList1Column1, fm.horizontalAdvance(QStringLiteral("2-36 01 01-01")) + pad);
-    header->resizeSection(TreeList1Column2, 360);
+    header->resizeSection(TreeList1Column2, 440);
     header->resizeSection(dxTreeList1Column3,
                           fm.horizontalAdvance(QStringLiteral("Название квалификации (профессия)")) + pad + 20);
     header->resizeSection(dxTreeList1Column4, fm.horizontalAdvance(QStringLiteral("Разряд (A-Z или N)")) + pad);
@@ -276,7 +277,10 @@ TSpecOptionsForm::TSpecOptionsForm(const vedaris::Classifiers& classifiers, veda
     int width = 0;
     for (int c = 0; c < ColumnCount; ++c)
         width += header->sectionSize(c);
-    resize(width + 60, 560);
+    // Wide enough for the columns as set, within a small screen.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const int widthLimit = screen ? screen->availableGeometry().width() * 9 / 10 : 1000;
+    resize(std::min(width + 60, widthLimit), 560);
 
     Button1Click();
 
