@@ -5,6 +5,7 @@
 #include "ui/DiplomTableModel.h"
 #include "ui/EditDiplomUnit.h"
 #include "ui/MainUnit.h"
+#include "ui/SpecOptionsUnit.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -232,6 +233,25 @@ private slots:
         QVERIFY(!DocumentExists(w.Document(), 10, W(u"МГ"_qs), "88888"));
         for (int r = 0; r < 4; ++r)
             QVERIFY(w.Model()->CellText(r, 10) != u"88888"_qs);
+    }
+
+    void editorFollowsStoredLists()
+    {
+        const QByteArray before = ReadAll(C.PathOf(u"spec.xml"_qs));
+        ScriptedInteraction ui;
+        TMainForm w(C, AllColumnsVisible(), ui, Dir.path());
+        w.ExecDialog = [&](QDialog& d) {
+            auto* form = qobject_cast<TSpecOptionsForm*>(&d);
+            if (!form)
+                return int(QDialog::Rejected);
+            WriteAll(C.PathOf(u"spec.xml"_qs), W(u"K1-009~Кондитер~Кондитер~4\r\n"_qs));
+            emit form->SpecListStored();
+            return int(QDialog::Accepted);
+        };
+        w.N3Click();
+        QCOMPARE(w.Editor()->SName_CB->count(), 1);
+        QCOMPARE(w.Editor()->SName_CB->itemText(0), u"Кондитер"_qs);
+        WriteAll(C.PathOf(u"spec.xml"_qs), before);
     }
 
     void deleteTheLastRecord()

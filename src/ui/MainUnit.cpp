@@ -18,6 +18,7 @@
 #include "ui/EditDiplomUnit.h"
 #include "core/RecordEntry.h"
 #include "ui/SchoolLevelUnit.h"
+#include "ui/SpecOptionsUnit.h"
 
 #include <QAction>
 #include <QApplication>
@@ -475,7 +476,10 @@ void TMainForm::ImportFromDBDFClick()
 
 void TMainForm::N3Click()
 {
-    Ui.ShowMessage(QStringLiteral("Настройка специальностей появится в следующей версии программы."));
+    TSpecOptionsForm form(C, Ui, this);
+    // The record editor offers the new lists at once.
+    connect(&form, &TSpecOptionsForm::SpecListStored, EditDiplomForm, &TEditDiplomForm::InitVariables);
+    ExecDialog(form);
 }
 
 void TMainForm::FileStatisticButtonClick()
