@@ -97,6 +97,13 @@ void TextFileWriter::WriteLine(QByteArrayView bytes)
         Flush();
 }
 
+void TextFileWriter::Write(QByteArrayView bytes)
+{
+    Buffer.append(bytes);
+    if (Buffer.size() >= BlockSize)
+        Flush();
+}
+
 void TextFileWriter::WriteLine(QStringView text, const QString& where)
 {
     WriteLine(cp1251::Encode(text, where));

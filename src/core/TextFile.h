@@ -43,6 +43,8 @@ public:
     explicit TextFileWriter(const QString& path); // throws VedarisError
     ~TextFileWriter();
     void WriteLine(QByteArrayView bytes);
+    // Bytes as they are, line ends included: for writers that build many lines at once.
+    void Write(QByteArrayView bytes);
     template <typename A, typename B>
     void WriteLine(const QStringBuilder<A, B>& bytes) { WriteLine(QByteArrayView(QByteArray(bytes))); }
     // Encodes text; a character Windows-1251 cannot hold throws VedarisError naming `where`.

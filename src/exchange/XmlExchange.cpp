@@ -13,6 +13,10 @@
 #include <QHash>
 #include <QXmlStreamReader>
 
+#include <algorithm>
+#include <array>
+#include <cstring>
+
 namespace vedaris {
 namespace {
 
@@ -41,7 +45,7 @@ void AppendEscaped(QByteArray& out, QByteArrayView value, bool attribute)
 }
 
 // A byte XML 1.0 cannot carry in a value: the C0 controls other than tab, CR and LF.
-bool IsForbiddenInXml(char c)
+constexpr bool IsForbiddenInXml(char c)
 {
     const auto b = static_cast<unsigned char>(c);
     return b < 0x20 && b != '\t' && b != '\n' && b != '\r';
@@ -69,20 +73,76 @@ QString ExportPathOf(const QString& documentPath)
     return QFileInfo(documentPath).dir().filePath(QStringLiteral("Export_") + FileNameNoExt(documentPath) + QStringLiteral(".xml"));
 }
 
+namespace {
+
+// What a value holds that the export must look at: a byte XML 1.0 cannot
+// carry, markup to escape, a quote to escape in an attribute.
+enum : unsigned char { XmlForbidden = 1, XmlMarkup = 2, XmlQuote = 4 };
+constexpr auto XmlClass = [] {
+    std::array<unsigned char, 256> classes{};
+    for (int b = 0; b < 0x20; ++b)
+        if (IsForbiddenInXml(char(b)))
+            classes[b] = XmlForbidden;
+    classes['&'] = classes['<'] = classes['>'] = XmlMarkup;
+    classes['"'] = XmlQuote;
+    return classes;
+}();
+
+unsigned ClassesOf(QByteArrayView value)
+{
+    unsigned found = 0;
+    for (char c : value)
+        found |= XmlClass[static_cast<unsigned char>(c)];
+    return found;
+}
+
+// Writes the lines of one record at a pointer into room made beforehand.
+struct BlockWriter {
+    char* P;
+
+    template <qsizetype N>
+    void Put(const char (&literal)[N]) { Put(QByteArrayView(literal, N - 1)); }
+    void Put(QByteArrayView bytes)
+    {
+        if (!bytes.isEmpty())
+            std::memcpy(P, bytes.data(), size_t(bytes.size()));
+        P += bytes.size();
+    }
+    // A value; most hold nothing to escape and are copied whole.
+    void Value(QByteArrayView value, unsigned classes, bool attribute)
+    {
+        if (!(classes & (XmlMarkup | (attribute ? XmlQuote : 0)))) {
+            Put(value);
+            return;
+        }
+        QByteArray escaped;
+        AppendEscaped(escaped, value, attribute);
+        Put(escaped);
+    }
+};
+
+// The most bytes a value can grow to: each byte as "&quot;".
+constexpr qsizetype MaxEscapedPerByte = 6;
+
+} // namespace
+
 QString ExportToXml(const OpenDocument& doc, const Classifiers& c, UserInteraction& ui)
 {
     const QString path = ExportPathOf(doc.CurrentFileName);
+    qsizetype longestName = 0;
     QList<QByteArray> levels, types;
     for (const QString& n : c.LevelNames)
-        levels.append(EscapedName(n));
+        longestName = std::max(longestName, levels.emplaceBack(EscapedName(n)).size());
     for (const QString& n : c.DocTypeNames)
-        types.append(EscapedName(n));
+        longestName = std::max(longestName, types.emplaceBack(EscapedName(n)).size());
     QHash<qint32, QByteArray> schools;
     for (const TSchoolInfo& s : c.SchoolList)
         if (!schools.contains(s.Code))
-            schools.insert(s.Code, EscapedName(s.Name));
+            longestName = std::max(longestName, schools.insert(s.Code, EscapedName(s.Name))->size());
     const QByteArray notInClassifier = EscapedName(NotInClassifierText);
-    const QByteArray unsetPasp = "    <Pasp>" + cp1251::Encode(UnsetPaspText, QString()) + "</Pasp>";
+    const QByteArray unsetPasp = "    <Pasp>" + cp1251::Encode(UnsetPaspText, QString()) + "</Pasp>\r\n";
+    // Room for a record's lines: its values escaped at worst, three names, the markup.
+    const qsizetype fixedRoom = 3 * std::max(longestName, notInClassifier.size()) + unsetPasp.size() + 512;
 
     QStringList nameless;
     qsizetype namelessCount = 0;
@@ -90,61 +150,65 @@ QString ExportToXml(const OpenDocument& doc, const Classifiers& c, UserInteracti
         TextFileWriter out(path);
         out.WriteLine("<?xml version=\"1.0\" encoding=\"windows-1251\"?>");
         out.WriteLine("<diploms>");
-        QByteArray line;
+        QByteArray block;
         const qsizetype n = doc.DiplomList.size();
         for (qsizetype r = 0; r < n; ++r) {
-            const RecordFields f = SplitRecord(doc.DiplomList[r]);
-            for (int k = 0; k < FieldCount; ++k)
-                for (char ch : f[k])
-                    if (IsForbiddenInXml(ch))
-                        throw VedarisError(QStringLiteral("Запись %1, поле %2: управляющий символ (код %3) нельзя записать в XML.")
-                                               .arg(r + 1).arg(k == RegNum ? u"RegNum"_qs : FieldElement[k]).arg(int(ch)));
-            const auto value = [&](Field k, const char* open, const char* close) {
-                line = open;
-                AppendEscaped(line, f[k], false);
-                line.append(close);
-                out.WriteLine(line);
+            const QByteArray& line = doc.DiplomList[r];
+            const RecordFields f = SplitRecord(line);
+            std::array<unsigned, FieldCount> classes;
+            for (int k = 0; k < FieldCount; ++k) {
+                classes[k] = ClassesOf(f[k]);
+                if (classes[k] & XmlForbidden)
+                    for (char ch : f[k])
+                        if (IsForbiddenInXml(ch))
+                            throw VedarisError(QStringLiteral("Запись %1, поле %2: управляющий символ (код %3) нельзя записать в XML.")
+                                                   .arg(r + 1).arg(k == RegNum ? u"RegNum"_qs : FieldElement[k]).arg(int(ch)));
+            }
+            block.resize(MaxEscapedPerByte * line.size() + fixedRoom);
+            BlockWriter w{block.data()};
+            const auto value = [&](Field k, QByteArrayView open, QByteArrayView close) {
+                w.Put(open);
+                w.Value(f[k], classes[k], false);
+                w.Put(close);
             };
-            const auto named = [&](const QList<QByteArray>& names, Field k, const char* open, const char* close) {
+            const auto named = [&](const QList<QByteArray>& names, Field k, QByteArrayView open, QByteArrayView close) {
                 const auto code = ParseInt(f[k]);
-                line = open;
+                w.Put(open);
                 if (code && *code >= 0 && *code < names.size()) {
-                    line.append(names[*code]);
+                    w.Put(names[*code]);
                 } else {
                     if (namelessCount++ < 20)
                         nameless.append(QStringLiteral("запись %1: %2 \"%3\"").arg(r + 1).arg(FieldElement[k], cp1251::Decode(f[k])));
                 }
-                line.append(close);
-                out.WriteLine(line);
+                w.Put(close);
             };
-            line = "  <diplom RegNum=\"";
-            AppendEscaped(line, f[RegNum], true);
-            line.append("\">");
-            out.WriteLine(line);
-            named(levels, Level, "    <Level>", "</Level>");
-            named(types, DocType, "    <DocType>", "</DocType>");
-            value(F, "   <F>", "</F>");
-            value(I, "    <I>", "</I>");
-            value(O, "    <O>", "</O>");
-            value(Start, "    <Start>", "</Start>");
-            value(Stop, "    <Stop>", "</Stop>");
-            value(Create, "    <Create>", "</Create>");
-            value(Ser, "    <Ser>", "</Ser>");
-            value(Num, "    <Num>", "</Num>");
+            w.Put("  <diplom RegNum=\"");
+            w.Value(f[RegNum], classes[RegNum], true);
+            w.Put("\">\r\n");
+            named(levels, Level, "    <Level>", "</Level>\r\n");
+            named(types, DocType, "    <DocType>", "</DocType>\r\n");
+            value(F, "   <F>", "</F>\r\n");
+            value(I, "    <I>", "</I>\r\n");
+            value(O, "    <O>", "</O>\r\n");
+            value(Start, "    <Start>", "</Start>\r\n");
+            value(Stop, "    <Stop>", "</Stop>\r\n");
+            value(Create, "    <Create>", "</Create>\r\n");
+            value(Ser, "    <Ser>", "</Ser>\r\n");
+            value(Num, "    <Num>", "</Num>\r\n");
             if (f[Pasp].isEmpty() || f[Pasp] == UnsetPasp || f[Pasp] == " ")
-                out.WriteLine(unsetPasp);
+                w.Put(unsetPasp);
             else
-                value(Pasp, "    <Pasp>", "</Pasp>");
-            value(Spec, "    <Spec>", "</Spec>");
-            value(Spz, "    <Spz>", "</Spz>");
-            value(Kw, "    <Kw>", "</Kw>");
+                value(Pasp, "    <Pasp>", "</Pasp>\r\n");
+            value(Spec, "    <Spec>", "</Spec>\r\n");
+            value(Spz, "    <Spz>", "</Spz>\r\n");
+            value(Kw, "    <Kw>", "</Kw>\r\n");
             const auto school = ParseInt(f[School]);
             const auto it = school ? schools.constFind(*school) : schools.constEnd();
-            line = "    <School>";
-            line.append(it != schools.constEnd() ? *it : notInClassifier);
-            line.append("</School>");
-            out.WriteLine(line);
-            out.WriteLine("  </diplom>");
+            w.Put("    <School>");
+            w.Put(it != schools.constEnd() ? *it : notInClassifier);
+            w.Put("</School>\r\n");
+            w.Put("  </diplom>\r\n");
+            out.Write(QByteArrayView(block.constData(), w.P - block.constData()));
             ui.SetProgress(ProgressPosition(r + 1, n));
         }
         out.WriteLine("</diploms>");
