@@ -1,6 +1,7 @@
 #include "ui/DiplomTableModel.h"
 
 #include "core/Record.h"
+#include "core/UserInteraction.h"
 
 #include <QCollator>
 #include <QCollatorSortKey>
@@ -61,8 +62,11 @@ void DiplomTableModel::SortRows()
     QCollator collator{QLocale(QLocale::Russian)};
     std::vector<QCollatorSortKey> keys;
     keys.reserve(n);
-    for (int record = 0; record < int(n); ++record)
+    for (int record = 0; record < int(n); ++record) {
         keys.push_back(collator.sortKey(Cells->Text(SplitRecord(Doc.DiplomList[record]), SortColumn)));
+        if (Progress)
+            Progress(ProgressPosition(record + 1, qsizetype(n)));
+    }
     std::iota(Order.begin(), Order.end(), 0);
     // Equal cells keep the file order, either way round.
     if (SortOrder == Qt::AscendingOrder)

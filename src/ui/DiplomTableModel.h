@@ -6,6 +6,7 @@
 
 #include <QAbstractTableModel>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -31,6 +32,8 @@ public:
     int RecordAt(int row) const { return Order[size_t(row)]; }
     int RowOfRecord(int record) const;
     QString CellText(int row, int column) const;
+    // Told the share of a sort done (0 to 28) while the keys are computed.
+    std::function<void(int)> Progress;
 
     // Row changes of the add, edit and delete commands; a new record's row goes to the end.
     void RecordAppended();

@@ -158,6 +158,7 @@ TMainForm::TMainForm(Classifiers& classifiers, const ColumnVisibility& columns, 
     TreeList1 = new QTableView(this);
     TreeList1->setObjectName(QStringLiteral("TreeList1"));
     GridModel = new DiplomTableModel(Doc, C, this);
+    GridModel->Progress = [this](int position) { Ui.SetProgress(position); };
     TreeList1->setModel(GridModel);
     TreeList1->setSelectionBehavior(QAbstractItemView::SelectRows);
     TreeList1->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -176,7 +177,14 @@ TMainForm::TMainForm(Classifiers& classifiers, const ColumnVisibility& columns, 
     for (int i = 0; i < 16; ++i)
         header->resizeSection(i, widths[i]);
     connect(header, &QHeaderView::sortIndicatorChanged, this, [this](int column, Qt::SortOrder order) {
-        RunCommand([&] { GridModel->sort(column, order); });
+        RunCommand([&] {
+            const bool large = Doc.DiplomList.size() >= 50000;
+            if (large)
+                Ui.ShowWait(QStringLiteral("Сортировка..."));
+            GridModel->sort(column, order);
+            if (large)
+                Ui.HideWait();
+        });
     });
     TreeList1->setContextMenuPolicy(Qt::CustomContextMenu);
     auto* popup = new QMenu(this);
@@ -303,7 +311,13 @@ void TMainForm::UpdateCaption()
 
 void TMainForm::DrawDiplomsList_dotDiplot()
 {
+    // Sorting a large document takes a moment: the wait window tells so.
+    const bool large = Doc.DiplomList.size() >= 50000;
+    if (large)
+        Ui.ShowWait(QStringLiteral("Перерисовка..."));
     GridModel->Refill();
+    if (large)
+        Ui.HideWait();
     StatusPanel0->setText(RecordCountText(Doc));
     TreeList1ChangeNode();
 }
