@@ -5,6 +5,7 @@
 
 #include <QCollator>
 #include <QCollatorSortKey>
+#include <QHash>
 
 #include <algorithm>
 #include <numeric>
@@ -57,22 +58,39 @@ int DiplomTableModel::RowOfRecord(int record) const
 
 void DiplomTableModel::SortRows()
 {
-    // One collation key per row, computed once; comparisons then never decode a cell.
+    // Most columns repeat few texts (levels, types, institutions, years, names):
+    // each distinct text is collated once and the rows are sorted by its rank,
+    // so no comparison decodes a cell or calls the collator.
     const size_t n = Order.size();
+    QHash<QString, int> distinctOf;
+    QStringList distinct;
+    std::vector<int> textOf(n);
+    for (size_t record = 0; record < n; ++record) {
+        const QString text = Cells->Text(SplitRecord(Doc.DiplomList[qsizetype(record)]), SortColumn);
+        auto it = distinctOf.constFind(text);
+        if (it == distinctOf.constEnd()) {
+            it = distinctOf.insert(text, int(distinct.size()));
+            distinct.append(text);
+        }
+        textOf[record] = *it;
+        if (Progress)
+            Progress(ProgressPosition(qsizetype(record) + 1, qsizetype(n)));
+    }
     QCollator collator{QLocale(QLocale::Russian)};
     std::vector<QCollatorSortKey> keys;
-    keys.reserve(n);
-    for (int record = 0; record < int(n); ++record) {
-        keys.push_back(collator.sortKey(Cells->Text(SplitRecord(Doc.DiplomList[record]), SortColumn)));
-        if (Progress)
-            Progress(ProgressPosition(record + 1, qsizetype(n)));
-    }
-    std::iota(Order.begin(), Order.end(), 0);
+    keys.reserve(size_t(distinct.size()));
+    for (const QString& text : distinct)
+        keys.push_back(collator.sortKey(text));
+    std::vector<int> byKey(size_t(distinct.size()));
+    std::iota(byKey.begin(), byKey.end(), 0);
+    std::sort(byKey.begin(), byKey.end(), [&](int a, int b) { return keys[size_t(a)].compare(keys[size_t(b)]) < 0; });
+    std::vector<int> rank(byKey.size());
+    for (size_t r = 0; r < byKey.size(); ++r)
+        rank[size_t(byKey[r])] = SortOrder == Qt::AscendingOrder ? int(r) : -int(r);
     // Equal cells keep the file order, either way round.
-    if (SortOrder == Qt::AscendingOrder)
-        std::stable_sort(Order.begin(), Order.end(), [&](int a, int b) { return keys[size_t(a)].compare(keys[size_t(b)]) < 0; });
-    else
-        std::stable_sort(Order.begin(), Order.end(), [&](int a, int b) { return keys[size_t(b)].compare(keys[size_t(a)]) < 0; });
+    std::iota(Order.begin(), Order.end(), 0);
+    std::stable_sort(Order.begin(), Order.end(),
+                     [&](int a, int b) { return rank[size_t(textOf[size_t(a)])] < rank[size_t(textOf[size_t(b)])]; });
 }
 
 void DiplomTableModel::sort(int column, Qt::SortOrder order)
