@@ -271,10 +271,20 @@ public:
         const QByteArray block = File.read(1 << 20);
         if (block.isEmpty())
             return false;
-        if (Windows1251)
-            Xml.addData(cp1251::Decode(block));
-        else
+        if (!Windows1251) {
             Xml.addData(block);
+            return true;
+        }
+        // Text given as a QString would reach the parser as its UTF-8 all the
+        // same; the UTF-8 is made here straight from the bytes instead. Text
+        // once given fixes the parser to UTF-8, as decoded text must.
+        if (!EncodingFixed) {
+            Xml.addData(QString());
+            EncodingFixed = true;
+        }
+        Utf8.resize(cp1251::MaxUtf8PerByte * block.size() + 1);
+        Utf8.truncate(cp1251::WriteUtf8(Utf8.data(), block) - Utf8.constData());
+        Xml.addData(Utf8);
         return true;
     }
 
@@ -282,6 +292,8 @@ private:
     QFile File;
     QXmlStreamReader& Xml;
     bool Windows1251 = false;
+    bool EncodingFixed = false;
+    QByteArray Utf8;
 };
 
 } // namespace
@@ -337,8 +349,12 @@ bool ReadXmlFile(OpenDocument& doc, const Classifiers& c, UserInteraction& ui, c
     QHash<QString, qsizetype> unknownSchools;
     QStringList unknownOrder;
     QList<QByteArray> records;
+    // The texts of the record being read; their buffers serve record after record.
     std::array<QString, FieldCount> texts;
     std::array<bool, FieldCount> found{};
+    QString ignored; // the text of an element that does not count
+    QByteArray value;
+    std::optional<std::pair<QString, qint32>> lastSchool;
     bool sawRoot = false;
     int depth = 0;
 
@@ -356,26 +372,32 @@ bool ReadXmlFile(OpenDocument& doc, const Classifiers& c, UserInteraction& ui, c
         };
         const int level = lookup(levels, LevelIndexChecked, texts[Level]);
         const int type = lookup(types, DocTypeIndexChecked, texts[DocType]);
-        const qint32 school = SchoolCodeOf(c.SchoolList, texts[School]);
+        // Records come in runs of one institution: the last name is asked first.
+        if (!lastSchool || texts[School] != lastSchool->first)
+            lastSchool = {texts[School], SchoolCodeOf(c.SchoolList, texts[School])};
+        const qint32 school = lastSchool->second;
         if (school < 0 && unknownSchools[texts[School]]++ == 0)
             unknownOrder.append(texts[School]);
-        texts[Level] = QString::number(level);
-        texts[DocType] = QString::number(type);
-        texts[School] = QString::number(school);
+        texts[Level].setNum(level);
+        texts[DocType].setNum(type);
+        texts[School].setNum(school);
 
         QByteArray line;
-        QByteArray value;
+        qsizetype size = FieldCount - 1;
+        for (const QString& t : texts)
+            size += t.size();
+        line.reserve(size);
         for (int k = 0; k < FieldCount; ++k) {
             const QString& t = texts[k];
-            const QString name = k == RegNum ? QStringLiteral("RegNum") : FieldElement[k];
+            const auto name = [k] { return k == RegNum ? QStringLiteral("RegNum") : FieldElement[k]; };
             for (QChar ch : t)
                 if (ch == QChar(char16_t(RecordSeparator)) || ch == u'\n' || ch == u'\r')
                     return QStringLiteral("в записи %1 поле %2 содержит перевод строки или символ с кодом %3; "
-                                          "такое значение нельзя сохранить.").arg(number).arg(name).arg(ch.unicode());
+                                          "такое значение нельзя сохранить.").arg(number).arg(name()).arg(ch.unicode());
             const qsizetype bad = cp1251::TryEncode(t, value);
             if (bad >= 0)
                 return QStringLiteral("в записи %1 поле %2 содержит символ \"%3\", которого нет в кодировке Windows-1251.")
-                    .arg(number).arg(name, QString(t[bad]));
+                    .arg(number).arg(name(), QString(t[bad]));
             if (k)
                 line.append(RecordSeparator);
             line.append(value);
@@ -415,7 +437,9 @@ bool ReadXmlFile(OpenDocument& doc, const Classifiers& c, UserInteraction& ui, c
             while (k < FieldCount && xml.name() != FieldElement[k])
                 ++k;
             const bool known = k < FieldCount;
-            QString text;
+            const bool counts = known && !found[k]; // the first element of a name counts
+            QString& text = counts ? texts[k] : ignored;
+            text.resize(0);
             if (!elementText(text, known)) {
                 if (xml.hasError())
                     break;
@@ -423,10 +447,8 @@ bool ReadXmlFile(OpenDocument& doc, const Classifiers& c, UserInteraction& ui, c
                                   .arg(records.size() + 1).arg(FieldElement[k], where()));
             }
             --depth;
-            if (known && !found[k]) { // the first element of a name counts
-                texts[k] = std::move(text);
+            if (counts)
                 found[k] = true;
-            }
         }
     }
     if (xml.hasError())
