@@ -344,61 +344,48 @@ void TMainForm::ApplyColumns(const ColumnVisibility& columns)
 
 void TMainForm::NewFileButtonClick()
 {
-    RunCommand([&] {
-        NewDocument(Doc, C, Ui, ProgramFolder);
-        DrawDiplomsList_dotDiplot();
+    RunFileCommand([&] { NewDocument(Doc, C, Ui, ProgramFolder); });
+}
+
+bool TMainForm::RunFileCommand(const std::function<void()>& command)
+{
+    return RunCommand([&] {
+        // The grid shows the document as the command left it, even when it failed.
+        struct Refresh {
+            TMainForm* F;
+            ~Refresh() { F->DrawDiplomsList_dotDiplot(); }
+        } refresh{this};
+        command();
     });
 }
 
 void TMainForm::OpenFileButtonClick()
 {
-    RunCommand([&] {
-        Doc.CreateLists();
-        const QString path = Ui.OpenFileName(QStringLiteral("Открыть"), OpenFilter);
-        if (path.isEmpty())
-            return;
-        struct Refresh {
-            TMainForm* F;
-            ~Refresh() { F->DrawDiplomsList_dotDiplot(); }
-        } refresh{this};
-        OpenDocumentFile(Doc, C, Ui, path);
-    });
+    Doc.CreateLists();
+    const QString path = Ui.OpenFileName(QStringLiteral("Открыть"), OpenFilter);
+    if (!path.isEmpty())
+        RunFileCommand([&] { OpenDocumentFile(Doc, C, Ui, path); });
 }
 
 void TMainForm::SaveFileButtonClick()
 {
-    RunCommand([&] {
-        struct Refresh {
-            TMainForm* F;
-            ~Refresh() { F->DrawDiplomsList_dotDiplot(); }
-        } refresh{this};
-        SaveDocument(Doc, C, Ui);
-    });
+    RunFileCommand([&] { SaveDocument(Doc, C, Ui); });
 }
 
 void TMainForm::ErrorCheckClick()
 {
-    RunCommand([&] {
-        ErrorCheck(Doc, C, Ui);
-        DrawDiplomsList_dotDiplot();
-    });
+    RunFileCommand([&] { ErrorCheck(Doc, C, Ui); });
 }
 
 void TMainForm::CloseItButtonClick()
 {
-    RunCommand([&] {
-        CloseDocument(Doc, C, Ui);
-        DrawDiplomsList_dotDiplot();
-    });
+    RunFileCommand([&] { CloseDocument(Doc, C, Ui); });
 }
 
 void TMainForm::closeEvent(QCloseEvent* event)
 {
     // A failed save on the way out keeps the window and the changes.
-    if (Busy || !RunCommand([&] {
-            CloseDocument(Doc, C, Ui);
-            DrawDiplomsList_dotDiplot();
-        })) {
+    if (Busy || !RunFileCommand([&] { CloseDocument(Doc, C, Ui); })) {
         event->ignore();
         return;
     }
@@ -476,16 +463,9 @@ void TMainForm::ContactFilesButtonClick()
 
 void TMainForm::ImportFromDBDFClick()
 {
-    RunCommand([&] {
-        const QString path = Ui.OpenFileName(QStringLiteral("Импорт данных из kmFL"), QStringLiteral("Ведарис (*.kmFL)"));
-        if (path.isEmpty())
-            return;
-        struct Refresh {
-            TMainForm* F;
-            ~Refresh() { F->DrawDiplomsList_dotDiplot(); }
-        } refresh{this};
-        ImportLegacyDocument(Doc, C, Ui, path);
-    });
+    const QString path = Ui.OpenFileName(QStringLiteral("Импорт данных из kmFL"), QStringLiteral("Ведарис (*.kmFL)"));
+    if (!path.isEmpty())
+        RunFileCommand([&] { ImportLegacyDocument(Doc, C, Ui, path); });
 }
 
 void TMainForm::N3Click()

@@ -74,6 +74,8 @@ private:
     // Runs one command: the others are disabled while it runs, a failure is shown
     // as the general error report and the window stays usable. False on failure.
     bool RunCommand(const std::function<void()>& command);
+    // A command that changes the open document; the grid is refilled after it.
+    bool RunFileCommand(const std::function<void()>& command);
     void SetBusy(bool busy);
     void ApplyColumns(const vedaris::ColumnVisibility& columns);
     void UpdateCaption();
