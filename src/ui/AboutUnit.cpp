@@ -1,5 +1,7 @@
 #include "ui/AboutUnit.h"
 
+#include "ui/FormParts.h"
+
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -47,18 +49,7 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::MSWin
     banner->setPixmap(Banner());
     layout->addWidget(banner);
 
-    const auto label = [&](const QString& name, const QString& text, bool bold) {
-        auto* l = new QLabel(text, this);
-        l->setObjectName(name);
-        l->setWordWrap(true);
-        if (bold) {
-            QFont f = l->font();
-            f.setBold(true);
-            l->setFont(f);
-        }
-        layout->addWidget(l);
-        return l;
-    };
+    const auto label = [&](const QString& name, const QString& text, bool bold) { AddLabel(layout, this, name, text, bold, true); };
     label(QStringLiteral("OrgLabel1"), QStringLiteral("Республиканский центр учета документов об образовании"), true);
     label(QStringLiteral("OrgLabel2"), QStringLiteral("Отдел информационных систем и банков данных"), true);
     label(QStringLiteral("PurposeLabel1"), QStringLiteral("Программа ведет реестр документов об образовании,"), false);

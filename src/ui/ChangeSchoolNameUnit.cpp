@@ -1,6 +1,7 @@
 #include "ui/ChangeSchoolNameUnit.h"
 
 #include "classifiers/SchoolNames.h"
+#include "ui/FormParts.h"
 
 #include <QCollator>
 #include <QComboBox>
@@ -21,16 +22,7 @@ TChangeSchoolForm::TChangeSchoolForm(const Classifiers& classifiers, QWidget* pa
     setWindowTitle(QStringLiteral("Некорректное название учебного заведения..."));
     auto* layout = new QVBoxLayout(this);
     const auto label = [&](const char* name, const QString& text, bool bold, bool wrap) {
-        auto* l = new QLabel(text, this);
-        l->setObjectName(QString::fromLatin1(name));
-        l->setWordWrap(wrap);
-        if (bold) {
-            QFont f = l->font();
-            f.setBold(true);
-            l->setFont(f);
-        }
-        layout->addWidget(l);
-        return l;
+        return AddLabel(layout, this, QString::fromLatin1(name), text, bold, wrap);
     };
     QLabel* heading = label("Label1", QStringLiteral("ОБНАРУЖЕНО НЕСООТВЕТСТВИЕ:"), true, false);
     heading->setStyleSheet(QStringLiteral("color: #c00000;"));
