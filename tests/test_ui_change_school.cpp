@@ -1,0 +1,93 @@
+#include "Fixtures.h"
+
+#include "classifiers/SchoolNames.h"
+#include "ui/ChangeSchoolNameUnit.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+using namespace vedaris;
+using vedaris::ui::TChangeSchoolForm;
+
+class TestUiChangeSchool : public QObject {
+    Q_OBJECT
+
+    Classifiers C;
+
+    static QStringList Items(const QComboBox* box)
+    {
+        QStringList items;
+        for (int i = 0; i < box->count(); ++i)
+            items.append(box->itemText(i));
+        return items;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        C = MakeClassifiers();
+        C.SchoolList = SchoolTable({
+            {5, 2, QDate(1995, 9, 1), u"Политехнический техникум"_qs},
+            {9, 2, QDate(2003, 1, 1), u"Политехнический колледж"_qs},
+            {12, 3, QDate(1990, 1, 1), u"Гимназия № 1"_qs},
+            {20, 4, QDate(2005, 1, 1), u"Новый лицей"_qs},
+            {21, 5, QDate(1990, 1, 1), u"Новый лицей"_qs},
+        });
+    }
+
+    void namesInForce_data()
+    {
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("day of the renaming: both names")
+            << QDate(2003, 1, 1) << QString()
+            << QStringList{u"Политехнический техникум"_qs, u"Политехнический колледж"_qs, u"Гимназия № 1"_qs, u"Новый лицей"_qs};
+        QTest::newRow("before a first name: none of it")
+            << QDate(1995, 8, 31) << QString() << QStringList{u"Гимназия № 1"_qs, u"Новый лицей"_qs};
+        QTest::newRow("filter") << QDate(2010, 1, 1) << u"Поли"_qs << QStringList{u"Политехнический колледж"_qs};
+        QTest::newRow("filter is case-sensitive") << QDate(2010, 1, 1) << u"поли"_qs << QStringList{};
+        QTest::newRow("no date: every name") << QDate() << u"Политех"_qs
+                                             << QStringList{u"Политехнический техникум"_qs, u"Политехнический колледж"_qs};
+    }
+    void namesInForce()
+    {
+        QFETCH(QDate, date);
+        QFETCH(QString, filter);
+        QFETCH(QStringList, names);
+        QCOMPARE(SchoolNamesInForce(C.SchoolList, date, filter), names);
+    }
+
+    void formPicksAndBreaksOff()
+    {
+        TChangeSchoolForm form(C);
+        QCOMPARE(form.windowTitle(), u"Некорректное название учебного заведения..."_qs);
+        QCOMPARE(form.DocIssueDate, QDate(1991, 1, 1));
+        form.InitSchoolsList(QDate(2010, 6, 1));
+        QCOMPARE(Items(form.SchoolCB), (QStringList{u"Гимназия № 1"_qs, u"Новый лицей"_qs, u"Новый лицей"_qs, u"Политехнический колледж"_qs}));
+        // Nothing picked: "Заменить" keeps the dialog open.
+        form.findChild<QPushButton*>(u"ChangeSchoolNameButton"_qs)->click();
+        QCOMPARE(form.result(), 0);
+        form.SchoolCB->setEditText(u"Гимназия № 1"_qs); // typed, not picked
+        form.findChild<QPushButton*>(u"ChangeSchoolNameButton"_qs)->click();
+        QCOMPARE(form.result(), 0);
+        form.FilterEdit->setText(u"лицей"_qs);
+        form.findChild<QPushButton*>(u"Button1"_qs)->click();
+        QCOMPARE(Items(form.SchoolCB), (QStringList{u"Новый лицей"_qs, u"Новый лицей"_qs}));
+        form.SchoolCB->setCurrentIndex(0);
+        form.findChild<QPushButton*>(u"ChangeSchoolNameButton"_qs)->click();
+        QCOMPARE(form.result(), int(TChangeSchoolForm::Yes));
+        QCOMPARE(form.NewSchoolCode, 21); // the last entry of the name wins
+
+        TChangeSchoolForm other(C);
+        other.findChild<QPushButton*>(u"BreakOperationButton"_qs)->click();
+        QCOMPARE(other.result(), int(TChangeSchoolForm::Abort));
+        QCOMPARE(other.findChild<QLabel*>(u"YearLabel"_qs)->text(), u"00.00.0000"_qs);
+    }
+};
+
+QTEST_MAIN(TestUiChangeSchool)
+#include "test_ui_change_school.moc"
