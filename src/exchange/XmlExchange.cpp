@@ -100,8 +100,13 @@ unsigned ClassesOf(QByteArrayView value)
 struct BlockWriter {
     char* P;
 
-    template <qsizetype N>
-    void Put(const char (&literal)[N]) { Put(QByteArrayView(literal, N - 1)); }
+    // Markup, whose length the compiler knows.
+    template <size_t N>
+    void Put(const char (&literal)[N])
+    {
+        std::memcpy(P, literal, N - 1);
+        P += N - 1;
+    }
     void Put(QByteArrayView bytes)
     {
         if (!bytes.isEmpty())
@@ -166,12 +171,12 @@ QString ExportToXml(const OpenDocument& doc, const Classifiers& c, UserInteracti
             }
             block.resize(MaxEscapedPerByte * line.size() + fixedRoom);
             BlockWriter w{block.data()};
-            const auto value = [&](Field k, QByteArrayView open, QByteArrayView close) {
+            const auto value = [&](Field k, const auto& open, const auto& close) {
                 w.Put(open);
                 w.Value(f[k], classes[k], false);
                 w.Put(close);
             };
-            const auto named = [&](const QList<QByteArray>& names, Field k, QByteArrayView open, QByteArrayView close) {
+            const auto named = [&](const QList<QByteArray>& names, Field k, const auto& open, const auto& close) {
                 const auto code = ParseInt(f[k]);
                 w.Put(open);
                 if (code && *code >= 0 && *code < names.size()) {
