@@ -21,12 +21,6 @@ QString Suffix(const QString& path)
     return dot < 0 ? QString() : name.sliced(dot).toLower();
 }
 
-// Closes the wait window however the command ends.
-struct WaitGuard {
-    UserInteraction& Ui;
-    ~WaitGuard() { Ui.HideWait(); }
-};
-
 void ResetToNoFile(OpenDocument& doc)
 {
     doc.CurrentFileName.clear();
@@ -105,8 +99,7 @@ bool OpenDocumentFile(OpenDocument& doc, const Classifiers& c, UserInteraction& 
     }
     doc.CurrentFileName = path;
     try {
-        WaitGuard wait{ui};
-        ui.ShowWait(QStringLiteral("Выполняется открытие файла"));
+        WaitWindow wait(ui, QStringLiteral("Выполняется открытие файла"));
         if (suffix == u".diplom") {
             ReadDiplomFile(doc, path);
         } else if (!ReadXmlFile(doc, c, ui, path)) {
@@ -149,8 +142,7 @@ FillReport SaveDocument(OpenDocument& doc, const Classifiers& c, UserInteraction
     out.WriteLine(DiplomHeader());
     FillReport report;
     {
-        WaitGuard wait{ui};
-        ui.ShowWait(QStringLiteral("Выполняется сохранение файла"));
+        WaitWindow wait(ui, QStringLiteral("Выполняется сохранение файла"));
         report = ErrorCheck(doc, c, ui);
         const qsizetype n = doc.DiplomList.size();
         for (qsizetype i = 0; i < n; ++i) {

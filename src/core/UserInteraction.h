@@ -51,6 +51,18 @@ public:
     virtual bool EditSchoolAttributes(Classifiers& classifiers) = 0;
 };
 
+// Shows the wait window for a command and closes it however the command ends.
+class WaitWindow {
+public:
+    WaitWindow(UserInteraction& ui, const QString& text) : Ui(ui) { Ui.ShowWait(text); }
+    ~WaitWindow() { Ui.HideWait(); }
+    WaitWindow(const WaitWindow&) = delete;
+    WaitWindow& operator=(const WaitWindow&) = delete;
+
+private:
+    UserInteraction& Ui;
+};
+
 // Position of the wait window's bar after `done` of `total` items.
 inline int ProgressPosition(qsizetype done, qsizetype total)
 {

@@ -232,11 +232,7 @@ bool ImportLegacyDocument(OpenDocument& doc, const Classifiers& c, UserInteracti
     doc.CurrentFileName = path;
     TkmFL legacy(path);
     try {
-        struct Hide {
-            UserInteraction& U;
-            ~Hide() { U.HideWait(); }
-        } hide{ui};
-        ui.ShowWait(QStringLiteral("Выполняется открытие файла"));
+        WaitWindow wait(ui, QStringLiteral("Выполняется открытие файла"));
         legacy.LoadFile(&ui);
         ui.ShowWait(QStringLiteral("Выполняется конвертация файла в формат .diplom"));
         SchoolMap schools;

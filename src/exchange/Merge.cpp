@@ -196,11 +196,7 @@ MergeOutcome TContact::ContactFiles(const QStringList& files, const QString& res
     SourceFiles = files;
     Outcome = MergeOutcome{};
     Outcome.ResultPath = resultPath;
-    struct Hide {
-        UserInteraction& U;
-        ~Hide() { U.HideWait(); }
-    } hide{Ui};
-    Ui.ShowWait(QStringLiteral("Выполняется объединение файлов"));
+    WaitWindow wait(Ui, QStringLiteral("Выполняется объединение файлов"));
     const qsizetype count = SourceFiles.size();
     for (qsizetype a = 0; a < count; ++a) {
         Ui.SetProgress(int(a * 10 / count));

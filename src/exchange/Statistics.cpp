@@ -128,11 +128,7 @@ QString StatisticReport(const OpenDocument& doc, const Classifiers& c, UserInter
 
 QString StatisticsCommand(const OpenDocument& doc, const Classifiers& c, UserInteraction& ui, const QDateTime& now)
 {
-    struct Hide {
-        UserInteraction& Ui;
-        ~Hide() { Ui.HideWait(); }
-    } hide{ui};
-    ui.ShowWait(QStringLiteral("Сбор информации о документах"));
+    WaitWindow wait(ui, QStringLiteral("Сбор информации о документах"));
     return StatisticReport(doc, c, ui, now);
 }
 

@@ -484,13 +484,11 @@ void TMainForm::FileStatisticButtonClick()
 void TMainForm::Export_to_XMLClick()
 {
     RunCommand([&] {
-        struct Hide {
-            UserInteraction& U;
-            ~Hide() { U.HideWait(); }
-        } hide{Ui};
-        Ui.ShowWait(QStringLiteral("Выполняется экспорт в XML"));
-        const QString path = ExportToXml(Doc, C, Ui);
-        Ui.HideWait();
+        QString path;
+        {
+            WaitWindow wait(Ui, QStringLiteral("Выполняется экспорт в XML"));
+            path = ExportToXml(Doc, C, Ui);
+        }
         Ui.ShowMessage(path.isEmpty() ? QStringLiteral("Ошибка!! Экспорт не выполнен")
                                       : QStringLiteral("Сформирован файл \"") + QDir::toNativeSeparators(path) + u'"');
     });
