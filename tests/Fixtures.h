@@ -7,7 +7,9 @@
 #include "core/DocumentFile.h"
 #include "core/Record.h"
 
+#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace vedaris;
@@ -77,5 +79,17 @@ inline QStringList SplitRecordTexts(const QByteArray& line)
     for (const auto& f : SplitRecord(line))
         out.append(cp1251::Decode(f));
     return out;
+}
+} // namespace fixtures
+
+inline namespace fixtures {
+// Makes `dir` the current folder (reports land there) and empties it of files.
+inline bool FreshFolder(const QTemporaryDir& dir)
+{
+    if (!dir.isValid() || !QDir::setCurrent(dir.path()))
+        return false;
+    for (const QString& f : QDir(dir.path()).entryList(QDir::Files))
+        QFile::remove(dir.filePath(f));
+    return true;
 }
 } // namespace fixtures

@@ -26,10 +26,7 @@ class TestDocument : public QObject {
 private slots:
     void init()
     {
-        QVERIFY(Dir.isValid());
-        QVERIFY(QDir::setCurrent(Dir.path())); // reports land in the current folder
-        for (const QString& f : QDir(Dir.path()).entryList(QDir::Files))
-            QFile::remove(P(f));
+        QVERIFY(FreshFolder(Dir)); // reports land in the current folder
     }
 
     void readSkipsHeaderAndCommentsButNoRecord()

@@ -81,9 +81,7 @@ class TestExchange : public QObject {
 private slots:
     void init()
     {
-        QVERIFY(QDir::setCurrent(Dir.path()));
-        for (const QString& f : QDir(Dir.path()).entryList(QDir::Files))
-            QFile::remove(P(f));
+        QVERIFY(FreshFolder(Dir)); // reports land in the current folder
     }
 
     void exportIsByteExact()

@@ -53,9 +53,7 @@ class TestLegacyMerge : public QObject {
 private slots:
     void init()
     {
-        QVERIFY(QDir::setCurrent(Dir.path()));
-        for (const QString& f : QDir(Dir.path()).entryList(QDir::Files))
-            QFile::remove(P(f));
+        QVERIFY(FreshFolder(Dir)); // reports land in the current folder
     }
 
     void importConvertsRecords()

@@ -57,9 +57,7 @@ private slots:
 
     void init()
     {
-        QVERIFY(QDir::setCurrent(Dir.path()));
-        for (const QString& f : QDir(Dir.path()).entryList(QDir::Files))
-            QFile::remove(P(f));
+        QVERIFY(FreshFolder(Dir)); // reports land in the current folder
     }
 
     void commandStates()
