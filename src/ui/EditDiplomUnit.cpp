@@ -85,6 +85,9 @@ TEditDiplomForm::TEditDiplomForm(const Classifiers& classifiers, UserInteraction
     Kw_CB = Combo(this, "Kw_CB", true);
     for (QComboBox* box : {YearBegin_CB, YearEnd_CB})
         box->setMinimumContentsLength(6);
+    // Specialty names run long; the boxes show them whole.
+    for (QComboBox* box : {SName_CB, Specialization_CB, DType_CB, EduLevel_CB})
+        box->setMinimumContentsLength(48);
     // Clerks pick this year's documents from the list: it runs to the current year.
     for (int y = 1991; y <= Today.year(); ++y) {
         YearBegin_CB->addItem(QString::number(y));
@@ -145,7 +148,7 @@ TEditDiplomForm::TEditDiplomForm(const Classifiers& classifiers, UserInteraction
     }
     IssDate_C->findChild<QLineEdit*>()->installEventFilter(this);
     InitVariables();
-    setMinimumWidth(640);
+    setMinimumWidth(820);
 }
 
 void TEditDiplomForm::InitVariables()
