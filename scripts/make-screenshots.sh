@@ -1,0 +1,385 @@
+#!/usr/bin/env bash
+# Regenerates the screenshots of the user manual, Files/img/*.png.
+#
+#     ./scripts/make-screenshots.sh            # builds with scripts/build.sh first
+#     VEDARIS_BIN=path/to/vedaris ./scripts/make-screenshots.sh
+#
+# The program runs under Xvfb on a scratch copy: the executable beside a copy of
+# the repository's classifier folder Files, and the sample document in a scratch
+# folder, so nothing in the repository except Files/img is written. There is no
+# window manager, so the script draws a plain title bar (the window's real
+# caption) above each dialog it shows. Needs Xvfb, xdotool, ImageMagick and
+# python3 (for the large document behind the wait window); setxkbmap helps
+# typing Russian text.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+REPO=$PWD
+OUT=$REPO/Files/img
+
+for tool in Xvfb xdotool import convert python3 fc-match; do
+  command -v "$tool" >/dev/null 2>&1 || { echo "make-screenshots: $tool is missing" >&2; exit 1; }
+done
+if [ -z "${VEDARIS_BIN:-}" ]; then
+  ./scripts/build.sh >/dev/null
+  VEDARIS_BIN=$REPO/build/vedaris
+fi
+[ -x "$VEDARIS_BIN" ] || { echo "make-screenshots: no program at $VEDARIS_BIN" >&2; exit 1; }
+
+FONT=$(fc-match -f '%{file}' 'DejaVu Sans:bold')
+WORK=$(mktemp -d /tmp/vedaris-shots.XXXXXX)
+PROG=$WORK/prog            # the executable and its Files folder
+# Where the clerk keeps the documents; its path shows in some messages.
+DOCS=/tmp/Реестр
+OWN_DOCS=
+if [ -e "$DOCS" ]; then DOCS=$WORK/Реестр; else OWN_DOCS=$DOCS; fi
+SHOT=$WORK/shots
+mkdir -p "$PROG/Files" "$DOCS" "$SHOT" "$OUT"
+cp "$VEDARIS_BIN" "$PROG/vedaris"
+cp "$REPO"/Files/MEKO* "$PROG/Files/"
+cp "$REPO/samples/Пример.diplom" "$DOCS/"
+
+# A free display number.
+DISPLAY_NO=90
+while [ -e "/tmp/.X$DISPLAY_NO-lock" ] || [ -e "/tmp/.X11-unix/X$DISPLAY_NO" ]; do
+  DISPLAY_NO=$((DISPLAY_NO + 1))
+done
+export DISPLAY=:$DISPLAY_NO
+XVFB_PID=
+APP_PID=
+cleanup() {
+  [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null || true
+  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
+  rm -rf "$WORK"
+  [ -n "$OWN_DOCS" ] && rm -rf "$OWN_DOCS"
+  return 0
+}
+trap cleanup EXIT
+Xvfb "$DISPLAY" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+XVFB_PID=$!
+sleep 1
+# With Cyrillic in the keyboard layout xdotool types Russian text reliably;
+# without it letters typed quickly can get lost.
+if command -v setxkbmap >/dev/null 2>&1; then
+  setxkbmap -layout us,ru
+else
+  echo "make-screenshots: setxkbmap is missing; Russian text may be typed with gaps" >&2
+fi
+
+# --- helpers -----------------------------------------------------------------
+
+# Stops with a message; the screen at that moment is kept for a look.
+fail() {
+  import -window root /tmp/vedaris-shots-failure.png 2>/dev/null || true
+  echo "make-screenshots: $1 (the screen: /tmp/vedaris-shots-failure.png)" >&2
+  exit 1
+}
+
+# The id of the visible window whose caption is exactly $1 (the newest one).
+win() {
+  local pattern
+  pattern=$(printf '%s' "$1" | sed 's/[][\.*^$()+?{}|]/\\&/g')
+  { xdotool search --onlyvisible --name "^${pattern}\$" 2>/dev/null || true; } | tail -1
+}
+
+# Waits until a window with caption $1 is shown; prints its id.
+wait_win() {
+  local id
+  for _ in $(seq 1 "${2:-100}"); do
+    id=$(win "$1")
+    if [ -n "$id" ]; then sleep 0.4; echo "$id"; return; fi
+    sleep 0.1
+  done
+  fail "window \"$1\" did not appear"
+}
+
+# Waits until no window with caption $1 is shown.
+wait_gone() {
+  for _ in $(seq 1 100); do
+    [ -z "$(win "$1")" ] && { sleep 0.3; return; }
+    sleep 0.1
+  done
+  fail "window \"$1\" did not close"
+}
+
+# Waits until window $1 is no longer shown.
+wait_closed() {
+  for _ in $(seq 1 100); do
+    { xdotool search --onlyvisible --name . 2>/dev/null || true; } | grep -qx "$1" || { sleep 0.3; return; }
+    sleep 0.1
+  done
+  fail "window $1 did not close"
+}
+
+# Sets X Y W H to the geometry of window $1.
+geom() {
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  X=$X; Y=$Y; W=$WIDTH; H=$HEIGHT
+}
+
+click() { xdotool mousemove "$1" "$2" click "${3:-1}"; sleep "${4:-0.8}"; }
+key() { xdotool key "$@"; sleep 0.3; }
+# Replaces the text of the focused field and presses Enter (the editor's next field).
+field() { xdotool key ctrl+a; xdotool type --delay 12 "$1"; xdotool key Return; sleep 0.15; }
+
+snap() { import -window root "$SHOT/$1.png"; }
+
+TITLE_H=24
+# Draws a title bar with caption $3 and a frame around window $2 on shot $1;
+# widens the crop box BOX_* to hold it.
+frame() {
+  local img=$SHOT/$1.png
+  geom "$2"
+  convert "$img" \
+    -fill '#34587c' -stroke none -draw "rectangle $((X - 1)),$((Y - TITLE_H)) $((X + W)),$((Y - 1))" \
+    -fill none -stroke '#34587c' -draw "rectangle $((X - 1)),$((Y - TITLE_H)) $((X + W)),$((Y + H))" \
+    -fill white -stroke none -font "$FONT" -pointsize 12 -annotate "+$((X + 8))+$((Y - 7))" "$3" \
+    -pointsize 14 -annotate "+$((X + W - 18))+$((Y - 6))" "×" \
+    "$img"
+  box "$((X - 1))" "$((Y - TITLE_H))" "$((X + W))" "$((Y + H))"
+}
+
+# Extends the crop box by the rectangle x1 y1 x2 y2 (inclusive).
+box() {
+  if [ -z "${BOX_X1:-}" ]; then BOX_X1=$1; BOX_Y1=$2; BOX_X2=$3; BOX_Y2=$4; return; fi
+  [ "$1" -lt "$BOX_X1" ] && BOX_X1=$1
+  [ "$2" -lt "$BOX_Y1" ] && BOX_Y1=$2
+  [ "$3" -gt "$BOX_X2" ] && BOX_X2=$3
+  [ "$4" -gt "$BOX_Y2" ] && BOX_Y2=$4
+  return 0
+}
+
+# Crops shot $1 to the crop box and stores it as Files/img/$2.png.
+save() {
+  convert "$SHOT/$1.png" -crop "$((BOX_X2 - BOX_X1 + 1))x$((BOX_Y2 - BOX_Y1 + 1))+$BOX_X1+$BOX_Y1" +repage \
+    -strip +dither -colors 256 -define png:compression-level=9 "PNG8:$OUT/$2.png"
+  unset BOX_X1 BOX_Y1 BOX_X2 BOX_Y2
+  echo "  $2.png $(identify -format '%wx%h' "$OUT/$2.png") $(($(stat -c %s "$OUT/$2.png") / 1024)) KB"
+}
+
+# Takes one picture: the windows given as pairs of id and caption, framed, cropped.
+picture() {
+  local name=$1; shift
+  snap "$name"
+  while [ $# -gt 0 ]; do frame "$name" "$1" "$2"; shift 2; done
+  save "$name" "$name"
+}
+
+# Positions inside the main window (its menu bar and tool bar).
+main_xy() { geom "$MAIN"; MX=$X; MY=$Y; }
+menu_at() { main_xy; click $((MX + $1)) $((MY + 8)) 1 0.6; }         # a menu title
+tool() { main_xy; click $((MX + $1)) $((MY + 41)) 1 "${2:-0.8}"; }   # a tool button
+MENU_NASTR=43; MENU_SERVIS=270
+TOOL_NEW=24; TOOL_OPEN=65; TOOL_CLOSE=146; TOOL_ADD=194; TOOL_DELETE=235; TOOL_EXIT=670
+
+# Chooses $1 in the open-file dialog, which shows the folder $DOCS. Should a
+# typed letter get lost, the dialog says the file is not found; then the name
+# is typed again.
+open_document() {
+  local dlg
+  tool $TOOL_OPEN
+  dlg=$(wait_win "Открыть")
+  for _ in 1 2 3; do
+    xdotool key ctrl+a; xdotool type --delay 30 "$1"; xdotool key Return
+    for _ in $(seq 1 20); do
+      { xdotool search --onlyvisible --name . 2>/dev/null || true; } | grep -qx "$dlg" || return 0
+      sleep 0.05
+    done
+    key Return   # closes the note "Файл не найден"
+  done
+  fail "the file dialog did not take $1"
+}
+
+# --- the pictures ------------------------------------------------------------
+
+echo "Screenshots into $OUT:"
+cd "$DOCS"
+"$PROG/vedaris" >"$WORK/vedaris.log" 2>&1 &
+APP_PID=$!
+
+# The About box, shown first at every start; any click closes it.
+ABOUT=$(wait_win 'О программе "Ведарис"')
+picture about "$ABOUT" 'О программе "Ведарис"'
+geom "$ABOUT"; click $((X + W / 2)) $((Y + H / 2))
+MAIN=$(wait_win "Ведарис")   # the main window, the same for the whole run
+
+# A new document: the name question.
+tool $TOOL_NEW
+DLG=$(wait_win "Создать файл")
+xdotool type --delay 30 "Выпуск 2025"
+xdotool key Home End                      # the whole name in view
+sleep 0.3
+picture new-file "$DLG" "Создать файл"
+key Return
+MSG=$(wait_win "Ведарис")   # "Файл ... создан"
+key Return
+wait_closed "$MSG"
+tool $TOOL_CLOSE
+
+# The sample document, one row selected.
+open_document "Пример.diplom"
+wait_win 'Ведарис - "Пример"' >/dev/null
+main_xy
+click $((MX + 300)) $((MY + 153)) 1 0.5     # the fourth row
+picture main "$MAIN" 'Ведарис - "Пример"'
+
+# The tool bar with the hint of the add button.
+main_xy
+xdotool mousemove $((MX + TOOL_ADD)) $((MY + 41)); sleep 1.8
+snap toolbar
+box "$MX" "$MY" $((MX + 840)) $((MY + 95))
+save toolbar toolbar
+xdotool mousemove $((MX + 500)) $((MY + 400)); sleep 0.5
+
+# The menu "Сервис".
+menu_at $MENU_SERVIS
+snap menu
+main_xy; box "$MX" "$MY" $((MX + 520)) $((MY + 110))
+save menu menu-servis
+key Escape
+
+# The column dialog from the grid's context menu.
+main_xy
+click $((MX + 500)) $((MY + 320)) 3 0.6
+click $((MX + 550)) $((MY + 331))
+DLG=$(wait_win "Настройка отображения...")
+picture columns "$DLG" "Настройка отображения..."
+key Escape
+wait_gone "Настройка отображения..."
+
+# The attributes dialog: "Настройки" -> "Учреждение образования".
+menu_at $MENU_NASTR
+main_xy; click $((MX + 90)) $((MY + 29))
+DLG=$(wait_win "Атрибуты учебного заведения")
+picture attributes "$DLG" "Атрибуты учебного заведения"
+key Escape
+wait_gone "Атрибуты учебного заведения"
+
+# The record editor with a record typed in, field by field with Enter.
+tool $TOOL_ADD
+ED=$(wait_win "Поля документа")
+xdotool key shift+Tab; sleep 0.2          # back to the level
+xdotool key Down Down; sleep 0.2          # "Высшее образование I ступени"
+xdotool key Tab; sleep 0.2                # the registration number again
+field "7/2025"
+field "коВАЛЕВ"                           # becomes "Ковалев" on leaving the field
+field "Андрей"
+field "Сергеевич"
+field "вб"                                # upper-cased on OK
+field "1234567"
+xdotool type --delay 30 "30062025"; xdotool key Return; sleep 0.2
+field "2020"
+field "2025"
+field "Не установлен"
+xdotool key ctrl+a; xdotool type --delay 12 "Программное обеспечение информационных технологий"
+xdotool key Home Return; sleep 0.2
+field "Инженер-программист"
+xdotool key ctrl+a; xdotool type --delay 12 "-"; sleep 0.4
+picture editor "$ED" "Поля документа"
+xdotool key Return Return                 # to "ОК", and "ОК"
+sleep 1
+
+# The editor opens again for the next record; the same series and number are refused.
+ED=$(wait_win "Поля документа")
+field "8/2025"
+field "Ковалева"
+field "Анна"
+field "Сергеевна"
+field "ВБ"
+field "1234567"
+for _ in $(seq 1 8); do xdotool key Return; sleep 0.1; done   # to "ОК" and "ОК"
+MSG=$(wait_win "Ведарис")
+snap editor-refusal
+frame editor-refusal "$ED" "Поля документа"
+frame editor-refusal "$MSG" "Ведарис"
+save editor-refusal editor-refusal
+key Return
+wait_closed "$MSG"
+key Escape
+wait_gone "Поля документа"
+
+# The delete question (answered "Нет").
+main_xy
+click $((MX + 300)) $((MY + 153)) 1 0.4
+tool $TOOL_DELETE
+MSG=$(wait_win "Ведарис")
+snap delete-question
+frame delete-question "$MSG" "Ведарис"
+save delete-question delete-question
+key Escape
+wait_closed "$MSG"
+
+# The question on closing a changed document (answered "Нет").
+tool $TOOL_CLOSE
+MSG=$(wait_win "Ведарис")
+snap close-question
+frame close-question "$MSG" "Ведарис"
+save close-question close-question
+key Escape
+wait_closed "$MSG"
+
+# The specialty editor: "Настройки" -> "Специальности и квалификации".
+menu_at $MENU_NASTR
+main_xy; click $((MX + 90)) $((MY + 51))
+DLG=$(wait_win "Настройка специальностей, квалификаций...")
+picture spec-editor "$DLG" "Настройка специальностей, квалификаций..."
+key Escape
+wait_gone "Настройка специальностей, квалификаций..."
+
+# A merge with a legacy file naming its institution in an older spelling: the
+# reconciliation dialog (answered "Прервать") and the note that follows.
+python3 - "$DOCS/Пример.diplom" "$DOCS/group.diplom" "$DOCS/old.kmFL" <<'PY'
+import sys
+# The sample without its repeated document: a merge refuses files with duplicates.
+seen, keep = set(), []
+for line in open(sys.argv[1], "rb").read().split(b"\r\n"):
+    f = line.split(b"\x0f")
+    key = tuple(f[i] for i in (2, 9, 10, 15)) if len(f) == 16 else None
+    if key is None or key not in seen:
+        keep.append(line)
+        seen.add(key)
+open(sys.argv[2], "wb").write(b"\r\n".join(keep))
+S = "\x0f"
+lines = ["~VUZ~", "V1" + S + "Минский политехникум", "~SPEC~", "S1" + S + "Электроснабжение",
+         "~SP~", "P1" + S + "Техник-электрик", "~KW~", "K1" + S + "-", "~DIP~"]
+for n, (f, i, o) in enumerate([("Гончаров", "Павел", "Олегович"), ("Шевчук", "Ольга", "Ивановна")]):
+    lines.append(S.join([f"{n + 1}/2003", "Диплом о среднем специальном образовании", f, i, o, "1999", "2003",
+                         "27.06.2003", "СБ", f"04411{n + 20}", "V1", "S1", "P1", "K1"]))
+open(sys.argv[3], "wb").write(("\r\n".join(lines) + "\r\n").encode("cp1251"))
+PY
+main_xy; click $((MX + 324)) $((MY + 41))      # "Объединение файлов"
+DLG=$(wait_win "Объединить файлы...")
+xdotool type --delay 20 '"group.diplom" "old.kmFL"'; xdotool key Return
+DLG=$(wait_win "Объединение файлов")
+xdotool type --delay 20 "itog"; xdotool key Return
+DLG=$(wait_win "Некорректное название учебного заведения...")
+picture reconcile "$DLG" "Некорректное название учебного заведения..."
+key Escape                                  # the same as "Прервать"
+MSG=$(wait_win "Ведарис")
+picture merge-cut-short "$MSG" "Ведарис"
+key Return
+wait_closed "$MSG"
+
+# The wait window while a large document opens.
+python3 "$REPO/bench/gen_document.py" 300000 "$DOCS/big.diplom" >/dev/null 2>&1
+# The wait window exists (hidden) since the first open: find it by its size.
+WAIT=
+for id in $(xdotool search --classname vedaris 2>/dev/null || true); do
+  [ "$(xdotool getwindowgeometry "$id" | awk '/Geometry/ {print $2}')" = 344x83 ] && WAIT=$id
+done
+[ -n "$WAIT" ] || fail "no wait window"
+open_document "big.diplom"
+for _ in $(seq 1 500); do
+  { xdotool search --onlyvisible --classname vedaris 2>/dev/null || true; } | grep -qx "$WAIT" && break
+  sleep 0.01
+done
+sleep 0.05
+snap wait
+frame wait "$MAIN" "Ведарис"
+save wait wait
+wait_win 'Ведарис - "big"' 600 >/dev/null
+
+# The end: the exit button closes the window (no changes, no question).
+tool $TOOL_EXIT 1
+for _ in $(seq 1 50); do kill -0 "$APP_PID" 2>/dev/null || break; sleep 0.1; done
+APP_PID=
+echo "Done."
