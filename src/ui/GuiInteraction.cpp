@@ -40,7 +40,8 @@ GuiInteraction::GuiInteraction(QWidget* parent) : Parent(parent)
 
 GuiInteraction::~GuiInteraction()
 {
-    delete Wait;
+    if (Wait && !Wait->parent())
+        delete Wait;
 }
 
 void GuiInteraction::SetParent(QWidget* parent)

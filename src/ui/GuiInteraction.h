@@ -36,7 +36,8 @@ private:
     void LetWindowSystemRun();
 
     QPointer<QWidget> Parent;
-    TWaitForm* Wait = nullptr;
+    // Owned by the main window once there is one; the pointer clears itself when it goes.
+    QPointer<TWaitForm> Wait;
     QElapsedTimer SinceTurn;
 };
 
