@@ -161,6 +161,36 @@ private slots:
         QCOMPARE(ReadAll(P(u"a.diplom"_qs)), Document(doc.DiplomList));
     }
 
+    void saveOfExchangeFileNeverLosesARegister()
+    {
+        WriteAll(P(u"g.xml"_qs), "<xml/>");
+        WriteAll(P(u"g.diplom"_qs), "saved twice already");
+        WriteAll(P(u"g.diplom.temp"_qs), "first state");
+        OpenDocument doc;
+        doc.CreateLists();
+        doc.CurrentFileName = P(u"g.xml"_qs);
+        doc.DiplomList = {Line(Fields(u"1"_qs, u"0"_qs, u"АБ"_qs, u"1"_qs, u"12"_qs))};
+        ScriptedInteraction ui;
+        SaveDocument(doc, C, ui);
+        QCOMPARE(ReadAll(P(u"g.diplom.temp"_qs)), QByteArray("first state"));
+        QCOMPARE(ReadAll(P(u"g.diplom.1.temp"_qs)), QByteArray("saved twice already"));
+        QCOMPARE(ReadAll(P(u"g.diplom"_qs)), Document(doc.DiplomList));
+    }
+
+    void unwritableReportDoesNotStopTheDocument()
+    {
+        QVERIFY(QDir(Dir.path()).mkdir(u"Error.txt"_qs)); // the report cannot be written here
+        const QByteArray line = Line(Fields(u"1"_qs, u"3"_qs, u"АБ"_qs, u"1"_qs, u"12"_qs));
+        WriteAll(P(u"h.diplom"_qs), Document({line, line}));
+        ScriptedInteraction ui;
+        OpenDocument doc;
+        QVERIFY(OpenDocumentFile(doc, C, ui, P(u"h.diplom"_qs)));
+        QCOMPARE(doc.DiplomList.size(), 2);
+        QCOMPARE(ui.Messages.size(), 1);
+        QVERIFY(ui.Messages[0].startsWith(u"Отчет о дубликатах не записан."_qs));
+        QDir(Dir.path()).rmdir(u"Error.txt"_qs);
+    }
+
     void saveOfLegacyFileLeavesItAsTemp()
     {
         WriteAll(P(u"c.kmFL"_qs), "legacy");

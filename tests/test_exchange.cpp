@@ -142,6 +142,36 @@ private slots:
         QCOMPARE(ui2.Messages.last(), u"Ошибка!! Экспорт не выполнен"_qs);
     }
 
+    void controlCharactersInValues()
+    {
+        QStringList r = Rec(u"12\tA"_qs, u"0"_qs, u"3"_qs, u"Иванов"_qs, u"Иван"_qs, u"Иванович"_qs, u"1999"_qs, u"2004"_qs,
+                            u"20.06.2004"_qs, u"АБ"_qs, u"1"_qs, u"-"_qs, u"Эконо\tмика"_qs, QString(), u"-"_qs, u"12"_qs);
+        ScriptedInteraction ui;
+        const QString path = ExportToXml(Doc(u"t.diplom"_qs, {Line(r)}), C, ui);
+        QVERIFY(ReadAll(path).contains("RegNum=\"12&#9;A\""));
+        const auto back = Read(ReadAll(path), ui);
+        QVERIFY(back);
+        QCOMPARE(SplitRecordTexts(back->at(0))[RegNum], u"12\tA"_qs);
+        QCOMPARE(SplitRecordTexts(back->at(0))[Spec], u"Эконо\tмика"_qs);
+
+        r[F] = u"Ива\rнов"_qs; // would come back as a line break
+        ScriptedInteraction ui2;
+        QCOMPARE(ExportToXml(Doc(u"t.diplom"_qs, {Line(r)}), C, ui2), QString());
+        QVERIFY(ui2.Messages[0].contains(u"Запись 1, поле F"_qs));
+    }
+
+    void emptyLevelOrTypeIsNotFound()
+    {
+        QString inner = AllFields;
+        inner.replace(u"<DocType>Диплом</DocType>"_qs, u"<DocType/>"_qs);
+        ScriptedInteraction ui;
+        const auto records = Read(Exchange(Diplom(u"1"_qs, inner)), ui);
+        QVERIFY(records);
+        QCOMPARE(SplitRecordTexts(records->at(0))[DocType], u"-1"_qs); // not the gap at code 1
+        QCOMPARE(ui.Messages.size(), 1);
+        QVERIFY(ui.Messages[0].contains(u"(значение = \"\")"_qs));
+    }
+
     void roundTripShowsTheDocumentedAsymmetries()
     {
         ScriptedInteraction ui;

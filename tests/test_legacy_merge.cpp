@@ -161,7 +161,7 @@ private slots:
         QCOMPARE(SplitRecordTexts(doc.DiplomList[1])[School], u"5"_qs); // no date to move by
         QCOMPARE(ui.Messages.size(), 1);
         for (const QString& what : {u"строка 2: строка справочника без разделителя"_qs, u"заменен пробелом"_qs,
-                                    u"больше 14 полей"_qs, u"запись 2: дата вручения \"вчера\""_qs})
+                                    u"строка 14: в записи больше 14 полей"_qs, u"строка 15: дата вручения \"вчера\""_qs})
             QVERIFY2(ui.Messages[0].contains(what), qPrintable(what));
     }
 
@@ -297,6 +297,17 @@ private slots:
         QVERIFY(!MergeCommand(C, ui).Written);
         QCOMPARE(ui.Messages, QStringList{message});
         QCOMPARE(QDir(Dir.path()).entryList(QDir::Files).size(), files.size());
+    }
+
+    void mergeListsADateItCannotUse()
+    {
+        WriteAll(P(u"a.kmFL"_qs), LegacyFile(Tables() + QStringList{u"~DIP~"_qs, Legacy(u"1"_qs, QString(), u"АБ"_qs, u"11111"_qs, u"V2"_qs, u"вчера"_qs)}));
+        WriteAll(P(u"b.diplom"_qs), Document({Line(Fields(u"9"_qs, u"3"_qs, u"ВГ"_qs, u"44444"_qs, u"12"_qs))}));
+        ScriptedInteraction ui;
+        ui.SchoolAnswers = {{u"Школа искусств"_qs, 5}};
+        QVERIFY(MergeFiles(C, ui, {P(u"a.kmFL"_qs), P(u"b.diplom"_qs)}, u"R"_qs).Written);
+        QCOMPARE(ui.Messages.size(), 1);
+        QVERIFY(ui.Messages[0].contains(u"строка 12: дата вручения \"вчера\""_qs));
     }
 
     void breakingOffEndsOnlyThatSource()

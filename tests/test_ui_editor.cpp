@@ -254,6 +254,31 @@ private slots:
         WriteAll(C.PathOf(u"spec.xml"_qs), before);
     }
 
+    void recordWithoutADateCanBeEdited()
+    {
+        WriteAll(P(u"d.diplom"_qs), Document({Line(Fields(u"1"_qs, u"3"_qs, u"АБ"_qs, u"54321"_qs, u"12"_qs, u"1999"_qs,
+                                                          u"2004"_qs, u"вчера"_qs))}));
+        ScriptedInteraction ui;
+        ui.FileAnswers = {{P(u"d.diplom"_qs)}};
+        TMainForm w(C, AllColumnsVisible(), ui, Dir.path());
+        w.OpenFileButtonClick();
+        ui.Messages.clear();
+        w.Grid()->setCurrentIndex(w.Model()->index(0, 0));
+        TEditDiplomForm& e = *w.Editor();
+        QDate shown;
+        w.ExecDialog = [&](QDialog& d) {
+            shown = e.IssDate_C->date();
+            e.IssDate_C->setDate(QDate(2004, 6, 30));
+            e.AddDiplomButtonClick();
+            return d.result();
+        };
+        w.EditButtonClick();
+        QCOMPARE(shown, QDate(2007, 3, 1)); // the default date, to be put right
+        QCOMPARE(ui.Messages.size(), 1);
+        QVERIFY(ui.Messages[0].contains(u"\"вчера\""_qs));
+        QCOMPARE(SplitRecordTexts(w.Document().DiplomList[0])[Create], u"30.06.2004"_qs);
+    }
+
     void deleteTheLastRecord()
     {
         WriteAll(P(u"b.diplom"_qs), Document({Line(Fields(u"1"_qs, u"3"_qs, u"АБ"_qs, u"54321"_qs, u"12"_qs))}));

@@ -30,6 +30,9 @@ QStringView After(QStringView text, QStringView marker, bool* found = nullptr)
     return at < 0 ? QStringView() : text.sliced(at + marker.size());
 }
 
+// Codes index the level and type lists; none comes near this.
+constexpr qint32 MaxItemCode = 65535;
+
 QStringView UpToQuote(QStringView text)
 {
     const qsizetype q = text.indexOf(u'"');
@@ -82,6 +85,9 @@ QStringList ReadItemFile(const QString& path)
             throw ClassifierFolderError(LineError(path, lineAt(item),
                 QStringLiteral("у элемента Item нет кода (id=\"%1\" не является целым числом).").arg(codeText)));
         const QStringView name = UpToQuote(After(afterId.sliced(codeText.size()), u"name=\""));
+        if (*code > MaxItemCode)
+            throw ClassifierFolderError(LineError(path, lineAt(item),
+                QStringLiteral("код элемента %1 больше %2.").arg(*code).arg(MaxItemCode)));
         if (*code >= 0 && names.size() < *code + 1) {
             while (names.size() < *code)
                 names.append(QString());

@@ -116,6 +116,16 @@ bool OpenDocumentFile(OpenDocument& doc, const Classifiers& c, UserInteraction& 
     return true;
 }
 
+// "name.diplom.1.temp", "name.diplom.2.temp", ...: the first name not taken.
+static QString FreeCopyName(const QString& path)
+{
+    for (int n = 1;; ++n) {
+        const QString candidate = path + u'.' + QString::number(n) + QStringLiteral(".temp");
+        if (!QFileInfo::exists(candidate))
+            return candidate;
+    }
+}
+
 QString SaveTargetOf(const QString& currentFileName)
 {
     const QString suffix = Suffix(currentFileName);
@@ -137,6 +147,8 @@ FillReport SaveDocument(OpenDocument& doc, const Classifiers& c, UserInteraction
     const QString backup = target + QStringLiteral(".temp");
     if (QFileInfo::exists(target) && !QFileInfo::exists(backup))
         QFile::copy(target, backup);
+    else if (target != source && QFileInfo::exists(target))
+        QFile::copy(target, FreeCopyName(target)); // another register of that name is never lost
 
     TextFileWriter out(target);
     out.WriteLine(DiplomHeader());

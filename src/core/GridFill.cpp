@@ -4,6 +4,7 @@
 #include "core/RepeatedKeys.h"
 #include "core/TextFile.h"
 #include "core/UserInteraction.h"
+#include "core/VedarisError.h"
 
 #include <QDir>
 #include <QFile>
@@ -320,7 +321,13 @@ FillReport DrawDiplomsList_dotDiplot(OpenDocument& doc, const Classifiers& c, Us
         ui.SetProgress(ProgressPosition(i + 1, n));
     }
 
-    WriteDuplicateReport(doc, c, report);
+    // A report that cannot be written (a read-only current folder) is told,
+    // but never keeps the document from being shown or saved.
+    try {
+        WriteDuplicateReport(doc, c, report);
+    } catch (const VedarisError& e) {
+        ui.ShowMessage(QStringLiteral("Отчет о дубликатах не записан. ") + e.message());
+    }
     if (!report.ErrorReportPath.isEmpty())
         ui.ShellOpen(report.ErrorReportPath);
     if (unshowable > 0)

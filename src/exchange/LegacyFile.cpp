@@ -122,6 +122,7 @@ void TkmFL::LoadFile(UserInteraction* ui)
                         break;
                     }
                 Records.append(std::move(record));
+                RecordLines.append(reader.LineNumber());
             }
             return;
         }
@@ -203,9 +204,9 @@ bool TkmFL::ConvertRecords(const Classifiers& c, UserInteraction& ui, SchoolMap&
             code = *chosen;
             // The chosen name moves to the one in force on the issue date.
             if (!issued.isValid()) {
-                Problems.append(QStringLiteral("%1, запись %2: дата вручения \"%3\" не является датой; "
+                Problems.append(QStringLiteral("%1, строка %2: дата вручения \"%3\" не является датой; "
                                                "код учебного заведения взят без проверки по дате")
-                                    .arg(file).arg(i + 1).arg(Dec(r[LCreate])));
+                                    .arg(file).arg(RecordLines.value(i)).arg(Dec(r[LCreate])));
             } else if (const auto period = GetSchoolPeriod(c.SchoolList, code);
                        period && (issued < period->From || issued > period->Until)) {
                 code = SchoolCodeAtDate(c.SchoolList, code, issued);

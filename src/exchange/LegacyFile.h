@@ -68,6 +68,7 @@ public:
 
     QString FileName;
     QList<QByteArray> Records; // the lines of "~DIP~"; converted record lines after ConvertRecords
+    QList<qint64> RecordLines; // the file line of each record
     QList<QByteArray> Keys;
     QStringList Errors;        // duplicate lines for the report
     QStringList Problems;

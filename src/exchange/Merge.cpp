@@ -179,6 +179,9 @@ qsizetype TContact::AppendLegacyFile(const QString& path, TextFileWriter& out)
             auto chosen = Schools.Find(name);
             if (!chosen) {
                 const QDate issued = ParseDate(r[LCreate]);
+                if (!issued.isValid())
+                    Problems.append(QStringLiteral("%1, строка %2: дата вручения \"%3\" не является датой; предложены все наименования")
+                                        .arg(QDir::toNativeSeparators(path)).arg(legacy.RecordLines.value(i)).arg(Dec(r[LCreate])));
                 chosen = Ui.ReconcileSchool(C, name, Dec(r[LCreate]), issued);
                 if (!chosen)
                     return legacy.Records.size() - i; // this source ends here; the merge goes on

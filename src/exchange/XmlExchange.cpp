@@ -37,6 +37,8 @@ void AppendEscaped(QByteArray& out, QByteArrayView value, bool attribute)
             out.append("&lt;");
         else if (c == '"' && attribute)
             out.append("&quot;");
+        else if (c == '\t' && attribute) // an attribute's tab would come back as a blank
+            out.append("&#9;");
         else if (c == '>' && i >= 2 && value[i - 1] == ']' && value[i - 2] == ']')
             out.append("&gt;");
         else
@@ -44,11 +46,12 @@ void AppendEscaped(QByteArray& out, QByteArrayView value, bool attribute)
     }
 }
 
-// A byte XML 1.0 cannot carry in a value: the C0 controls other than tab, CR and LF.
+// A byte a value cannot carry through the exchange file: the C0 controls other
+// than tab (a CR would come back as a line break, which no field may hold).
 constexpr bool IsForbiddenInXml(char c)
 {
     const auto b = static_cast<unsigned char>(c);
-    return b < 0x20 && b != '\t' && b != '\n' && b != '\r';
+    return b < 0x20 && b != '\t';
 }
 
 QByteArray EscapedName(const QString& name)
@@ -84,7 +87,7 @@ constexpr auto XmlClass = [] {
         if (IsForbiddenInXml(char(b)))
             classes[b] = XmlForbidden;
     classes['&'] = classes['<'] = classes['>'] = XmlMarkup;
-    classes['"'] = XmlQuote;
+    classes['"'] = classes['\t'] = XmlQuote;
     return classes;
 }();
 
@@ -238,7 +241,8 @@ QString ExportCommand(const OpenDocument& doc, const Classifiers& c, UserInterac
 
 int LevelIndexChecked(const Classifiers& c, UserInteraction& ui, const QString& name)
 {
-    const qsizetype i = c.LevelNames.indexOf(name);
+    // An empty name would meet the empty entries that gaps in the file leave.
+    const qsizetype i = name.isEmpty() ? -1 : c.LevelNames.indexOf(name);
     if (i < 0)
         ui.ShowMessage(IndexCheckedMessage(QStringLiteral("Уровень образования"), name));
     return int(i);
@@ -246,7 +250,7 @@ int LevelIndexChecked(const Classifiers& c, UserInteraction& ui, const QString& 
 
 int DocTypeIndexChecked(const Classifiers& c, UserInteraction& ui, const QString& name)
 {
-    const qsizetype i = c.DocTypeNames.indexOf(name);
+    const qsizetype i = name.isEmpty() ? -1 : c.DocTypeNames.indexOf(name);
     if (i < 0)
         ui.ShowMessage(IndexCheckedMessage(QStringLiteral("Тип документа"), name));
     return int(i);

@@ -113,7 +113,7 @@ void TChangeSchoolForm::BreakOperationButtonClick()
 
 void TChangeSchoolForm::reject()
 {
-    done(Abort);
+    // Esc would discard a whole import with one key: only "Прервать" breaks off.
 }
 
 } // namespace vedaris::ui

@@ -36,7 +36,7 @@ public slots:
     void BreakOperationButtonClick();
 
 protected:
-    void reject() override; // Esc breaks off like "Прервать"
+    void reject() override; // Esc does nothing: the two buttons are the way out
 
 private:
     void Fill(const QStringList& names);

@@ -315,8 +315,6 @@ bool TEditDiplomForm::ShowRecord(const QByteArray& line)
 {
     const RecordFields f = SplitRecord(line);
     const QDate issued = ParseDate(f[Create]);
-    if (!issued.isValid())
-        return false;
     const auto text = [](QByteArrayView v) { return cp1251::Decode(v); };
     const auto school = ParseInt(f[School]);
     SchoolNameLabel->setText(school ? SchoolNameOf(C.SchoolList, *school) : NotInClassifierText);
@@ -333,7 +331,7 @@ bool TEditDiplomForm::ShowRecord(const QByteArray& line)
     O_Edit->setText(text(f[O]));
     DSeria_Edit->setText(text(f[Ser]));
     DNum_Edit->setText(text(f[Num]));
-    IssDate_C->setDate(issued);
+    IssDate_C->setDate(issued.isValid() ? issued : QDate(C.CurrentYear, 3, 1));
     YearBegin_CB->setEditText(text(f[Start]));
     YearEnd_CB->setEditText(text(f[Stop]));
     PasportEdit->setText(f[Pasp].isEmpty() || f[Pasp] == UnsetPasp ? UnsetPaspText : text(f[Pasp]));
@@ -342,7 +340,7 @@ bool TEditDiplomForm::ShowRecord(const QByteArray& line)
     Kw_CB->setEditText(text(f[Kw]));
     Origin = EditOrigin{ParseInt(f[DocType]).value_or(-1), text(f[Ser]), text(f[Num])};
     RegNo_Edit->setFocus();
-    return true;
+    return issued.isValid();
 }
 
 bool TEditDiplomForm::eventFilter(QObject* watched, QEvent* event)

@@ -34,7 +34,7 @@ public:
     vedaris::RecordEntry Entry() const;
     QByteArray RecordLine(QByteArrayView school) const;
     // Puts a stored record into the fields (the edit command). False when its
-    // issue date is no date.
+    // issue date is no date: the date field then holds the default date.
     bool ShowRecord(const QByteArray& line);
     // Empties the per-document fields for the next new record (the add command).
     void PrepareForAdd();

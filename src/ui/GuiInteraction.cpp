@@ -49,18 +49,40 @@ void GuiInteraction::SetParent(QWidget* parent)
     Parent = parent;
 }
 
+// A question or message shown while the wait window is up would sit behind
+// it (the wait window stays on top): it steps aside for the time being.
+class WaitAside {
+public:
+    explicit WaitAside(TWaitForm* wait) : Wait(wait && wait->isVisible() ? wait : nullptr)
+    {
+        if (Wait)
+            Wait->hide();
+    }
+    ~WaitAside()
+    {
+        if (Wait)
+            Wait->show();
+    }
+
+private:
+    QPointer<TWaitForm> Wait;
+};
+
 void GuiInteraction::ShowMessage(const QString& text)
 {
+    WaitAside aside(Wait);
     ShowBox(Parent, QMessageBox::Information, text);
 }
 
 void GuiInteraction::ShowError(const QString& text)
 {
+    WaitAside aside(Wait);
     ShowBox(Parent, QMessageBox::Critical, text);
 }
 
 bool GuiInteraction::AskYesNo(const QString& text)
 {
+    WaitAside aside(Wait);
     return QMessageBox::question(Parent, QStringLiteral("Ведарис"), text, QMessageBox::Yes | QMessageBox::No,
                                  QMessageBox::Yes) == QMessageBox::Yes;
 }
@@ -140,12 +162,11 @@ std::optional<qint32> GuiInteraction::ReconcileSchool(const vedaris::Classifiers
     form.OldSchoolNameLabel->setText(name);
     form.InitSchoolsList(issued);
     form.YearLabel->setText(issueText);
-    const bool waiting = Wait && Wait->isVisible();
-    if (waiting)
-        Wait->hide(); // the question must not sit behind the wait window
-    const int result = form.exec();
-    if (waiting)
-        Wait->show();
+    int result = 0;
+    {
+        WaitAside aside(Wait);
+        result = form.exec();
+    }
     if (result != TChangeSchoolForm::Yes)
         return std::nullopt;
     return form.NewSchoolCode;

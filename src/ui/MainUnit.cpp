@@ -428,11 +428,10 @@ void TMainForm::EditButtonClick()
     if (record < 0 || Busy)
         return;
     const QByteArray line = Doc.DiplomList[record];
-    if (!EditDiplomForm->ShowRecord(line)) {
-        Ui.ShowError(QStringLiteral("Запись не открыта для исправления: дата вручения \"%1\" не является датой.")
-                         .arg(cp1251::Decode(SplitRecord(line)[Create])));
-        return;
-    }
+    if (!EditDiplomForm->ShowRecord(line))
+        Ui.ShowMessage(QStringLiteral("Дата вручения \"%1\" не является датой: в поле поставлена дата по умолчанию. "
+                                      "Укажите верную дату.")
+                           .arg(cp1251::Decode(SplitRecord(line)[Create])));
     if (ExecDialog(*EditDiplomForm) == QDialog::Accepted) {
         // The institution of an edited record stays the one it was issued by.
         ReplaceRecord(Doc, record, EditDiplomForm->RecordLine(SplitRecord(line)[School]));

@@ -296,7 +296,11 @@ TSpecOptionsForm::TSpecOptionsForm(const vedaris::Classifiers& classifiers, veda
     connect(Button3, &QPushButton::clicked, this, &TSpecOptionsForm::Button3Click);
 }
 
-TSpecOptionsForm::~TSpecOptionsForm() = default;
+TSpecOptionsForm::~TSpecOptionsForm()
+{
+    // The grid's model watches Spec: it goes first, while Spec is still there.
+    delete Model;
+}
 
 // The creation of the form: the stored list, then the reference spreadsheet,
 // which is read even when the list could not be (the first use has no list).
