@@ -269,6 +269,26 @@ private slots:
         QVERIFY(Enabled(w, "SaveFileButton"));
     }
 
+    void mergeLeavesTheOpenDocumentAlone()
+    {
+        WriteAll(P(u"m.diplom"_qs), Document(Sample()));
+        WriteAll(P(u"x.diplom"_qs), Document({Line(Fields(u"7"_qs, u"3"_qs, u"ЖЗ"_qs, u"77777"_qs, u"12"_qs))}));
+        ScriptedInteraction ui;
+        ui.FileAnswers = {{P(u"m.diplom"_qs)}, {P(u"m.diplom"_qs), P(u"x.diplom"_qs)}};
+        ui.TextAnswers = {u"Итог"_qs};
+        TMainForm w(C, AllColumnsVisible(), ui, Dir.path());
+        w.OpenFileButtonClick();
+        w.Document().DiplomList.removeLast();
+        w.Document().Modified = true;
+        const QList<QByteArray> before = w.Document().DiplomList;
+        w.ContactFilesButtonClick();
+        QCOMPARE(ReadAll(P(u"Итог.diplom"_qs)).count("\r\n"), 4);
+        QCOMPARE(w.Document().DiplomList, before);
+        QVERIFY(w.Document().Modified);
+        QCOMPARE(w.Document().CurrentFileName, P(u"m.diplom"_qs));
+        QCOMPARE(w.windowTitle(), u"Ведарис - \"m\""_qs);
+    }
+
     void failedCommandShowsErrorAndStaysUsable()
     {
         ScriptedInteraction ui;
