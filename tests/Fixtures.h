@@ -93,3 +93,15 @@ inline bool FreshFolder(const QTemporaryDir& dir)
     return true;
 }
 } // namespace fixtures
+
+inline namespace fixtures {
+// An open document of these records, as if read from `path` (nothing on disk).
+inline OpenDocument DocumentAt(const QString& path, const QList<QByteArray>& records)
+{
+    OpenDocument doc;
+    doc.CreateLists();
+    doc.CurrentFileName = path;
+    doc.DiplomList = records;
+    return doc;
+}
+} // namespace fixtures

@@ -148,10 +148,7 @@ private slots:
     {
         WriteAll(P(u"a.xml"_qs), "<xml/>");
         WriteAll(P(u"a.diplom"_qs), "older document");
-        OpenDocument doc;
-        doc.CreateLists();
-        doc.CurrentFileName = P(u"a.xml"_qs);
-        doc.DiplomList = {Line(Fields(u"1"_qs, u"0"_qs, u"АБ"_qs, u"1"_qs, u"12"_qs))};
+        OpenDocument doc = DocumentAt(P(u"a.xml"_qs), {Line(Fields(u"1"_qs, u"0"_qs, u"АБ"_qs, u"1"_qs, u"12"_qs))});
         ScriptedInteraction ui;
         SaveDocument(doc, C, ui);
         QCOMPARE(doc.CurrentFileName, P(u"a.diplom"_qs));
@@ -166,10 +163,7 @@ private slots:
         WriteAll(P(u"g.xml"_qs), "<xml/>");
         WriteAll(P(u"g.diplom"_qs), "saved twice already");
         WriteAll(P(u"g.diplom.temp"_qs), "first state");
-        OpenDocument doc;
-        doc.CreateLists();
-        doc.CurrentFileName = P(u"g.xml"_qs);
-        doc.DiplomList = {Line(Fields(u"1"_qs, u"0"_qs, u"АБ"_qs, u"1"_qs, u"12"_qs))};
+        OpenDocument doc = DocumentAt(P(u"g.xml"_qs), {Line(Fields(u"1"_qs, u"0"_qs, u"АБ"_qs, u"1"_qs, u"12"_qs))});
         ScriptedInteraction ui;
         SaveDocument(doc, C, ui);
         QCOMPARE(ReadAll(P(u"g.diplom.temp"_qs)), QByteArray("first state"));
@@ -194,10 +188,7 @@ private slots:
     void saveOfLegacyFileLeavesItAsTemp()
     {
         WriteAll(P(u"c.kmFL"_qs), "legacy");
-        OpenDocument doc;
-        doc.CreateLists();
-        doc.CurrentFileName = P(u"c.kmFL"_qs);
-        doc.DiplomList = {Line(Fields(u"1"_qs, u"0"_qs, u"АБ"_qs, u"1"_qs, u"12"_qs))};
+        OpenDocument doc = DocumentAt(P(u"c.kmFL"_qs), {Line(Fields(u"1"_qs, u"0"_qs, u"АБ"_qs, u"1"_qs, u"12"_qs))});
         ScriptedInteraction ui;
         SaveDocument(doc, C, ui);
         QVERIFY(!QFile::exists(P(u"c.kmFL"_qs)));
@@ -210,10 +201,7 @@ private slots:
         // The ".diplom" of an exchange file is a folder: it cannot be written.
         WriteAll(P(u"d.xml"_qs), "<xml/>");
         QVERIFY(QDir(Dir.path()).mkdir(u"d.diplom"_qs));
-        OpenDocument doc;
-        doc.CreateLists();
-        doc.CurrentFileName = P(u"d.xml"_qs);
-        doc.DiplomList = {Line(Fields(u"1"_qs, u"0"_qs, u"АБ"_qs, u"1"_qs, u"12"_qs))};
+        OpenDocument doc = DocumentAt(P(u"d.xml"_qs), {Line(Fields(u"1"_qs, u"0"_qs, u"АБ"_qs, u"1"_qs, u"12"_qs))});
         doc.Modified = true;
         ScriptedInteraction ui;
         QVERIFY_THROWS_EXCEPTION(VedarisError, SaveDocument(doc, C, ui));

@@ -55,14 +55,7 @@ class TestExchange : public QObject {
     Classifiers C = MakeClassifiers();
     QString P(const QString& name) const { return Dir.filePath(name); }
 
-    OpenDocument Doc(const QString& name, const QList<QByteArray>& records) const
-    {
-        OpenDocument doc;
-        doc.CreateLists();
-        doc.CurrentFileName = P(name);
-        doc.DiplomList = records;
-        return doc;
-    }
+    OpenDocument Doc(const QString& name, const QList<QByteArray>& records) const { return DocumentAt(P(name), records); }
 
     // Reads an exchange file; the records, or nullopt when it was refused.
     std::optional<QList<QByteArray>> Read(const QByteArray& bytes, ScriptedInteraction& ui)
