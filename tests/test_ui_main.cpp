@@ -3,6 +3,7 @@
 
 #include "ui/ColumnOptionsUnit.h"
 #include "ui/DiplomTableModel.h"
+#include "ui/FormParts.h"
 #include "ui/MainUnit.h"
 
 #include <QAction>
@@ -116,6 +117,8 @@ private slots:
         QCOMPARE(m->CellText(0, 2), u"Диплом магистра"_qs);
         QCOMPARE(m->CellText(2, 0), u"3"_qs);
         QCOMPARE(m->headerData(15, Qt::Horizontal, Qt::DisplayRole).toString(), u"Учебное заведение"_qs);
+        QCOMPARE(m->headerData(0, Qt::Horizontal, ObjectNameRole).toString(), u"RegNo_TLColumn"_qs);
+        QCOMPARE(m->headerData(15, Qt::Horizontal, ObjectNameRole).toString(), u"SchoolName_TLColumn"_qs);
         w.Grid()->sortByColumn(0, Qt::DescendingOrder);
         QCOMPARE(m->CellText(0, 0), u"3"_qs);
         QCOMPARE(m->RecordAt(0), 0);

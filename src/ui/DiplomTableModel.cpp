@@ -1,6 +1,7 @@
 #include "ui/DiplomTableModel.h"
 
 #include "core/Record.h"
+#include "ui/FormParts.h"
 #include "core/UserInteraction.h"
 
 #include <QCollator>
@@ -47,6 +48,8 @@ QVariant DiplomTableModel::headerData(int section, Qt::Orientation orientation, 
         return {};
     if (role == Qt::DisplayRole)
         return QString::fromUtf16(GridColumns[section].Caption);
+    if (role == ObjectNameRole)
+        return QString::fromLatin1(GridColumns[section].ObjectName);
     return {};
 }
 

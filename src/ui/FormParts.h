@@ -5,6 +5,10 @@
 
 namespace vedaris::ui {
 
+// Grid columns are no objects: their object names are told through the header,
+// so tests find a column by name.
+constexpr int ObjectNameRole = Qt::UserRole + 1;
+
 // A label of a form, named so that tests find it, added to the layout.
 inline QLabel* AddLabel(QBoxLayout* layout, QWidget* parent, const QString& name, const QString& text, bool bold, bool wrap)
 {

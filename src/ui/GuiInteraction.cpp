@@ -105,7 +105,11 @@ QString GuiInteraction::OpenFileName(const QString& caption, const QString& filt
 
 QStringList GuiInteraction::OpenFileNames(const QString& caption, const QString& filter)
 {
-    const QStringList files = QFileDialog::getOpenFileNames(Parent, caption, QDir::currentPath(), filter);
+    // Several files are chosen only for a merge: the dialog bears its name.
+    QFileDialog dialog(Parent, caption, QDir::currentPath(), filter);
+    dialog.setObjectName(QStringLiteral("ContactDialog"));
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    const QStringList files = dialog.exec() == QDialog::Accepted ? dialog.selectedFiles() : QStringList();
     if (!files.isEmpty())
         RememberFolder(files.first());
     return files;

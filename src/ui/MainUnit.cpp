@@ -309,12 +309,12 @@ void TMainForm::UpdateCaption()
     setWindowTitle(WindowCaption(Doc));
 }
 
-void TMainForm::DrawDiplomsList_dotDiplot()
+void TMainForm::DrawDiplomsList_dotDiplot(const QString& waitText)
 {
     // Sorting a large document takes a moment: the wait window tells so.
     const bool large = Doc.DiplomList.size() >= 50000;
     if (large)
-        Ui.ShowWait(QStringLiteral("Перерисовка..."));
+        Ui.ShowWait(waitText);
     GridModel->Refill();
     if (large)
         Ui.HideWait();
@@ -347,14 +347,15 @@ void TMainForm::NewFileButtonClick()
     RunFileCommand([&] { NewDocument(Doc, C, Ui, ProgramFolder); });
 }
 
-bool TMainForm::RunFileCommand(const std::function<void()>& command)
+bool TMainForm::RunFileCommand(const std::function<void()>& command, const QString& waitText)
 {
     return RunCommand([&] {
         // The grid shows the document as the command left it, even when it failed.
         struct Refresh {
             TMainForm* F;
-            ~Refresh() { F->DrawDiplomsList_dotDiplot(); }
-        } refresh{this};
+            const QString& Text;
+            ~Refresh() { F->DrawDiplomsList_dotDiplot(Text); }
+        } refresh{this, waitText};
         command();
     });
 }
@@ -364,7 +365,7 @@ void TMainForm::OpenFileButtonClick()
     Doc.CreateLists();
     const QString path = Ui.OpenFileName(QStringLiteral("Открыть"), OpenFilter);
     if (!path.isEmpty())
-        RunFileCommand([&] { OpenDocumentFile(Doc, C, Ui, path); });
+        RunFileCommand([&] { OpenDocumentFile(Doc, C, Ui, path); }, QStringLiteral("Выполняется открытие файла"));
 }
 
 void TMainForm::SaveFileButtonClick()
@@ -464,7 +465,7 @@ void TMainForm::ImportFromDBDFClick()
 {
     const QString path = Ui.OpenFileName(QStringLiteral("Импорт данных из kmFL"), QStringLiteral("Ведарис (*.kmFL)"));
     if (!path.isEmpty())
-        RunFileCommand([&] { ImportLegacyDocument(Doc, C, Ui, path); });
+        RunFileCommand([&] { ImportLegacyDocument(Doc, C, Ui, path); }, QStringLiteral("Выполняется открытие файла"));
 }
 
 void TMainForm::N3Click()

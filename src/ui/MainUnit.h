@@ -43,7 +43,8 @@ public:
 
     void ShowActiveButton();
     // Shows the open document's rows anew (after the register logic filled them).
-    void DrawDiplomsList_dotDiplot();
+    // `waitText` is shown while a large document is sorted.
+    void DrawDiplomsList_dotDiplot(const QString& waitText = QStringLiteral("Перерисовка..."));
 
 public slots:
     void NewFileButtonClick();
@@ -75,7 +76,7 @@ private:
     // as the general error report and the window stays usable. False on failure.
     bool RunCommand(const std::function<void()>& command);
     // A command that changes the open document; the grid is refilled after it.
-    bool RunFileCommand(const std::function<void()>& command);
+    bool RunFileCommand(const std::function<void()>& command, const QString& waitText = QStringLiteral("Перерисовка..."));
     void SetBusy(bool busy);
     void ApplyColumns(const vedaris::ColumnVisibility& columns);
     void UpdateCaption();

@@ -1,5 +1,7 @@
 #include "ui/SpecOptionsUnit.h"
 
+#include "ui/FormParts.h"
+
 #include "classifiers/SpecSpreadsheet.h"
 #include "core/VedarisError.h"
 
@@ -144,6 +146,11 @@ public:
 
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
     {
+        if (orientation == Qt::Horizontal && role == ObjectNameRole) {
+            static const char* const names[] = {"dxTreeList1Column5", "TreeList1Column1", "TreeList1Column2",
+                                                "dxTreeList1Column3", "dxTreeList1Column4"};
+            return section >= 0 && section < ColumnCount ? QString::fromLatin1(names[section]) : QVariant();
+        }
         if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
             return QAbstractTableModel::headerData(section, orientation, role);
         switch (section) {
