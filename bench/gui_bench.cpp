@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QTableView>
 
 #include <cstdio>
@@ -63,7 +64,11 @@ int main(int argc, char** argv)
     w.Grid()->horizontalHeader()->setSortIndicator(3, Qt::AscendingOrder); // as a header click does
     w.grab();
     const double sort = t.elapsed() / 1000.0;
-    std::printf("records %lld  open-to-first-paint %.2f s  sort by surname %.2f s\n",
-                static_cast<long long>(w.Model()->rowCount()), open, sort);
+    t.restart();
+    w.findChild<QLineEdit*>(QStringLiteral("Edit1"))->setText(QStringLiteral("нет такого текста"));
+    w.SearchButtonClick(); // nothing found: every visible cell read twice
+    const double search = t.elapsed() / 1000.0;
+    std::printf("records %lld  open-to-first-paint %.2f s  sort by surname %.2f s  search finding nothing %.2f s\n",
+                static_cast<long long>(w.Model()->rowCount()), open, sort, search);
     return 0;
 }

@@ -8,11 +8,11 @@
 namespace vedaris {
 
 // The grid search: the next row, from `searchStartRow` on in the grid's current
-// order, that holds `text` (ignoring case) in one of its visible cells; once
-// more from the top when nothing is found below. Moves searchStartRow past the
-// row found, or to 0 when nothing is found at all.
-std::optional<int> SearchRows(int rowCount, int columnCount, const std::function<bool(int column)>& visible,
-                              const std::function<QString(int row, int column)>& cellText, const QString& text,
+// order, for which `rowHolds` is true; then from the top when nothing is found
+// below (those rows only: the rest were just looked at). Moves searchStartRow
+// past the row found, or to 0 when nothing is found at all. An empty text
+// never matches and changes nothing.
+std::optional<int> SearchRows(int rowCount, const QString& text, const std::function<bool(int row)>& rowHolds,
                               int& searchStartRow);
 
 } // namespace vedaris

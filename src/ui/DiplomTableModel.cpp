@@ -35,6 +35,15 @@ QString DiplomTableModel::CellText(int row, int column) const
     return Cells->Text(SplitRecord(Doc.DiplomList[RecordAt(row)]), column);
 }
 
+bool DiplomTableModel::RowHolds(int row, const ColumnVisibility& shown, const QString& text) const
+{
+    const RecordFields f = SplitRecord(Doc.DiplomList[RecordAt(row)]);
+    for (int col = 0; col < 16; ++col)
+        if (shown[col] && Cells->Text(f, col).contains(text, Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
 QVariant DiplomTableModel::data(const QModelIndex& index, int role) const
 {
     if (role != Qt::DisplayRole || !index.isValid() || size_t(index.row()) >= Order.size())

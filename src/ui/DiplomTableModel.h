@@ -32,6 +32,8 @@ public:
     int RecordAt(int row) const { return Order[size_t(row)]; }
     int RowOfRecord(int record) const;
     QString CellText(int row, int column) const;
+    // Whether one of the shown cells of a row holds `text`, letter case aside.
+    bool RowHolds(int row, const vedaris::ColumnVisibility& shown, const QString& text) const;
     // Told the share of a sort done (0 to 28) while the keys are computed.
     std::function<void(int)> Progress;
 

@@ -498,9 +498,10 @@ void TMainForm::SearchButtonClick()
 {
     if (!Doc.IsOpen() || GridModel->rowCount() == 0)
         return;
-    const auto row = SearchRows(
-        GridModel->rowCount(), 16, [&](int col) { return !TreeList1->isColumnHidden(col); },
-        [&](int r, int col) { return GridModel->CellText(r, col); }, Edit1->text(), SearchStartRow);
+    const ColumnVisibility shown = VisibleColumns();
+    const QString wanted = Edit1->text().toLower();
+    const auto row = SearchRows(GridModel->rowCount(), wanted, [&](int r) { return GridModel->RowHolds(r, shown, wanted); },
+                                SearchStartRow);
     if (!row)
         return;
     // The first column the user sees, wherever it was dragged.
