@@ -6,6 +6,10 @@
 #include <QtEndian>
 
 #include <cstring>
+#include <QCollator>
+#include <QLocale>
+
+#include <algorithm>
 #include <limits>
 
 namespace vedaris {
@@ -191,6 +195,12 @@ const QString* NameAtCode(const QStringList& names, QByteArrayView codeText)
     if (!code || *code < 0 || *code >= names.size())
         return nullptr;
     return &names[*code];
+}
+
+void SortRussian(QStringList& names)
+{
+    QCollator collator{QLocale(QLocale::Russian)};
+    std::stable_sort(names.begin(), names.end(), [&](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
 }
 
 QString FileNameNoExt(const QString& path)

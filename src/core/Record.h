@@ -63,6 +63,10 @@ const QString* NameAtCode(const QStringList& names, QByteArrayView codeText);
 
 QString FileNameNoExt(const QString& path);
 
+// Sorts names as the lists of the program show them: Russian collation, equal
+// names in their given order.
+void SortRussian(QStringList& names);
+
 QByteArray CleanText(QByteArrayView text, bool capitalise);
 // True exactly when CleanText would change the text; it allocates nothing,
 // so the error check of a million records cleans only the few that need it.

@@ -4,7 +4,6 @@
 #include "core/GridFill.h"
 #include "core/Record.h"
 
-#include <QCollator>
 #include <QLocale>
 
 #include <algorithm>
@@ -32,12 +31,6 @@ bool Storable(const QString& text)
         if (c == QChar(char16_t(RecordSeparator)) || c == u'\r' || c == u'\n' || cp1251::ByteOf(c) < 0)
             return false;
     return true;
-}
-
-void SortChoices(QStringList& list)
-{
-    QCollator collator{QLocale(QLocale::Russian)};
-    std::stable_sort(list.begin(), list.end(), [&](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
 }
 
 // A text is present when the list holds it exactly; the empty text always is.
@@ -160,9 +153,9 @@ SpecChoices SetComboBoxes(const QList<SpecRow>& rows, int mode, const QString& s
             AddIfAbsent(c.Specializations, row.Qualifications);
         ExpandGradeInto(c, row.Grades);
     }
-    SortChoices(c.Specs);
-    SortChoices(c.Specializations);
-    SortChoices(c.Grades);
+    SortRussian(c.Specs);
+    SortRussian(c.Specializations);
+    SortRussian(c.Grades);
     return c;
 }
 

@@ -1,9 +1,9 @@
 #include "ui/ChangeSchoolNameUnit.h"
 
 #include "classifiers/SchoolNames.h"
+#include "core/Record.h"
 #include "ui/FormParts.h"
 
-#include <QCollator>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -77,8 +77,7 @@ TChangeSchoolForm::TChangeSchoolForm(const Classifiers& classifiers, QWidget* pa
 void TChangeSchoolForm::Fill(const QStringList& names)
 {
     QStringList sorted = names;
-    QCollator collator{QLocale(QLocale::Russian)};
-    std::stable_sort(sorted.begin(), sorted.end(), [&](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
+    SortRussian(sorted);
     SchoolCB->clear();
     SchoolCB->addItems(sorted);
     SchoolCB->setCurrentIndex(-1);

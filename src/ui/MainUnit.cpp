@@ -21,6 +21,7 @@
 #include "ui/SpecOptionsUnit.h"
 
 #include <QAction>
+#include <optional>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
@@ -177,14 +178,7 @@ TMainForm::TMainForm(Classifiers& classifiers, const ColumnVisibility& columns, 
     for (int i = 0; i < 16; ++i)
         header->resizeSection(i, widths[i]);
     connect(header, &QHeaderView::sortIndicatorChanged, this, [this](int column, Qt::SortOrder order) {
-        RunCommand([&] {
-            const bool large = Doc.DiplomList.size() >= 50000;
-            if (large)
-                Ui.ShowWait(QStringLiteral("Сортировка..."));
-            GridModel->sort(column, order);
-            if (large)
-                Ui.HideWait();
-        });
+        RunCommand([&] { SortingLarge(QStringLiteral("Сортировка..."), [&] { GridModel->sort(column, order); }); });
     });
     TreeList1->setContextMenuPolicy(Qt::CustomContextMenu);
     auto* popup = new QMenu(this);
@@ -309,15 +303,18 @@ void TMainForm::UpdateCaption()
     setWindowTitle(WindowCaption(Doc));
 }
 
-void TMainForm::DrawDiplomsList_dotDiplot(const QString& waitText)
+void TMainForm::SortingLarge(const QString& waitText, const std::function<void()>& sort)
 {
     // Sorting a large document takes a moment: the wait window tells so.
-    const bool large = Doc.DiplomList.size() >= 50000;
-    if (large)
-        Ui.ShowWait(waitText);
-    GridModel->Refill();
-    if (large)
-        Ui.HideWait();
+    std::optional<WaitWindow> wait;
+    if (Doc.DiplomList.size() >= 50000)
+        wait.emplace(Ui, waitText);
+    sort();
+}
+
+void TMainForm::DrawDiplomsList_dotDiplot(const QString& waitText)
+{
+    SortingLarge(waitText, [&] { GridModel->Refill(); });
     StatusPanel0->setText(RecordCountText(Doc));
     TreeList1ChangeNode();
 }

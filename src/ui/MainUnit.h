@@ -80,6 +80,7 @@ private:
     void SetBusy(bool busy);
     void ApplyColumns(const vedaris::ColumnVisibility& columns);
     void UpdateCaption();
+    void SortingLarge(const QString& waitText, const std::function<void()>& sort);
     // The DiplomList position of the record in the focused row, or -1.
     int FocusedRecord() const;
     QAction* MenuItem(QMenu* menu, const char* name, const QString& caption, void (TMainForm::*slot)());

@@ -4,7 +4,6 @@
 #include "core/Record.h"
 #include "core/VedarisError.h"
 
-#include <QCollator>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -226,9 +225,7 @@ void TSchoolLevelForm::SelectSchools()
 
 void TSchoolLevelForm::FillNames(QStringList names)
 {
-    QCollator collator{QLocale(QLocale::Russian)};
-    std::stable_sort(names.begin(), names.end(),
-                     [&](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
+    SortRussian(names);
     SchoolName_CB->clear();
     SchoolName_CB->addItems(names);
     // A long name stays readable in the open list even past the box's width.
