@@ -25,10 +25,22 @@ public:
     bool WaitShown = false;
 
     void ShowMessage(const QString& text) override { Messages.append(text); }
-    bool AskYesNo(const QString& text) override
+    QList<bool> DefaultYes; // the default button of every Yes/No question
+    bool AskYesNo(const QString& text, bool defaultYes = true) override
     {
         Questions.append(text);
+        DefaultYes.append(defaultYes);
         return YesNoAnswers.isEmpty() ? false : YesNoAnswers.takeFirst();
+    }
+    int CancelQuestions = 0; // how many of the next three-way questions are cancelled
+    Answer AskYesNoCancel(const QString& text) override
+    {
+        if (CancelQuestions > 0) {
+            --CancelQuestions;
+            Questions.append(text);
+            return Answer::Cancel;
+        }
+        return AskYesNo(text) ? Answer::Yes : Answer::No;
     }
     std::optional<QString> InputText(const QString& caption, const QString& prompt, const QString&) override
     {

@@ -72,6 +72,8 @@ private slots:
         QTest::newRow("number too short") << u"Num"_qs << u"0001234"_qs << u"Номер документа слишком короткий!"_qs << num;
         QTest::newRow("already present") << u"Num"_qs << u"54321"_qs
                                          << u"Документ такого типа с таким номером и серией уже присутствует в списке"_qs << num;
+        QTest::newRow("present but for leading zeros") << u"Num"_qs << u"0054321"_qs
+                                         << u"Документ такого типа с таким номером и серией уже присутствует в списке"_qs << num;
         QTest::newRow("year check before number") << u"Start+Num"_qs << u"2008"_qs
                                                   << u"Дата окончания должна быть больше даты начала обучения "_qs << stop;
         QTest::newRow("pasted line break") << u"Spec"_qs << u"Эконо\nмика"_qs << u"*"_qs << int(EntryField::Spec);
@@ -108,15 +110,16 @@ private slots:
         }
     }
 
-    void okNormalisesSeriesAndNumber()
+    void okUpperCasesSeriesAndKeepsTheNumber()
     {
         RecordEntry e = GoodEntry();
+        e.Num = u"0012345"_qs;
         QVERIFY(CheckRecordEntry(e, {}, nullptr).Accepted);
         QCOMPARE(e.Ser, u"АБ"_qs);
-        QCOMPARE(e.Num, u"12345"_qs);
+        QCOMPARE(e.Num, u"0012345"_qs); // as printed on the blank
         const QStringList f = SplitRecordTexts(BuildRecordLine(e, "12"));
         QCOMPARE(f, (QStringList{u"15"_qs, u"0"_qs, u"3"_qs, u"Иванов"_qs, u"Иван"_qs, u"Иванович"_qs, u"2002"_qs, u"2007"_qs,
-                                 u"30.06.2007"_qs, u"АБ"_qs, u"12345"_qs, u"-"_qs, u"Экономика"_qs, u"Финансы"_qs, u"3"_qs, u"12"_qs}));
+                                 u"30.06.2007"_qs, u"АБ"_qs, u"0012345"_qs, u"-"_qs, u"Экономика"_qs, u"Финансы"_qs, u"3"_qs, u"12"_qs}));
         // Refused later, the series is still upper-cased.
         e = GoodEntry();
         e.Num = u"12"_qs;
@@ -132,6 +135,9 @@ private slots:
         e.Num = u"54321"_qs;
         QVERIFY(!CheckRecordEntry(e, {}, &doc).Accepted);                   // read from file: refused
         QVERIFY(CheckRecordEntry(e, {3, u"АБ"_qs, u"54321"_qs}, &doc).Accepted); // editing that record itself
+        e.Num = u"054321"_qs;
+        QVERIFY(CheckRecordEntry(e, {3, u"АБ"_qs, u"54321"_qs}, &doc).Accepted); // a zero put before its own number
+        e.Num = u"54321"_qs;
         e.DocType = 10;
         e.Ser = u"МГ"_qs;
         e.Num = u"77777"_qs;

@@ -334,7 +334,7 @@ private slots:
         QTest::newRow("empty") << QStringList{u"2-4"_qs, QString()} << 1 << true;
         QTest::newRow("empty before a bad range") << QStringList{u"100"_qs, QString()} << 1 << true;
         QTest::newRow("above 99") << QStringList{u"2-4"_qs, u"1-100"_qs} << 1 << false;
-        QTest::newRow("no second bound") << QStringList{u"2-"_qs} << 0 << false;
+        QTest::newRow("no second bound: 0 to 2") << QStringList{u"2-"_qs, u"-3"_qs} << -1 << false;
         QTest::newRow("three bounds") << QStringList{u"2-4-6"_qs} << 0 << false;
         QTest::newRow("not a number") << QStringList{u"Повар"_qs} << 0 << false;
     }
@@ -419,7 +419,10 @@ private slots:
             << QStringList{u"K1-004|Повар|Повар|4"_qs, u"*2-36 01 01|Технология|Техник|-"_qs,
                            u"2-43 01 03|Электроснабжение|Техник-электрик|-"_qs, u"*K1-007|Токарь|-|2"_qs}
             << QStringList{u"K1-004|Повар|Повар|4"_qs, u"2-43 01 03|Электроснабжение|Техник-электрик|-"_qs,
-                           u"K1-005|Технология; Токарь|Техник|1-6"_qs};
+                           u"K1-005|Технология; Токарь|Техник; -|1-6"_qs};
+        QTest::newRow("rows without qualifications keep \"-\"")
+            << QStringList{u"*K1-001|Повар|-|4"_qs, u"*K1-002|Токарь|-|2"_qs}
+            << QStringList{u"K1-001|Повар; Токарь|-|1-6"_qs};
         QTest::newRow("no marked row")
             << QStringList{u"K1-001|Повар|Повар|4"_qs}
             << QStringList{u"K1-001|Повар|Повар|4"_qs, u"K1-002|||1-6"_qs};

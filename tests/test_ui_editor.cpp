@@ -191,7 +191,7 @@ private slots:
         QVERIFY(w.Document().Modified);
         QCOMPARE(seenOnShow[1], u"|Не установлен|Экономика"_qs); // emptied per record, the rest carried over
         const QStringList added = SplitRecordTexts(w.Document().DiplomList[2]);
-        QCOMPARE(added[Num], u"11111"_qs);
+        QCOMPARE(added[Num], u"0011111"_qs); // kept as typed
         QCOMPARE(added[Ser], u"АБ"_qs);
         QCOMPARE(added[Pasp], u"-"_qs);
         QCOMPARE(added[School], u"12"_qs);

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QStandardPaths>
 #include <QTranslator>
 
 using namespace vedaris::ui;
@@ -45,7 +46,11 @@ int main(int argc, char** argv)
         return 0;
     }
 
-    TMainForm window(classifiers, columns, ui, programFolder);
+    // New creates its file in the user's documents folder until a file dialog picks another.
+    QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (documents.isEmpty() || !QDir().mkpath(documents))
+        documents = QDir::currentPath();
+    TMainForm window(classifiers, columns, ui, documents);
     ui.SetParent(&window);
     window.show();
     return app.exec();

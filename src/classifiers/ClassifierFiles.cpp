@@ -193,30 +193,28 @@ void WriteColumnsFile(const QString& path, const ColumnVisibility& visible)
     WriteTextFile(path, {QStringLiteral("[Видимость столбцов]"), flags});
 }
 
+SpecRow SplitSpecFileLine(QStringView line)
+{
+    SpecRow row;
+    qsizetype start = 0;
+    for (QString* field : {&row.Code, &row.Name, &row.Qualifications}) {
+        const qsizetype sep = line.indexOf(u'~', start);
+        if (sep < 0)
+            break;
+        *field = line.sliced(start, sep - start).toString();
+        start = sep + 1;
+    }
+    row.Grades = line.sliced(start).toString();
+    return row;
+}
+
 QList<SpecRow> ReadSpecFile(const QString& path)
 {
     QList<SpecRow> rows;
     LineReader reader(path);
     QByteArrayView line;
-    while (reader.Next(line)) {
-        const QString text = cp1251::Decode(line);
-        SpecRow row;
-        QString* fields[] = {&row.Code, &row.Name, &row.Qualifications};
-        qsizetype start = 0;
-        int f = 0;
-        for (; f < 3; ++f) {
-            const qsizetype sep = text.indexOf(u'~', start);
-            if (sep < 0)
-                break;
-            *fields[f] = text.sliced(start, sep - start);
-            start = sep + 1;
-        }
-        if (f < 3)
-            *fields[f] = text.sliced(start);
-        else
-            row.Grades = text.sliced(start);
-        rows.append(std::move(row));
-    }
+    while (reader.Next(line))
+        rows.append(SplitSpecFileLine(cp1251::Decode(line)));
     return rows;
 }
 

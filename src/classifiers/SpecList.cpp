@@ -1,5 +1,7 @@
 #include "classifiers/SpecList.h"
 
+#include "classifiers/ClassifierFiles.h"
+
 #include "core/Cp1251.h"
 #include "core/Record.h"
 #include "core/TextFile.h"
@@ -16,19 +18,6 @@ namespace {
 
 constexpr char16_t FieldSeparator = u'~';
 constexpr qsizetype KeyLength = 10;
-constexpr int HighestGrade = 99;
-
-// A bound of a grade range: one or more digits, at most HighestGrade.
-bool IsGradeBound(QStringView text)
-{
-    if (text.isEmpty())
-        return false;
-    for (QChar c : text)
-        if (c < u'0' || c > u'9')
-            return false;
-    const auto n = ParseInt(text);
-    return n && *n <= HighestGrade;
-}
 
 // The number of an own code "K1-<number>"; none for other codes, and for
 // K1 codes whose tail is no number (those are left out of the numbering).
@@ -55,11 +44,12 @@ QualificationChoices Offer(QStringList items)
     return c;
 }
 
-// A name or qualification text a merge collects: "-" and the empty text stand
-// for nothing, so they are not joined into the merged row.
-bool Collectable(const QString& text)
+// A merge collects a row's text unless the texts collected so far already
+// hold it ("-" included, so a merge of rows without qualifications keeps "-").
+void Collect(QString& collected, const QString& text)
 {
-    return !text.isEmpty() && text != NoneText;
+    if (!text.isEmpty() && !collected.contains(text))
+        collected += QStringLiteral("; ") + text;
 }
 
 } // namespace
@@ -104,12 +94,8 @@ QString GradeCharsOnly(QStringView text)
 
 bool IsGradeRange(QStringView grades)
 {
-    if (grades == NoneText)
-        return true;
-    const qsizetype dash = grades.indexOf(u'-');
-    if (dash < 0)
-        return IsGradeBound(grades);
-    return IsGradeBound(grades.first(dash)) && IsGradeBound(grades.sliced(dash + 1));
+    // A second "-" ("2-4-6") is a slip of the keyboard, never a range.
+    return grades.count(u'-') <= 1 && ExpandGrades(grades.toString()).has_value();
 }
 
 QString CleanSpecText(const QString& text)
@@ -140,17 +126,8 @@ const QString& SpecEntry::operator[](SpecField f) const
 
 SpecEntry SplitSpecLine(QStringView line)
 {
-    SpecEntry row;
-    QString* fields[] = {&row.Code, &row.Name, &row.Qualifications};
-    qsizetype start = 0;
-    for (QString* field : fields) {
-        const qsizetype sep = line.indexOf(FieldSeparator, start);
-        if (sep < 0)
-            break;
-        *field = line.sliced(start, sep - start).toString();
-        start = sep + 1;
-    }
-    row.Grades = line.sliced(start).toString();
+    const SpecRow split = SplitSpecFileLine(line);
+    SpecEntry row{false, split.Code, split.Name, split.Qualifications, split.Grades};
     for (QString* field : {&row.Code, &row.Name, &row.Qualifications, &row.Grades}) {
         *field = BlankUnstorable(*field);
         if (field->isEmpty())
@@ -183,10 +160,12 @@ void SpecList::LoadTempData(const QString& path)
         }
     } catch (...) {
         List.clear();
+        Loaded.clear();
         if (Observer)
             Observer->EndReset();
         throw;
     }
+    Loaded = FileLines();
     if (Observer)
         Observer->EndReset();
 }
@@ -296,10 +275,8 @@ qsizetype SpecList::MergeMarked()
     for (const SpecEntry& r : std::as_const(List)) {
         if (!r.Mark)
             continue;
-        if (Collectable(r.Name) && !names.contains(r.Name))
-            names += QStringLiteral("; ") + r.Name;
-        if (Collectable(r.Qualifications) && !qualifications.contains(r.Qualifications))
-            qualifications += QStringLiteral("; ") + r.Qualifications;
+        Collect(names, r.Name);
+        Collect(qualifications, r.Qualifications);
     }
     for (qsizetype i = List.size() - 1; i >= 0; --i)
         if (List[i].Mark)

@@ -34,8 +34,8 @@ QString BlankUnstorable(QStringView text);
 // The grade column takes digits and "-" only.
 bool IsGradeChar(QChar c);
 QString GradeCharsOnly(QStringView text);
-// A grade the record editor can offer: "-", N, or N-M in either order, with
-// N and M from 0 to 99.
+// A grade that can be stored: one the record editor can offer (ExpandGrades),
+// with at most one "-".
 bool IsGradeRange(QStringView grades);
 
 // CleanText with capitalisation, over Windows-1251 text.
@@ -147,6 +147,8 @@ public:
     // Why the list cannot be stored yet, with the row to show.
     std::optional<Problem> SaveProblem() const;
     QStringList FileLines() const;
+    // Whether the list would store other lines than were loaded.
+    bool Changed() const { return FileLines() != Loaded; }
     // Replaces the file whole, or leaves it as it was and throws VedarisError.
     void WriteSpecFile(const QString& path) const;
 
@@ -155,6 +157,7 @@ private:
     void RemoveAt(qsizetype row);
 
     QList<SpecEntry> List;
+    QStringList Loaded; // FileLines() as loaded
     SpecSheet Sheet;
     QList<SpecChoice> ChoiceList;
     QHash<QString, qsizetype> ChoiceByKey;

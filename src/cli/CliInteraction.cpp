@@ -21,7 +21,7 @@ void CliInteraction::ShowMessage(const QString& text)
     PrintErr(t);
 }
 
-bool CliInteraction::AskYesNo(const QString& text)
+bool CliInteraction::AskYesNo(const QString& text, bool)
 {
     PrintErr(text + QStringLiteral(" — нет"));
     return false;

@@ -11,7 +11,7 @@
 class CliInteraction : public vedaris::UserInteraction {
 public:
     void ShowMessage(const QString& text) override;
-    bool AskYesNo(const QString& text) override;
+    bool AskYesNo(const QString& text, bool defaultYes = true) override;
     std::optional<QString> InputText(const QString& caption, const QString& prompt, const QString& initial) override;
     QString OpenFileName(const QString&, const QString&) override { return QString(); }
     QStringList OpenFileNames(const QString&, const QString&) override { return {}; }

@@ -174,12 +174,18 @@ FillReport SaveDocument(OpenDocument& doc, const Classifiers& c, UserInteraction
     return report;
 }
 
-void CloseDocument(OpenDocument& doc, const Classifiers& c, UserInteraction& ui)
+bool CloseDocument(OpenDocument& doc, const Classifiers& c, UserInteraction& ui)
 {
-    if (doc.IsOpen() && doc.Modified
-        && ui.AskYesNo(QStringLiteral("Сохранить файл \"") + FileNameNoExt(doc.CurrentFileName) + QStringLiteral("\" перед закрытием?")))
-        SaveDocument(doc, c, ui);
+    if (doc.IsOpen() && doc.Modified) {
+        const auto answer = ui.AskYesNoCancel(QStringLiteral("Сохранить файл \"") + FileNameNoExt(doc.CurrentFileName)
+                                              + QStringLiteral("\" перед закрытием?"));
+        if (answer == UserInteraction::Answer::Cancel)
+            return false;
+        if (answer == UserInteraction::Answer::Yes)
+            SaveDocument(doc, c, ui);
+    }
     ResetToNoFile(doc);
+    return true;
 }
 
 } // namespace vedaris

@@ -32,9 +32,10 @@ bool OpenDocumentFile(OpenDocument& doc, const Classifiers& classifiers, UserInt
 // when it fails; the file on disk and the open document are then as before.
 FillReport SaveDocument(OpenDocument& doc, const Classifiers& classifiers, UserInteraction& ui);
 
-// Close: offers to save unsaved changes. A failed save throws and leaves the
+// Close: offers to save unsaved changes. False when the user cancels: the
+// document stays open with its changes. A failed save throws and leaves the
 // document open with its changes.
-void CloseDocument(OpenDocument& doc, const Classifiers& classifiers, UserInteraction& ui);
+bool CloseDocument(OpenDocument& doc, const Classifiers& classifiers, UserInteraction& ui);
 
 // The ".diplom" file a document is saved to: itself, or for an exchange or
 // legacy file the ".diplom" of the same name beside it.

@@ -151,7 +151,7 @@ void GridCells::AppendRowUtf8(QByteArray& out, const RecordFields& fields) const
 QByteArray FullKey(const RecordFields& fields)
 {
     // Written in place: a fill makes one key per record.
-    const QByteArrayView parts[] = {fields[DocType], fields[Ser], fields[Num], fields[School]};
+    const QByteArrayView parts[] = {fields[DocType], fields[Ser], NumberKey(fields[Num]), fields[School]};
     qsizetype size = 3;
     for (const QByteArrayView& part : parts)
         size += part.size();

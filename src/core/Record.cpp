@@ -92,6 +92,18 @@ static std::optional<qint32> ParseIntImpl(const Char* p, qsizetype n)
 std::optional<qint32> ParseInt(QByteArrayView text) { return ParseIntImpl(text.data(), text.size()); }
 std::optional<qint32> ParseInt(QStringView text) { return ParseIntImpl(text.utf16(), text.size()); }
 
+template <typename View>
+static View StripLeadingZeros(View number)
+{
+    qsizetype zeros = 0;
+    while (zeros + 1 < number.size() && number[zeros] == u'0')
+        ++zeros;
+    return number.sliced(zeros);
+}
+
+QByteArrayView NumberKey(QByteArrayView number) { return StripLeadingZeros(number); }
+QStringView NumberKey(QStringView number) { return StripLeadingZeros(number); }
+
 QDate ParseDate(QByteArrayView text)
 {
     int part[3] = {0, 0, 0};

@@ -79,7 +79,7 @@ bool DocumentExists(const OpenDocument& doc, int docType, QByteArrayView series,
     // One key per record, fields kept apart: a type code of two digits is read whole.
     for (const QByteArray& key : doc.DocKeys) {
         const RecordFields f = SplitRecord(key);
-        if (f[1] == series && f[2] == number && ParseInt(f[0]) == docType)
+        if (f[1] == series && NumberKey(f[2]) == NumberKey(number) && ParseInt(f[0]) == docType)
             return true;
     }
     return false;
@@ -115,10 +115,10 @@ EntryCheck CheckRecordEntry(RecordEntry& e, const EditOrigin& origin, const Open
     const auto number = ParseInt(e.Num);
     if (!number)
         return refuse(QStringLiteral("Номер документа должен быть числовым значением!"), EntryField::Num);
-    e.Num = QString::number(*number);
-    if (e.Num.size() < 5)
+    // The number is stored as typed, zeros and all; only its value is checked.
+    if (QString::number(*number).size() < 5)
         return refuse(QStringLiteral("Номер документа слишком короткий!"), EntryField::Num);
-    if (e.DocType == origin.OrigDocType && e.Ser == origin.OrigSeries && e.Num == origin.OrigNumber)
+    if (e.DocType == origin.OrigDocType && e.Ser == origin.OrigSeries && NumberKey(e.Num) == NumberKey(origin.OrigNumber))
         return {true, {}, EntryField::RegNum};
     if (doc && DocumentExists(*doc, e.DocType, cp1251::Encode(e.Ser, QString()), cp1251::Encode(e.Num, QString())))
         return refuse(QStringLiteral("Документ такого типа с таким номером и серией уже присутствует в списке"), EntryField::Num);

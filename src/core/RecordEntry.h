@@ -37,9 +37,9 @@ struct EntryCheck {
     EntryField Focus = EntryField::RegNum;
 };
 
-// The OK checks in their fixed order. Upper-cases the series and normalises the
-// number in `entry` on the way, as the editor shows them, even when a later
-// check refuses.
+// The OK checks in their fixed order. Upper-cases the series in `entry` on the
+// way, as the editor shows it, even when a later check refuses. The number
+// stays as typed; numbers that differ only by leading zeros are one document.
 EntryCheck CheckRecordEntry(RecordEntry& entry, const EditOrigin& origin, const OpenDocument* doc);
 
 // Whether the document holds a record of this type, series and number.

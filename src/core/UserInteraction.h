@@ -20,7 +20,12 @@ public:
     virtual void ShowMessage(const QString& text) = 0;
     // The general error report of a command that failed.
     virtual void ShowError(const QString& text) { ShowMessage(text); }
-    virtual bool AskYesNo(const QString& text) = 0;
+    // A Yes/No question; `defaultYes` false makes No the answer of Enter.
+    virtual bool AskYesNo(const QString& text, bool defaultYes = true) = 0;
+    // A Yes/No question with a third way out, "Отмена", which Esc and the
+    // window's close box also mean.
+    enum class Answer { Yes, No, Cancel };
+    virtual Answer AskYesNoCancel(const QString& text) { return AskYesNo(text) ? Answer::Yes : Answer::No; }
     // Empty optional when the user cancels.
     virtual std::optional<QString> InputText(const QString& caption, const QString& prompt, const QString& initial) = 0;
 
@@ -35,8 +40,11 @@ public:
     // folder becomes the current folder, where reports are written.
     virtual QString OpenFileName(const QString& caption, const QString& filter) = 0;
     virtual QStringList OpenFileNames(const QString& caption, const QString& filter) = 0;
+    // The folder of the file last chosen in a file dialog; empty before the first.
+    virtual QString LastChosenFolder() const { return {}; }
 
-    // Hands a file to the user (the shell opens it); reports nothing on failure.
+    // Hands a file to the user (the shell opens it); when the system cannot
+    // open it, the user is told where the file is.
     virtual void ShellOpen(const QString& path, const QString& parameters = QString()) = 0;
 
     // An institution name the classifier lacks, met while reading a file from

@@ -161,7 +161,7 @@ QString TkmFL::SchoolNameOfRecord(const LegacyRecord& r) const
 QByteArray TkmFL::Key(const QStringList& docTypeNames, const LegacyRecord& r)
 {
     QByteArray key = QByteArray::number(DocTypeIndex(docTypeNames, Dec(r[LTypeText])));
-    key.append(RecordSeparator).append(r[LSer]).append(RecordSeparator).append(r[LNum]);
+    key.append(RecordSeparator).append(r[LSer]).append(RecordSeparator).append(NumberKey(r[LNum]));
     return key;
 }
 

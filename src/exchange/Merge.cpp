@@ -39,7 +39,7 @@ void ForEachDiplomRecord(const QString& path, Each each)
 QByteArray TContact::DiplomKey(const RecordFields& f) const
 {
     QByteArray key = QByteArray::number(DocTypeIndex(C.DocTypeNames, Dec(f[DocType])));
-    key.append(RecordSeparator).append(f[Ser]).append(RecordSeparator).append(f[Num]).append(RecordSeparator).append(f[School]);
+    key.append(RecordSeparator).append(f[Ser]).append(RecordSeparator).append(NumberKey(f[Num])).append(RecordSeparator).append(f[School]);
     return key;
 }
 
@@ -132,7 +132,7 @@ void TContact::WriteErrorReport()
         Entry entry{Dec(e.first(sep)), e.sliced(sep + 1), {}};
         const RecordFields f = SplitRecord(entry.Line);
         entry.Document = QByteArray::number(DocTypeIndex(C.DocTypeNames, Dec(f[DocType]))) + RecordSeparator + f[Ser].toByteArray()
-            + RecordSeparator + f[Num].toByteArray();
+            + RecordSeparator + NumberKey(f[Num]).toByteArray();
         entries.append(std::move(entry));
     }
     for (qsizetype n = 0; n < DuplicateKeys.size(); ++n) {
@@ -165,7 +165,10 @@ void TContact::WriteErrorReport()
 
 void TContact::AppendDiplomFile(const QString& path, TextFileWriter& out)
 {
-    ForEachDiplomRecord(path, [&](QByteArrayView line) { out.WriteLine(line); });
+    ForEachDiplomRecord(path, [&](QByteArrayView line) {
+        out.WriteLine(line);
+        ++Outcome.Records;
+    });
 }
 
 qsizetype TContact::AppendLegacyFile(const QString& path, TextFileWriter& out)
@@ -190,6 +193,7 @@ qsizetype TContact::AppendLegacyFile(const QString& path, TextFileWriter& out)
             code = *chosen;
         }
         out.WriteLine(legacy.ConvertRecord(C, r, code));
+        ++Outcome.Records;
     }
     return 0;
 }

@@ -17,6 +17,7 @@ class TextFileWriter;
 struct MergeOutcome {
     bool Written = false;      // the result file was written
     QString ResultPath;
+    qsizetype Records = 0;     // records written into the result
     QString ReportPath;        // "Error.txt" when duplicates refused the merge
     QStringList CutShort;      // sources whose conversion the user broke off
 };

@@ -15,6 +15,45 @@ namespace vedaris::ui {
 
 using namespace vedaris;
 
+namespace {
+
+// The issue date sorts as a date, the years of entry and completion as
+// numbers; a text that is no date or number comes after those that are.
+std::optional<qint64> SortValue(int column, const QString& text)
+{
+    switch (column) {
+    case Create:
+        if (const QDate d = ParseDate(text.toLatin1()); d.isValid())
+            return d.toJulianDay();
+        return std::nullopt;
+    case Start:
+    case Stop:
+        if (const auto y = ParseInt(QStringView(text)))
+            return *y;
+        return std::nullopt;
+    default:
+        return std::nullopt;
+    }
+}
+
+QCollator RussianCollator()
+{
+    return QCollator(QLocale(QLocale::Russian));
+}
+
+// <0, 0 or >0 as text a sorts before, with or after text b in `column`.
+template <typename CollationCompare>
+int CompareCells(const std::optional<qint64>& va, const std::optional<qint64>& vb, CollationCompare collate)
+{
+    if (va && vb && *va != *vb)
+        return *va < *vb ? -1 : 1;
+    if (va.has_value() != vb.has_value())
+        return va ? -1 : 1;
+    return collate();
+}
+
+} // namespace
+
 DiplomTableModel::DiplomTableModel(const OpenDocument& doc, const Classifiers& classifiers, QObject* parent)
     : QAbstractTableModel(parent), Doc(doc), Cells(std::make_unique<GridCells>(classifiers))
 {
@@ -88,14 +127,21 @@ void DiplomTableModel::SortRows()
         if (Progress)
             Progress(ProgressPosition(qsizetype(record) + 1, qsizetype(n)));
     }
-    QCollator collator{QLocale(QLocale::Russian)};
+    const QCollator collator = RussianCollator();
     std::vector<QCollatorSortKey> keys;
+    std::vector<std::optional<qint64>> values;
     keys.reserve(size_t(distinct.size()));
-    for (const QString& text : distinct)
+    values.reserve(size_t(distinct.size()));
+    for (const QString& text : distinct) {
         keys.push_back(collator.sortKey(text));
+        values.push_back(SortValue(SortColumn, text));
+    }
     std::vector<int> byKey(size_t(distinct.size()));
     std::iota(byKey.begin(), byKey.end(), 0);
-    std::sort(byKey.begin(), byKey.end(), [&](int a, int b) { return keys[size_t(a)].compare(keys[size_t(b)]) < 0; });
+    std::sort(byKey.begin(), byKey.end(), [&](int a, int b) {
+        return CompareCells(values[size_t(a)], values[size_t(b)],
+                            [&] { return keys[size_t(a)].compare(keys[size_t(b)]); }) < 0;
+    });
     std::vector<int> rank(byKey.size());
     for (size_t r = 0; r < byKey.size(); ++r)
         rank[size_t(byKey[r])] = SortOrder == Qt::AscendingOrder ? int(r) : -int(r);
@@ -103,6 +149,22 @@ void DiplomTableModel::SortRows()
     std::iota(Order.begin(), Order.end(), 0);
     std::stable_sort(Order.begin(), Order.end(),
                      [&](int a, int b) { return rank[size_t(textOf[size_t(a)])] < rank[size_t(textOf[size_t(b)])]; });
+    Ordered = true;
+}
+
+bool DiplomTableModel::InPlace(int row) const
+{
+    const QCollator collator = RussianCollator();
+    // Rows of equal cells stand in file order, whichever way the column sorts.
+    const auto before = [&](int a, int b) {
+        const QString ta = CellText(a, SortColumn);
+        const QString tb = CellText(b, SortColumn);
+        int c = CompareCells(SortValue(SortColumn, ta), SortValue(SortColumn, tb), [&] { return collator.compare(ta, tb); });
+        if (SortOrder == Qt::DescendingOrder)
+            c = -c;
+        return c < 0 || (c == 0 && RecordAt(a) < RecordAt(b));
+    };
+    return (row == 0 || before(row - 1, row)) && (row + 1 >= rowCount() || before(row, row + 1));
 }
 
 void DiplomTableModel::sort(int column, Qt::SortOrder order)
@@ -143,13 +205,16 @@ void DiplomTableModel::RecordAppended()
     beginInsertRows({}, row, row);
     Order.push_back(int(Doc.DiplomList.size()) - 1);
     endInsertRows();
+    Ordered = Ordered && InPlace(row);
 }
 
 void DiplomTableModel::RecordChanged(int record)
 {
     const int row = RowOfRecord(record);
-    if (row >= 0)
-        emit dataChanged(index(row, 0), index(row, 15));
+    if (row < 0)
+        return;
+    emit dataChanged(index(row, 0), index(row, 15));
+    Ordered = Ordered && InPlace(row);
 }
 
 void DiplomTableModel::RowRemoved(int row)

@@ -42,14 +42,23 @@ public:
     void RecordChanged(int record);
     void RowRemoved(int row);
 
+    int SortedColumn() const { return SortColumn; }
+    Qt::SortOrder SortedOrder() const { return SortOrder; }
+    // Whether the rows still stand in the sort order: an added or edited row
+    // may not, until the next sort or refill.
+    bool InOrder() const { return Ordered; }
+
 private:
     void SortRows();
+    // Whether row `row` stands in order with its neighbours.
+    bool InPlace(int row) const;
 
     const vedaris::OpenDocument& Doc;
     std::unique_ptr<vedaris::GridCells> Cells;
     std::vector<int> Order;
     int SortColumn = 0;
     Qt::SortOrder SortOrder = Qt::AscendingOrder;
+    bool Ordered = true;
 };
 
 } // namespace vedaris::ui

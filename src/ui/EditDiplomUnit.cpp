@@ -27,6 +27,10 @@ QComboBox* Combo(QWidget* parent, const char* name, bool editable)
     box->setObjectName(QString::fromLatin1(name));
     box->setEditable(editable);
     box->setInsertPolicy(QComboBox::NoInsert);
+    // The lists drop down, but nothing is completed behind the clerk's back:
+    // "201" stays "201", not the first year that begins with it.
+    if (editable)
+        box->setCompleter(nullptr);
     box->setMaxVisibleItems(20);
     box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     box->setMinimumContentsLength(20);
@@ -41,6 +45,12 @@ QLineEdit* Edit(QWidget* parent, const char* name)
 }
 
 bool IsEnter(const QKeyEvent* k) { return k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter; }
+
+// The length of an edit's text once `typed` replaces its selection.
+qsizetype LengthAfterKey(const QLineEdit* edit, const QString& typed)
+{
+    return edit->text().size() - edit->selectedText().size() + typed.size();
+}
 
 } // namespace
 
@@ -282,11 +292,9 @@ void TEditDiplomForm::AddDiplomButtonClick()
 {
     RecordEntry e = Entry();
     const EntryCheck check = CheckRecordEntry(e, Origin, Document);
-    // The series and number are shown as the checks normalised them, even on a refusal.
+    // The series is shown upper-cased, even on a refusal.
     if (DSeria_Edit->text() != e.Ser)
         DSeria_Edit->setText(e.Ser);
-    if (DNum_Edit->text() != e.Num)
-        DNum_Edit->setText(e.Num);
     if (check.Accepted) {
         accept();
         return;
@@ -365,8 +373,10 @@ bool TEditDiplomForm::eventFilter(QObject* watched, QEvent* event)
         if (field == AddDiplomButton) {
             AddDiplomButton->click();
         } else {
+            // Arriving by Enter selects the whole text as arriving by Tab does,
+            // so what the clerk types next replaces it.
             const qsizetype at = EnterOrder.indexOf(field);
-            EnterOrder[at + 1]->setFocus();
+            EnterOrder[at + 1]->setFocus(Qt::TabFocusReason);
         }
         return true;
     }
@@ -378,10 +388,10 @@ bool TEditDiplomForm::eventFilter(QObject* watched, QEvent* event)
             if (NameKeyFilter(c).isNull())
                 return true;
     } else if (field == DSeria_Edit) {
-        if (DSeria_Edit->text().size() >= 6)
+        if (LengthAfterKey(DSeria_Edit, typed) > 6)
             return true;
     } else if (field == DNum_Edit) {
-        if (DNum_Edit->text().size() >= 7)
+        if (LengthAfterKey(DNum_Edit, typed) > 7)
             return true;
         for (QChar c : typed)
             if (c < u'0' || c > u'9')

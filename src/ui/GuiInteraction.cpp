@@ -6,6 +6,8 @@
 #include "util/ShellOpen.h"
 
 #include <QApplication>
+
+#include <algorithm>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -25,13 +27,15 @@ void ShowBox(QWidget* parent, QMessageBox::Icon icon, const QString& text)
     box.exec();
 }
 
-void RememberFolder(const QString& file)
-{
-    if (!file.isEmpty())
-        QDir::setCurrent(QFileInfo(file).absolutePath());
-}
-
 } // namespace
+
+void GuiInteraction::RememberFolder(const QString& file)
+{
+    if (file.isEmpty())
+        return;
+    ChosenFolder = QFileInfo(file).absolutePath();
+    QDir::setCurrent(ChosenFolder);
+}
 
 GuiInteraction::GuiInteraction(QWidget* parent) : Parent(parent)
 {
@@ -80,20 +84,39 @@ void GuiInteraction::ShowError(const QString& text)
     ShowBox(Parent, QMessageBox::Critical, text);
 }
 
-bool GuiInteraction::AskYesNo(const QString& text)
+bool GuiInteraction::AskYesNo(const QString& text, bool defaultYes)
 {
     WaitAside aside(Wait);
     return QMessageBox::question(Parent, QStringLiteral("Ведарис"), text, QMessageBox::Yes | QMessageBox::No,
-                                 QMessageBox::Yes) == QMessageBox::Yes;
+                                 defaultYes ? QMessageBox::Yes : QMessageBox::No) == QMessageBox::Yes;
+}
+
+UserInteraction::Answer GuiInteraction::AskYesNoCancel(const QString& text)
+{
+    WaitAside aside(Wait);
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Ведарис"), text,
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, Parent);
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::Cancel); // Esc and the close box keep everything as it is
+    switch (box.exec()) {
+    case QMessageBox::Yes: return Answer::Yes;
+    case QMessageBox::No: return Answer::No;
+    default: return Answer::Cancel;
+    }
 }
 
 std::optional<QString> GuiInteraction::InputText(const QString& caption, const QString& prompt, const QString& initial)
 {
-    bool ok = false;
-    const QString text = QInputDialog::getText(Parent, caption, prompt, QLineEdit::Normal, initial, &ok);
-    if (!ok)
+    QInputDialog dialog(Parent);
+    dialog.setWindowTitle(caption);
+    dialog.setLabelText(prompt);
+    dialog.setTextValue(initial);
+    // Wide enough for the caption in the title bar and a long file name.
+    const int captionWidth = dialog.fontMetrics().horizontalAdvance(caption) + 160;
+    dialog.setMinimumWidth(std::max(420, captionWidth));
+    if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
-    return text;
+    return dialog.textValue();
 }
 
 QString GuiInteraction::OpenFileName(const QString& caption, const QString& filter)
@@ -150,7 +173,9 @@ void GuiInteraction::HideWait()
 
 void GuiInteraction::ShellOpen(const QString& path, const QString& parameters)
 {
-    vedaris::ShellOpen(path, parameters);
+    if (!vedaris::ShellOpen(path, parameters))
+        ShowMessage(QStringLiteral("Система не смогла открыть файл \"%1\": нет программы для его просмотра. "
+                                   "Откройте файл вручную.").arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath())));
 }
 
 bool GuiInteraction::EditSchoolAttributes(vedaris::Classifiers& classifiers)

@@ -20,7 +20,9 @@ public:
 
     void ShowMessage(const QString& text) override;
     void ShowError(const QString& text) override;
-    bool AskYesNo(const QString& text) override;
+    bool AskYesNo(const QString& text, bool defaultYes = true) override;
+    Answer AskYesNoCancel(const QString& text) override;
+    QString LastChosenFolder() const override { return ChosenFolder; }
     std::optional<QString> InputText(const QString& caption, const QString& prompt, const QString& initial) override;
     QString OpenFileName(const QString& caption, const QString& filter) override;
     QStringList OpenFileNames(const QString& caption, const QString& filter) override;
@@ -34,11 +36,13 @@ public:
 
 private:
     void LetWindowSystemRun();
+    void RememberFolder(const QString& file);
 
     QPointer<QWidget> Parent;
     // Owned by the main window once there is one; the pointer clears itself when it goes.
     QPointer<TWaitForm> Wait;
     QElapsedTimer SinceTurn;
+    QString ChosenFolder;
 };
 
 } // namespace vedaris::ui

@@ -34,7 +34,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QKeyEvent>
 #include <QScreen>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTableView>
@@ -71,8 +73,8 @@ const QString OpenFilter = QStringLiteral("Ведарис (*.diplom);;Файлы
 } // namespace
 
 TMainForm::TMainForm(Classifiers& classifiers, const ColumnVisibility& columns, UserInteraction& ui,
-                     const QString& programFolder, QWidget* parent)
-    : QMainWindow(parent), C(classifiers), Ui(ui), ProgramFolder(programFolder)
+                     const QString& documentsFolder, QWidget* parent)
+    : QMainWindow(parent), C(classifiers), Ui(ui), DocumentsFolder(documentsFolder)
 {
     setObjectName(QStringLiteral("MainForm"));
     ExecDialog = [](QDialog& d) { return d.exec(); };
@@ -86,33 +88,47 @@ TMainForm::TMainForm(Classifiers& classifiers, const ColumnVisibility& columns, 
         m->setObjectName(QString::fromLatin1(name));
         return m;
     };
-    QMenu* nastr = topMenu("NastrIt", QStringLiteral("Настройки"));
-    MenuItem(nastr, "SchoolIt", QStringLiteral("Учреждение образования"), &TMainForm::SchoolItClick);
-    MenuItem(nastr, "N3", QStringLiteral("Специальности и квалификации"), &TMainForm::N3Click);
-    QMenu* file = topMenu("FileIt", QStringLiteral("Файл"));
-    MenuItem(file, "NewIt", QStringLiteral("Новый"), &TMainForm::NewFileButtonClick)->setShortcut(QKeySequence::New);
-    MenuItem(file, "OpenIt", QStringLiteral("Открыть"), &TMainForm::OpenFileButtonClick)->setShortcut(QKeySequence::Open);
-    MenuItem(file, "ImportFromDBDF", QStringLiteral("Импорт данных из kmFL"), &TMainForm::ImportFromDBDFClick)->setVisible(false);
-    MenuItem(file, "SaveIt", QStringLiteral("Сохранить"), &TMainForm::SaveFileButtonClick)->setShortcut(QKeySequence::Save);
-    MenuItem(file, "CloseIt", QStringLiteral("Закрыть"), &TMainForm::CloseItButtonClick)->setShortcut(QKeySequence::Close);
+    // Every menu and item has its underlined letter: Alt+letter, or F10 and the arrows.
+    QMenu* nastr = topMenu("NastrIt", QStringLiteral("&Настройки"));
+    MenuItem(nastr, "SchoolIt", QStringLiteral("&Учреждение образования"), &TMainForm::SchoolItClick);
+    MenuItem(nastr, "N3", QStringLiteral("&Специальности и квалификации"), &TMainForm::N3Click);
+    QMenu* file = topMenu("FileIt", QStringLiteral("&Файл"));
+    MenuItem(file, "NewIt", QStringLiteral("&Новый"), &TMainForm::NewFileButtonClick)->setShortcut(QKeySequence::New);
+    MenuItem(file, "OpenIt", QStringLiteral("&Открыть"), &TMainForm::OpenFileButtonClick)->setShortcut(QKeySequence::Open);
+    MenuItem(file, "ImportFromDBDF", QStringLiteral("&Импорт данных из kmFL"), &TMainForm::ImportFromDBDFClick)->setVisible(false);
+    MenuItem(file, "SaveIt", QStringLiteral("&Сохранить"), &TMainForm::SaveFileButtonClick)->setShortcut(QKeySequence::Save);
+    MenuItem(file, "CloseIt", QStringLiteral("&Закрыть"), &TMainForm::CloseItButtonClick)->setShortcut(QKeySequence::Close);
     file->addSeparator()->setObjectName(QStringLiteral("N16"));
-    MenuItem(file, "PreviewIt", QStringLiteral("Предварительный просмотр"), nullptr)->setVisible(false);
-    MenuItem(file, "PrintIt", QStringLiteral("Печать"), nullptr)->setVisible(false);
+    MenuItem(file, "PreviewIt", QStringLiteral("&Предварительный просмотр"), nullptr)->setVisible(false);
+    MenuItem(file, "PrintIt", QStringLiteral("Пе&чать"), nullptr)->setVisible(false);
     QAction* n8 = file->addSeparator();
     n8->setObjectName(QStringLiteral("N8"));
     n8->setVisible(false);
-    MenuItem(file, "ExitIt", QStringLiteral("Выход"), &TMainForm::CloseButtonClick)->setShortcut(QKeySequence::Quit);
-    QMenu* format = topMenu("FormatIt", QStringLiteral("Формирование"));
-    MenuItem(format, "AddIt", QStringLiteral("Добавить"), &TMainForm::AddRecordButtonClick)->setShortcut(Qt::Key_Insert);
-    MenuItem(format, "EditIt", QStringLiteral("Исправить"), &TMainForm::EditButtonClick)->setShortcut(Qt::Key_F2);
-    MenuItem(format, "DelIt", QStringLiteral("Удалить"), &TMainForm::DeleteRecordButtonClick)->setShortcut(QKeySequence::Delete);
-    QMenu* servis = topMenu("ServisIt", QStringLiteral("Сервис"));
-    MenuItem(servis, "StatIt", QStringLiteral("Статистика"), &TMainForm::FileStatisticButtonClick);
-    MenuItem(servis, "ContactIt", QStringLiteral("Объединение файлов"), &TMainForm::ContactFilesButtonClick);
-    MenuItem(servis, "Export_to_XML", QStringLiteral("Экспорт в XML"), &TMainForm::Export_to_XMLClick);
-    QMenu* help = topMenu("HelpIt", QStringLiteral("Справка"));
-    MenuItem(help, "AboutIt", QStringLiteral("О программе"), &TMainForm::AboutItClick);
-    MenuItem(help, "N2", QStringLiteral("Помощь"), &TMainForm::N2Click)->setShortcut(QKeySequence::HelpContents);
+    MenuItem(file, "ExitIt", QStringLiteral("&Выход"), &TMainForm::CloseButtonClick)->setShortcut(QKeySequence::Quit);
+    QMenu* format = topMenu("FormatIt", QStringLiteral("Ф&ормирование"));
+    // Ins, F2 and Del belong to the grid: typed in the search box they stay keys of the text.
+    const auto gridShortcut = [this](QAction* a, const QKeySequence& key) {
+        a->setShortcut(key);
+        a->setShortcutContext(Qt::WidgetShortcut);
+        TreeList1->addAction(a);
+    };
+    TreeList1 = new QTableView(this);
+    gridShortcut(MenuItem(format, "AddIt", QStringLiteral("&Добавить"), &TMainForm::AddRecordButtonClick), Qt::Key_Insert);
+    gridShortcut(MenuItem(format, "EditIt", QStringLiteral("&Исправить"), &TMainForm::EditButtonClick), Qt::Key_F2);
+    gridShortcut(MenuItem(format, "DelIt", QStringLiteral("&Удалить"), &TMainForm::DeleteRecordButtonClick), QKeySequence::Delete);
+    QMenu* servis = topMenu("ServisIt", QStringLiteral("С&ервис"));
+    MenuItem(servis, "StatIt", QStringLiteral("&Статистика"), &TMainForm::FileStatisticButtonClick);
+    MenuItem(servis, "ContactIt", QStringLiteral("&Объединение файлов"), &TMainForm::ContactFilesButtonClick);
+    MenuItem(servis, "Export_to_XML", QStringLiteral("&Экспорт в XML"), &TMainForm::Export_to_XMLClick);
+    QMenu* help = topMenu("HelpIt", QStringLiteral("&Справка"));
+    MenuItem(help, "AboutIt", QStringLiteral("&О программе"), &TMainForm::AboutItClick);
+    MenuItem(help, "N2", QStringLiteral("&Помощь"), &TMainForm::N2Click)->setShortcut(QKeySequence::HelpContents);
+    auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    connect(f10, &QShortcut::activated, this, [this] {
+        QMenuBar* bar = menuBar();
+        bar->setFocus(Qt::ShortcutFocusReason);
+        bar->setActiveAction(bar->actions().value(0));
+    });
 
     // Tool bar.
     ToolBar1 = addToolBar(QStringLiteral("ToolBar1"));
@@ -156,7 +172,6 @@ TMainForm::TMainForm(Classifiers& classifiers, const ColumnVisibility& columns, 
     ToolBar1->addSeparator();
 
     // The grid.
-    TreeList1 = new QTableView(this);
     TreeList1->setObjectName(QStringLiteral("TreeList1"));
     GridModel = new DiplomTableModel(Doc, C, this);
     GridModel->Progress = [this](int position) { Ui.SetProgress(position); };
@@ -174,11 +189,23 @@ TMainForm::TMainForm(Classifiers& classifiers, const ColumnVisibility& columns, 
     header->setHighlightSections(false);
     header->setSortIndicatorShown(true);
     header->setSortIndicator(0, Qt::AscendingOrder);
+    // Each header text shows whole, with room for the sort mark.
     const int widths[16] = {80, 160, 200, 110, 90, 110, 50, 55, 80, 55, 70, 110, 200, 160, 90, 260};
-    for (int i = 0; i < 16; ++i)
-        header->resizeSection(i, widths[i]);
+    const QFontMetrics headerFont(header->font());
+    const int chrome = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header)
+        + header->style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, header) + 16;
+    for (int i = 0; i < 16; ++i) {
+        const QString caption = GridModel->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
+        header->resizeSection(i, std::max(widths[i], headerFont.horizontalAdvance(caption) + chrome));
+    }
     connect(header, &QHeaderView::sortIndicatorChanged, this, [this](int column, Qt::SortOrder order) {
-        RunCommand([&] { SortingLarge(QStringLiteral("Сортировка..."), [&] { GridModel->sort(column, order); }); });
+        RunCommand([&] {
+            SortingLarge(QStringLiteral("Сортировка..."), [&] { GridModel->sort(column, order); });
+            TreeList1->horizontalHeader()->setSortIndicatorShown(true);
+            const QModelIndex current = TreeList1->currentIndex();
+            if (current.isValid())
+                TreeList1->scrollTo(current);
+        });
     });
     TreeList1->setContextMenuPolicy(Qt::CustomContextMenu);
     auto* popup = new QMenu(this);
@@ -188,7 +215,16 @@ TMainForm::TMainForm(Classifiers& classifiers, const ColumnVisibility& columns, 
     connect(columnsItem, &QAction::triggered, this, &TMainForm::ColumnViewOptionsClick);
     connect(TreeList1, &QWidget::customContextMenuRequested, this,
             [this, popup](const QPoint& pos) { popup->popup(TreeList1->viewport()->mapToGlobal(pos)); });
+    header->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(header, &QWidget::customContextMenuRequested, this,
+            [header, popup](const QPoint& pos) { popup->popup(header->mapToGlobal(pos)); });
     connect(TreeList1->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &TMainForm::TreeList1ChangeNode);
+    // Double-click or Enter on a row corrects it.
+    connect(TreeList1, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (index.isValid())
+            EditButtonClick();
+    });
+    TreeList1->installEventFilter(this);
     setCentralWidget(TreeList1);
 
     // Status bar.
@@ -202,6 +238,9 @@ TMainForm::TMainForm(Classifiers& classifiers, const ColumnVisibility& columns, 
     StatusPanel1->setMinimumWidth(180);
     status->addWidget(StatusPanel0);
     status->addWidget(StatusPanel1);
+    StatusMessage = new QLabel(this);
+    StatusMessage->setObjectName(QStringLiteral("StatusMessage"));
+    status->addWidget(StatusMessage, 1);
 
     // The record editor lives for the whole run, so its fields carry over between records.
     EditDiplomForm = new TEditDiplomForm(C, Ui, this);
@@ -295,6 +334,7 @@ bool TMainForm::RunCommand(const std::function<void()>& command)
     Busy = false;
     UpdateCaption();
     ShowActiveButton();
+    TreeList1->setFocus();
     return ok;
 }
 
@@ -312,17 +352,51 @@ void TMainForm::SortingLarge(const QString& waitText, const std::function<void()
     sort();
 }
 
-void TMainForm::DrawDiplomsList_dotDiplot(const QString& waitText)
+void TMainForm::DrawDiplomsList_dotDiplot(const QString& waitText, int focusRecord)
 {
     SortingLarge(waitText, [&] { GridModel->Refill(); });
+    TreeList1->horizontalHeader()->setSortIndicatorShown(true);
     StatusPanel0->setText(RecordCountText(Doc));
+    // The record that had the focus keeps it; otherwise the first row, so Edit
+    // and Delete act at once.
+    if (GridModel->rowCount() > 0) {
+        const int row = focusRecord >= 0 && focusRecord < Doc.DiplomList.size() ? GridModel->RowOfRecord(focusRecord) : 0;
+        const QModelIndex index = GridModel->index(std::max(row, 0), std::max(0, TreeList1->horizontalHeader()->logicalIndexAt(0)));
+        TreeList1->setCurrentIndex(index);
+        TreeList1->scrollTo(index);
+    }
     TreeList1ChangeNode();
 }
 
 void TMainForm::TreeList1ChangeNode()
 {
     const QModelIndex current = TreeList1->selectionModel()->currentIndex();
-    StatusPanel1->setText(QStringLiteral("Выбрана запись ") + QString::number(current.isValid() ? current.row() + 1 : 1));
+    StatusPanel1->setText(current.isValid() ? QStringLiteral("Выбрана запись ") + QString::number(current.row() + 1) : QString());
+}
+
+void TMainForm::AfterRowChange()
+{
+    StatusPanel0->setText(QStringLiteral("Записей: ") + QString::number(Doc.DiplomList.size()));
+    TreeList1->horizontalHeader()->setSortIndicatorShown(GridModel->InOrder());
+    const QModelIndex current = TreeList1->selectionModel()->currentIndex();
+    if (current.isValid())
+        TreeList1->scrollTo(current);
+    TreeList1ChangeNode();
+    ShowActiveButton();
+    TreeList1->setFocus();
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == TreeList1 && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() == Qt::NoModifier
+            && TreeList1->currentIndex().isValid()) {
+            EditButtonClick();
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 ColumnVisibility TMainForm::VisibleColumns() const
@@ -341,18 +415,24 @@ void TMainForm::ApplyColumns(const ColumnVisibility& columns)
 
 void TMainForm::NewFileButtonClick()
 {
-    RunFileCommand([&] { NewDocument(Doc, C, Ui, ProgramFolder); });
+    // The folder of the last file dialog, the documents folder before that:
+    // never beside the program, which an installed program cannot write to.
+    const QString chosen = Ui.LastChosenFolder();
+    RunFileCommand([&] { NewDocument(Doc, C, Ui, chosen.isEmpty() ? DocumentsFolder : chosen); });
 }
 
 bool TMainForm::RunFileCommand(const std::function<void()>& command, const QString& waitText)
 {
     return RunCommand([&] {
-        // The grid shows the document as the command left it, even when it failed.
+        // The grid shows the document as the command left it, even when it
+        // failed; a record of the same document keeps the focus.
         struct Refresh {
             TMainForm* F;
             const QString& Text;
-            ~Refresh() { F->DrawDiplomsList_dotDiplot(Text); }
-        } refresh{this, waitText};
+            bool WasOpen;
+            int Focused;
+            ~Refresh() { F->DrawDiplomsList_dotDiplot(Text, WasOpen && F->Doc.IsOpen() ? Focused : -1); }
+        } refresh{this, waitText, Doc.IsOpen(), FocusedRecord()};
         command();
     });
 }
@@ -382,8 +462,9 @@ void TMainForm::CloseItButtonClick()
 
 void TMainForm::closeEvent(QCloseEvent* event)
 {
-    // A failed save on the way out keeps the window and the changes.
-    if (Busy || !RunFileCommand([&] { CloseDocument(Doc, C, Ui); })) {
+    // A failed save on the way out, or "Отмена", keeps the window and the changes.
+    bool closed = false;
+    if (Busy || !RunFileCommand([&] { closed = CloseDocument(Doc, C, Ui); }) || !closed) {
         event->ignore();
         return;
     }
@@ -412,12 +493,9 @@ void TMainForm::AddRecordButtonClick()
             break;
         AppendRecord(Doc, EditDiplomForm->RecordLine(school));
         GridModel->RecordAppended();
-        const QModelIndex current = TreeList1->selectionModel()->currentIndex();
-        if (current.isValid())
-            TreeList1->scrollTo(current);
-        StatusPanel0->setText(QStringLiteral("Записей: ") + QString::number(Doc.DiplomList.size()));
-        ShowActiveButton();
+        AfterRowChange();
     }
+    TreeList1->setFocus();
 }
 
 void TMainForm::EditButtonClick()
@@ -434,9 +512,9 @@ void TMainForm::EditButtonClick()
         // The institution of an edited record stays the one it was issued by.
         ReplaceRecord(Doc, record, EditDiplomForm->RecordLine(SplitRecord(line)[School]));
         GridModel->RecordChanged(record);
-        TreeList1->scrollTo(TreeList1->selectionModel()->currentIndex());
     }
     Doc.Modified = true;
+    AfterRowChange();
 }
 
 void TMainForm::DeleteRecordButtonClick()
@@ -448,14 +526,19 @@ void TMainForm::DeleteRecordButtonClick()
         return;
     DeleteRecord(Doc, GridModel->RecordAt(current.row()));
     GridModel->RowRemoved(current.row());
-    StatusPanel0->setText(QStringLiteral("Записей: ") + QString::number(Doc.DiplomList.size()));
-    ShowActiveButton();
+    AfterRowChange();
 }
 
 void TMainForm::ContactFilesButtonClick()
 {
     // The open document, its grid and its unsaved changes stay as they are.
-    RunCommand([&] { MergeCommand(C, Ui); });
+    RunCommand([&] {
+        const MergeOutcome outcome = MergeCommand(C, Ui);
+        if (outcome.Written)
+            Ui.ShowMessage(QStringLiteral("Файлы объединены: в файл \"%1\" записано записей: %2.")
+                               .arg(QDir::toNativeSeparators(outcome.ResultPath))
+                               .arg(outcome.Records));
+    });
 }
 
 void TMainForm::ImportFromDBDFClick()
@@ -471,6 +554,7 @@ void TMainForm::N3Click()
     // The record editor offers the new lists at once.
     connect(&form, &TSpecOptionsForm::SpecListStored, EditDiplomForm, &TEditDiplomForm::InitVariables);
     ExecDialog(form);
+    TreeList1->setFocus();
 }
 
 void TMainForm::FileStatisticButtonClick()
@@ -493,12 +577,27 @@ void TMainForm::Export_to_XMLClick()
 
 void TMainForm::SearchButtonClick()
 {
-    if (!Doc.IsOpen() || GridModel->rowCount() == 0)
+    if (!Doc.IsOpen() || GridModel->rowCount() == 0 || Busy)
         return;
     const ColumnVisibility shown = VisibleColumns();
     const QString wanted = Edit1->text().toLower();
-    const auto row = SearchRows(GridModel->rowCount(), wanted, [&](int r) { return GridModel->RowHolds(r, shown, wanted); },
-                                SearchStartRow);
+    std::optional<int> row;
+    RunCommand([&] {
+        // A large document takes a moment: the wait window tells so and the
+        // windows keep being painted.
+        const int rows = GridModel->rowCount();
+        std::optional<WaitWindow> wait;
+        if (rows >= 50000)
+            wait.emplace(Ui, QStringLiteral("Поиск..."));
+        int looked = 0;
+        row = SearchRows(rows, wanted, [&](int r) {
+            if ((++looked & 4095) == 0)
+                Ui.SetProgress(ProgressPosition(std::min(looked, rows), rows));
+            return GridModel->RowHolds(r, shown, wanted);
+        }, SearchStartRow);
+    });
+    StatusMessage->setText(row || wanted.isEmpty() ? QString()
+                                                   : QStringLiteral("Текст \"%1\" не найден").arg(Edit1->text()));
     if (!row)
         return;
     // The first column the user sees, wherever it was dragged.
@@ -514,6 +613,7 @@ void TMainForm::SchoolItClick()
     TSchoolLevelForm form(C, Ui, this);
     connect(&form, &TSchoolLevelForm::AttributesStored, EditDiplomForm, &TEditDiplomForm::InitVariables);
     ExecDialog(form);
+    TreeList1->setFocus();
 }
 
 void TMainForm::ColumnViewOptionsClick()
@@ -521,12 +621,14 @@ void TMainForm::ColumnViewOptionsClick()
     TColumnOptionsForm form(VisibleColumns(), C.PathOf(QStringLiteral("Columns.xml")), Ui, this);
     if (ExecDialog(form) == QDialog::Accepted)
         ApplyColumns(form.Result());
+    TreeList1->setFocus();
 }
 
 void TMainForm::AboutItClick()
 {
     TAboutForm about(this);
     ExecDialog(about);
+    TreeList1->setFocus();
 }
 
 void TMainForm::N2Click()

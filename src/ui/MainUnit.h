@@ -28,7 +28,7 @@ class TMainForm : public QMainWindow {
     Q_OBJECT
 public:
     TMainForm(vedaris::Classifiers& classifiers, const vedaris::ColumnVisibility& columns, vedaris::UserInteraction& ui,
-              const QString& programFolder, QWidget* parent = nullptr);
+              const QString& documentsFolder, QWidget* parent = nullptr);
     ~TMainForm() override;
 
     // Runs a dialog modally; tests put a scripted runner here.
@@ -43,8 +43,9 @@ public:
 
     void ShowActiveButton();
     // Shows the open document's rows anew (after the register logic filled them).
-    // `waitText` is shown while a large document is sorted.
-    void DrawDiplomsList_dotDiplot(const QString& waitText = QStringLiteral("Перерисовка..."));
+    // `waitText` is shown while a large document is sorted; `focusRecord` (a
+    // DiplomList position) gets the focus, the first row when it is -1.
+    void DrawDiplomsList_dotDiplot(const QString& waitText = QStringLiteral("Перерисовка..."), int focusRecord = -1);
 
 public slots:
     void NewFileButtonClick();
@@ -70,6 +71,7 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Runs one command: the others are disabled while it runs, a failure is shown
@@ -78,6 +80,8 @@ private:
     // A command that changes the open document; the grid is refilled after it.
     bool RunFileCommand(const std::function<void()>& command, const QString& waitText = QStringLiteral("Перерисовка..."));
     void SetBusy(bool busy);
+    // After a row was added, changed or removed: panels, sort mark, focus.
+    void AfterRowChange();
     void ApplyColumns(const vedaris::ColumnVisibility& columns);
     void UpdateCaption();
     void SortingLarge(const QString& waitText, const std::function<void()>& sort);
@@ -89,7 +93,7 @@ private:
 
     vedaris::Classifiers& C;
     vedaris::UserInteraction& Ui;
-    QString ProgramFolder;
+    QString DocumentsFolder; // where New creates its file before any file dialog
     vedaris::OpenDocument Doc;
     bool Busy = false;
 
@@ -99,6 +103,7 @@ private:
     QLineEdit* Edit1 = nullptr;
     QLabel* StatusPanel0 = nullptr;
     QLabel* StatusPanel1 = nullptr;
+    QLabel* StatusMessage = nullptr;
     TEditDiplomForm* EditDiplomForm = nullptr;
     QHash<QString, QObject*> Controls; // buttons and menu items by object name
 };

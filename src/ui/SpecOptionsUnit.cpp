@@ -207,6 +207,10 @@ TSpecOptionsForm::TSpecOptionsForm(const vedaris::Classifiers& classifiers, veda
         box->setMaxVisibleItems(20);
         box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
+    // Only an explicit pick (a click, or Enter on an item of the open list)
+    // adds a row: the wheel or the arrows over a closed box would add one per step.
+    ComboBox1->installEventFilter(this);
+    ComboBox2->installEventFilter(this);
     Label1->setBuddy(ComboBox1);
     Label2->setBuddy(ComboBox2);
     auto* choices = new QGridLayout(Panel1);
@@ -387,6 +391,22 @@ bool TSpecOptionsForm::dxTreeList1KeyPress(QChar key)
 
 bool TSpecOptionsForm::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == ComboBox1 || watched == ComboBox2) {
+        auto* box = static_cast<QComboBox*>(watched);
+        if (event->type() == QEvent::Wheel)
+            return true;
+        if (event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            const bool steps = key->key() == Qt::Key_Up || key->key() == Qt::Key_Down || key->key() == Qt::Key_PageUp
+                || key->key() == Qt::Key_PageDown || key->key() == Qt::Key_Home || key->key() == Qt::Key_End;
+            const bool letter = !key->text().isEmpty() && key->text()[0].isPrint() && key->text()[0] != u' ';
+            if ((steps && !(key->modifiers() & Qt::AltModifier)) || letter) {
+                box->showPopup(); // the list opens; Enter on an item picks it
+                return true;
+            }
+        }
+        return QDialog::eventFilter(watched, event);
+    }
     // Keys typed on the grid itself, before a cell editor is open: one the
     // column cannot hold must not open the editor (it would replace the
     // cell's text with nothing).
@@ -453,6 +473,19 @@ void TSpecOptionsForm::Button2Click()
 void TSpecOptionsForm::Button3Click()
 {
     reject();
+}
+
+void TSpecOptionsForm::keyPressEvent(QKeyEvent* event)
+{
+    // Esc would throw away every edit, addition and merge of the working copy:
+    // with changes it asks first. (Esc in a cell being edited only ends that
+    // edit; the cell editor takes it before the dialog sees it.)
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        if (!Spec.Changed() || Ui.AskYesNo(QStringLiteral("Отменить все изменения?"), false))
+            reject();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void TSpecOptionsForm::done(int result)

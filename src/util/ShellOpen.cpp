@@ -6,12 +6,11 @@
 
 namespace vedaris {
 
-void ShellOpen(const QString& path, const QString& parameters)
+bool ShellOpen(const QString& path, const QString& parameters)
 {
     if (parameters.isEmpty())
-        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-    else
-        QProcess::startDetached(path, {parameters});
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    return QProcess::startDetached(path, {parameters});
 }
 
 } // namespace vedaris
