@@ -296,6 +296,10 @@ private slots:
             << QList<QStringList>{Fields(u"1"_qs, u"3"_qs, u"АБ"_qs, u"1234567"_qs, u"12"_qs),
                                   Fields(u"2"_qs, u"3"_qs, u"АБ"_qs, u"1234567"_qs, u"12"_qs)}
             << QStringList{head, line};
+        QTest::newRow("numbers that differ only by leading zeros")
+            << QList<QStringList>{Fields(u"1"_qs, u"3"_qs, u"АБ"_qs, u"1234567"_qs, u"12"_qs),
+                                  Fields(u"2"_qs, u"3"_qs, u"АБ"_qs, u"001234567"_qs, u"12"_qs)}
+            << QStringList{head, line};
         QTest::newRow("other institution")
             << QList<QStringList>{Fields(u"1"_qs, u"3"_qs, u"АБ"_qs, u"1234567"_qs, u"12"_qs),
                                   Fields(u"2"_qs, u"3"_qs, u"АБ"_qs, u"1234567"_qs, u"9"_qs)}

@@ -112,7 +112,7 @@ private slots:
     {
         ScriptedInteraction ui;
         Import(LegacyFile(Tables() + QStringList{u"~DIP~"_qs, Legacy(u"1"_qs, u"Диплом магистра"_qs, u"АБВ"_qs, u"11111"_qs, u"V1"_qs),
-                                                 Legacy(u"2"_qs, u"Диплом магистра"_qs, u"АБВ"_qs, u"11111"_qs, u"V3"_qs),
+                                                 Legacy(u"2"_qs, u"Диплом магистра"_qs, u"АБВ"_qs, u"011111"_qs, u"V3"_qs),
                                                  Legacy(u"3"_qs, u"Диплом"_qs, u"А"_qs, u"1"_qs, u"V1"_qs)}),
                ui);
         QCOMPARE(ReadAll(P(u"Error.txt"_qs)), W(u"Обнаружены дубликаты\r\nДиплом магистра, серия: АБВ, номер: 11111\r\n"_qs));
@@ -232,7 +232,8 @@ private slots:
             WriteAll(P(u"b.diplom"_qs), Document({Line(Fields(u"1"_qs, u"3"_qs, u"АБ"_qs, u"11111"_qs, u"12"_qs))}));
             sources[1] = P(u"b.diplom"_qs);
         } else {
-            QStringList dip{u"~DIP~"_qs, Legacy(u"2"_qs, u"Диплом"_qs, u"АБ"_qs, u"11111"_qs, u"V3"_qs)};
+            // The same document, its number typed with a leading zero.
+            QStringList dip{u"~DIP~"_qs, Legacy(u"2"_qs, u"Диплом"_qs, u"АБ"_qs, u"011111"_qs, u"V3"_qs)};
             if (second == u"thrice")
                 dip.append(Legacy(u"3"_qs, u"Диплом"_qs, u"АБ"_qs, u"11111"_qs, u"V1"_qs));
             WriteAll(P(u"b.kmFL"_qs), LegacyFile(Tables() + dip));

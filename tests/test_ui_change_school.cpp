@@ -82,6 +82,14 @@ private slots:
         QCOMPARE(form.result(), int(TChangeSchoolForm::Yes));
         QCOMPARE(form.NewSchoolCode, 21); // the last entry of the name wins
 
+        // Esc throws nothing away: only the two buttons end the question.
+        TChangeSchoolForm esc(C);
+        esc.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&esc));
+        QTest::keyClick(&esc, Qt::Key_Escape);
+        QVERIFY(esc.isVisible());
+        QCOMPARE(esc.result(), 0);
+
         TChangeSchoolForm other(C);
         other.findChild<QPushButton*>(u"BreakOperationButton"_qs)->click();
         QCOMPARE(other.result(), int(TChangeSchoolForm::Abort));

@@ -146,6 +146,101 @@ private slots:
         QVERIFY(e.isVisible()); // Enter never closed the dialog
     }
 
+    // A clerk walks the whole form with Enter over the values of the previous
+    // record and types each field anew: every field holds exactly what was typed.
+    void enterWalkOverPrefilledFieldsReplacesThem()
+    {
+        ScriptedInteraction ui;
+        TEditDiplomForm e(C, ui);
+        Type(e, u"10"_qs, u"Петрова"_qs, u"0358519"_qs);
+        e.PasportEdit->setText(u"Не установлен"_qs);
+        e.SName_CB->setCurrentIndex(e.SName_CB->findText(u"Швея"_qs));
+        e.SName_CBSelect(); // pre-fills the specialization
+        e.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&e));
+        e.EduLevel_CB->setFocus();
+        QTest::keyClick(e.EduLevel_CB, Qt::Key_Return);
+        const struct { QWidget* field; QString typed; } walk[] = {
+            {e.RegNo_Edit, u"11"_qs}, {e.F_Edit, u"Сидоров"_qs}, {e.I_Edit, u"Олег"_qs}, {e.O_Edit, u"Олегович"_qs},
+            {e.DSeria_Edit, u"МГ"_qs}, {e.DNum_Edit, u"0842633"_qs}, {e.IssDate_C, QString()},
+            {e.YearBegin_CB, u"2015"_qs}, {e.YearEnd_CB, u"2019"_qs}, {e.PasportEdit, u"3105200A001PB5"_qs},
+            {e.SName_CB, u"Повар"_qs}, {e.Specialization_CB, u"Кондитер"_qs}, {e.Kw_CB, u"201"_qs},
+        };
+        for (const auto& step : walk) {
+            QWidget* focus = QApplication::focusWidget();
+            QVERIFY2(focus == step.field || focus->parentWidget() == step.field, qPrintable(step.field->objectName()));
+            TypeKeys(focus, step.typed);
+            QTest::keyClick(focus, Qt::Key_Return);
+        }
+        QCOMPARE(QApplication::focusWidget(), e.AddDiplomButton);
+        const RecordEntry typed = e.Entry();
+        QCOMPARE((QStringList{typed.RegNum, typed.F, typed.I, typed.O, typed.Ser, typed.Num, typed.Start, typed.Stop,
+                              typed.Pasp, typed.Spec, typed.Spz, typed.Kw}),
+                 (QStringList{u"11"_qs, u"Сидоров"_qs, u"Олег"_qs, u"Олегович"_qs, u"МГ"_qs, u"0842633"_qs, u"2015"_qs,
+                              u"2019"_qs, u"3105200A001PB5"_qs, u"Повар"_qs, u"Кондитер"_qs, u"201"_qs}));
+    }
+
+    void typingOverASelectionAndNoCompletion()
+    {
+        ScriptedInteraction ui;
+        TEditDiplomForm e(C, ui);
+        e.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&e));
+        // A full number, selected, gives way to a new one of seven digits.
+        e.DNum_Edit->setText(u"1234567"_qs);
+        e.DNum_Edit->setFocus();
+        e.DNum_Edit->selectAll();
+        TypeKeys(e.DNum_Edit, u"7654321"_qs);
+        QCOMPARE(e.DNum_Edit->text(), u"7654321"_qs);
+        TypeKeys(e.DNum_Edit, u"9"_qs);
+        QCOMPARE(e.DNum_Edit->text(), u"7654321"_qs); // an eighth digit is still refused
+        e.DSeria_Edit->setText(u"АБВГДЕ"_qs);
+        e.DSeria_Edit->setFocus();
+        e.DSeria_Edit->setSelection(4, 2);
+        TypeKeys(e.DSeria_Edit, u"ЖЗ"_qs);
+        QCOMPARE(e.DSeria_Edit->text(), u"АБВГЖЗ"_qs);
+        // The lists drop down but complete nothing.
+        for (QComboBox* box : {e.YearBegin_CB, e.YearEnd_CB, e.SName_CB, e.Specialization_CB, e.Kw_CB}) {
+            QVERIFY2(!box->completer(), qPrintable(box->objectName()));
+            box->setFocus(Qt::TabFocusReason);
+            TypeKeys(box->lineEdit(), box == e.SName_CB ? u"Шв"_qs : u"201"_qs);
+            QCOMPARE(box->currentText(), box == e.SName_CB ? u"Шв"_qs : u"201"_qs);
+        }
+    }
+
+    void gradeWithAMissingBoundIsExpanded()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(u"Files"_qs));
+        Classifiers c = C;
+        c.FilesFolder = dir.filePath(u"Files/"_qs);
+        WriteAll(c.PathOf(u"spec.xml"_qs), W(u"K1-001~Повар~Повар~3-\r\nK1-002~Швея~Швея~-2\r\nK1-003~Токарь\r\n"_qs));
+        ScriptedInteraction ui;
+        TEditDiplomForm e(c, ui);
+        e.SName_CB->setCurrentIndex(e.SName_CB->findText(u"Повар"_qs));
+        e.SName_CBSelect();
+        QCOMPARE(e.Kw_CB->count(), 4); // 0 to 3, sorted as text
+        QCOMPARE(e.Kw_CB->itemText(3), u"3"_qs);
+        // A line short of separators keeps its text in the grade, which is told.
+        QCOMPARE(e.SName_CB->findText(u"Токарь"_qs), -1);
+        QCOMPARE(ui.Messages.size(), 1);
+        QVERIFY(ui.Messages[0].contains(u"Токарь"_qs));
+    }
+
+    void withoutTheSpecialtyFileTheListsAreEmpty()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(u"Files"_qs));
+        Classifiers c = C;
+        c.FilesFolder = dir.filePath(u"Files/"_qs);
+        ScriptedInteraction ui;
+        TEditDiplomForm e(c, ui);
+        QCOMPARE(e.SName_CB->count(), 0);
+        QCOMPARE(e.Specialization_CB->count(), 0);
+        QCOMPARE(e.Kw_CB->count(), 0);
+        QVERIFY(ui.Messages.isEmpty());
+    }
+
     void addSeriesThenEditAndDelete()
     {
         WriteAll(P(u"a.diplom"_qs), Document({Line(Fields(u"1"_qs, u"3"_qs, u"АБ"_qs, u"54321"_qs, u"12"_qs)),

@@ -138,6 +138,14 @@ private slots:
         QVERIFY(QFile::exists(P(u"b.diplom.temp"_qs)));
         w.Document().DiplomList.append(Line(Fields(u"9"_qs, u"3"_qs, u"ГД"_qs, u"9"_qs, u"12"_qs)));
         w.Document().Modified = true;
+        // "Отмена" (Esc, the close box): the document and its changes stay.
+        ui.CancelQuestions = 2;
+        w.CloseItButtonClick();
+        QVERIFY(!w.close());
+        QCOMPARE(ui.Questions.last(), u"Сохранить файл \"b\" перед закрытием?"_qs);
+        QVERIFY(w.Document().IsOpen() && w.Document().Modified);
+        QCOMPARE(w.Document().DiplomList.size(), 4);
+        QCOMPARE(ReadAll(P(u"b.diplom"_qs)).count("\r\n"), 4);
         ui.YesNoAnswers = {true};
         w.CloseItButtonClick();
         QCOMPARE(ui.Questions.last(), u"Сохранить файл \"b\" перед закрытием?"_qs);
@@ -286,6 +294,8 @@ private slots:
         const QList<QByteArray> before = w.Document().DiplomList;
         w.ContactFilesButtonClick();
         QCOMPARE(ReadAll(P(u"Итог.diplom"_qs)).count("\r\n"), 4);
+        QCOMPARE(ui.Messages.last(), u"Файлы объединены: в файл \""_qs + QDir::toNativeSeparators(P(u"Итог.diplom"_qs))
+                                         + u"\" записано записей: 4."_qs);
         QCOMPARE(w.Document().DiplomList, before);
         QVERIFY(w.Document().Modified);
         QCOMPARE(w.Document().CurrentFileName, P(u"m.diplom"_qs));

@@ -15,6 +15,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 
 using vedaris::ui::TSpecOptionsForm;
 
@@ -402,6 +403,58 @@ private slots:
         QCOMPARE(form.result(), int(QDialog::Rejected));
         QCOMPARE(stored.count(), 0);
         QCOMPARE(ReadAll(C.PathOf(u"spec.xml"_qs)), StoredList);
+    }
+
+    // Esc never throws away work without a word; Esc in a cell ends only that edit.
+    void escapeAsksWhenThereAreChanges()
+    {
+        ScriptedInteraction ui;
+        TSpecOptionsForm unchanged(C, ui);
+        Show(unchanged);
+        QTest::keyClick(Grid(unchanged), Qt::Key_Escape);
+        QVERIFY(!unchanged.isVisible()); // nothing to lose: it closes as before
+        QVERIFY(ui.Questions.isEmpty());
+
+        TSpecOptionsForm form(C, ui);
+        Show(form);
+        ClickCell(form, 0, vedaris::ui::TreeList1Column2);
+        Press(Qt::Key_F2);
+        QVERIFY(CellEditor());
+        Type(u"Новое"_qs);
+        Press(Qt::Key_Escape);
+        QVERIFY(form.isVisible()); // the cell edit ended, the dialog stays
+        QVERIFY(ui.Questions.isEmpty());
+        ui.TextAnswers = {u"Сварщик"_qs};
+        Click(form, "SpeedButton1");
+        ui.YesNoAnswers = {false};
+        Press(Qt::Key_Escape);
+        QVERIFY(form.isVisible());
+        QCOMPARE(ui.Questions.last(), u"Отменить все изменения?"_qs);
+        QCOMPARE(ui.DefaultYes.last(), false);
+        ui.YesNoAnswers = {true};
+        Press(Qt::Key_Escape);
+        QVERIFY(!form.isVisible());
+        QCOMPARE(form.result(), int(QDialog::Rejected));
+        QCOMPARE(ReadAll(C.PathOf(u"spec.xml"_qs)), StoredList);
+    }
+
+    void onlyAnExplicitPickAddsARow()
+    {
+        ScriptedInteraction ui;
+        TSpecOptionsForm form(C, ui);
+        Show(form);
+        auto* box = Child<QComboBox>(form, "ComboBox1");
+        const int rows = Grid(form)->model()->rowCount();
+        QWheelEvent wheel(QPointF(5, 5), box->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        for (int notch = 0; notch < 3; ++notch)
+            QApplication::sendEvent(box, &wheel);
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Down);
+        box->hidePopup();
+        QCOMPARE(Grid(form)->model()->rowCount(), rows);
+        Choose(box, 0);
+        QCOMPARE(Grid(form)->model()->rowCount(), rows + 1);
     }
 
     // An unreadable list is told and leaves the grid empty, a missing one says

@@ -219,6 +219,10 @@ TMainForm::TMainForm(Classifiers& classifiers, const ColumnVisibility& columns, 
     connect(header, &QWidget::customContextMenuRequested, this,
             [header, popup](const QPoint& pos) { popup->popup(header->mapToGlobal(pos)); });
     connect(TreeList1->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &TMainForm::TreeList1ChangeNode);
+    // Rows that move or go tell the panel too: the focused row's position changed.
+    connect(GridModel, &QAbstractItemModel::layoutChanged, this, &TMainForm::TreeList1ChangeNode);
+    connect(GridModel, &QAbstractItemModel::rowsRemoved, this, &TMainForm::TreeList1ChangeNode);
+    connect(GridModel, &QAbstractItemModel::rowsInserted, this, &TMainForm::TreeList1ChangeNode);
     // Double-click or Enter on a row corrects it.
     connect(TreeList1, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
         if (index.isValid())
