@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <functional>
 
 // Answers the program's questions from a script and records everything shown.
@@ -58,13 +59,22 @@ public:
         Questions.append(caption + u'|' + filter);
         return FileAnswers.isEmpty() ? QStringList() : FileAnswers.takeFirst();
     }
+    int WaitDepth = 0;
+    int WaitWindowsShown = 0; // outermost ShowWait calls: each a window of its own
     void ShowWait(const QString& text) override
     {
+        if (WaitDepth++ == 0)
+            ++WaitWindowsShown;
         WaitTexts.append(text);
         WaitShown = true;
     }
+    void SetWaitText(const QString& text) override { WaitTexts.append(text); }
     void SetProgress(int position) override { Progress.append(position); }
-    void HideWait() override { WaitShown = false; }
+    void HideWait() override
+    {
+        WaitDepth = std::max(0, WaitDepth - 1);
+        WaitShown = WaitDepth > 0;
+    }
     void ShellOpen(const QString& path, const QString& parameters) override
     {
         Opened.append(parameters.isEmpty() ? path : path + u' ' + parameters);

@@ -9,10 +9,41 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace vedaris;
+
+namespace {
+
+// A disk that fills up after `room` bytes, as a full disk does: writes fail
+// with the system's reason, the bytes before them seem to go through.
+class FillingSaveFile : public QSaveFile {
+public:
+    FillingSaveFile(const QString& path, qint64 room) : QSaveFile(path), Room(room) {}
+
+protected:
+    qint64 writeData(const char* data, qint64 len) override
+    {
+        if (len > Room) {
+            setErrorString(QStringLiteral("No space left on device"));
+            return -1;
+        }
+        Room -= len;
+        return QSaveFile::writeData(data, len);
+    }
+
+private:
+    qint64 Room;
+};
+
+SaveFileOpener FullDiskAfter(qint64 room)
+{
+    return [room](const QString& path) { return std::make_unique<FillingSaveFile>(path, room); };
+}
+
+} // namespace
 
 
 class TestDocument : public QObject {
@@ -194,6 +225,53 @@ private slots:
         QVERIFY(!QFile::exists(P(u"c.kmFL"_qs)));
         QCOMPARE(ReadAll(P(u"c.kmFL.temp"_qs)), QByteArray("legacy"));
         QCOMPARE(ReadAll(P(u"c.diplom"_qs)), Document(doc.DiplomList));
+    }
+
+    // The disk fills while the cleaned records are written: the document in
+    // memory, the file and its ".temp" copy are exactly as before the command.
+    void saveOnAFullDiskChangesNothing_data()
+    {
+        QTest::addColumn<qint64>("room");
+        QTest::newRow("nothing fits") << qint64(0);
+        QTest::newRow("part of the records fit") << qint64(4000);
+        QTest::newRow("several MiB fit") << qint64(3 << 20);
+    }
+    void saveOnAFullDiskChangesNothing()
+    {
+        QFETCH(qint64, room);
+        QList<QByteArray> records;
+        for (int i = 0; i < 40000; ++i) {
+            QStringList f = Fields(QString::number(i), u"3"_qs, u"АБ"_qs, QString::number(100000 + i), u"12"_qs);
+            f[F] = u"  иванов "_qs; // the check would clean it
+            records.append(Line(f));
+        }
+        const QByteArray onDisk = Document(records.mid(0, 10));
+        WriteAll(P(u"f.diplom"_qs), onDisk);
+        WriteAll(P(u"f.diplom.temp"_qs), "first state");
+        OpenDocument doc = DocumentAt(P(u"f.diplom"_qs), records);
+        doc.DocKeys = {"k"};
+        doc.Modified = true;
+        ScriptedInteraction ui;
+        try {
+            SaveDocument(doc, C, ui, FullDiskAfter(room));
+            QFAIL("the save reported success");
+        } catch (const VedarisError& e) {
+            QVERIFY2(e.message().contains(u"No space left on device"_qs), qPrintable(e.message()));
+            QVERIFY(e.message().contains(QDir::toNativeSeparators(P(u"f.diplom"_qs))));
+        }
+        QCOMPARE(doc.DiplomList, records);
+        QCOMPARE(doc.DocKeys, QList<QByteArray>{"k"});
+        QVERIFY(doc.Modified);
+        QCOMPARE(doc.CurrentFileName, P(u"f.diplom"_qs));
+        QCOMPARE(ReadAll(P(u"f.diplom"_qs)), onDisk);
+        QCOMPARE(ReadAll(P(u"f.diplom.temp"_qs)), QByteArray("first state"));
+        QVERIFY(!ui.Messages.contains(u"Файл \""_qs + QDir::toNativeSeparators(P(u"f.diplom"_qs)) + u"\" сохранен"_qs));
+        QVERIFY(!ui.WaitShown);
+        QCOMPARE(ui.WaitWindowsShown, 1); // the check inside the save shows no window of its own
+        // With room on the disk the same save goes through.
+        SaveDocument(doc, C, ui);
+        QVERIFY(!doc.Modified);
+        QCOMPARE(SplitRecordTexts(doc.DiplomList[0])[F], u"иванов"_qs); // cleaned of its blanks
     }
 
     void failedSaveChangesNothing()

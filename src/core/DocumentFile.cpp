@@ -135,7 +135,16 @@ QString SaveTargetOf(const QString& currentFileName)
     return info.dir().filePath(FileNameNoExt(currentFileName) + QStringLiteral(".diplom"));
 }
 
-FillReport SaveDocument(OpenDocument& doc, const Classifiers& c, UserInteraction& ui)
+// A copy the user can go back to; a save never goes on without it.
+static void CopyOrThrow(const QString& from, const QString& to)
+{
+    QFile file(from);
+    if (!file.copy(to))
+        throw VedarisError(QStringLiteral("Файл не сохранен: не удалось сделать копию \"%1\" (%2).")
+                               .arg(QDir::toNativeSeparators(to), SystemReason(file.errorString())));
+}
+
+FillReport SaveDocument(OpenDocument& doc, const Classifiers& c, UserInteraction& ui, const SaveFileOpener& open)
 {
     const QString source = doc.CurrentFileName;
     const QString target = SaveTargetOf(source);
@@ -146,30 +155,39 @@ FillReport SaveDocument(OpenDocument& doc, const Classifiers& c, UserInteraction
     // complete the document itself stays on disk as it was.
     const QString backup = target + QStringLiteral(".temp");
     if (QFileInfo::exists(target) && !QFileInfo::exists(backup))
-        QFile::copy(target, backup);
+        CopyOrThrow(target, backup);
     else if (target != source && QFileInfo::exists(target))
-        QFile::copy(target, FreeCopyName(target)); // another register of that name is never lost
+        CopyOrThrow(target, FreeCopyName(target)); // another register of that name is never lost
 
-    TextFileWriter out(target);
-    out.WriteLine(DiplomHeader());
+    // The check cleans a copy of the document; it takes the place of the open
+    // one only once the file is safely written, so a failed save changes nothing.
+    OpenDocument saved = doc;
     FillReport report;
     {
         WaitWindow wait(ui, QStringLiteral("Выполняется сохранение файла"));
-        report = ErrorCheck(doc, c, ui);
-        const qsizetype n = doc.DiplomList.size();
+        TextFileWriter out(target, open(target));
+        out.WriteLine(DiplomHeader());
+        report = ErrorCheck(saved, c, ui);
+        const qsizetype n = saved.DiplomList.size();
         for (qsizetype i = 0; i < n; ++i) {
-            out.WriteLine(doc.DiplomList[i]);
+            out.WriteLine(saved.DiplomList[i]);
             ui.SetProgress(ProgressPosition(i + 1, n));
         }
         out.Commit();
     }
+    saved.CurrentFileName = target;
+    saved.Modified = false;
+    doc = std::move(saved);
+
     // A converted legacy file survives as its ".temp" copy, once the new
     // document is safely written.
-    if (legacy && !QFileInfo::exists(source + QStringLiteral(".temp")))
-        QFile::rename(source, source + QStringLiteral(".temp"));
-
-    doc.CurrentFileName = target;
-    doc.Modified = false;
+    if (legacy && !QFileInfo::exists(source + QStringLiteral(".temp"))) {
+        QFile file(source);
+        if (!file.rename(source + QStringLiteral(".temp")))
+            ui.ShowMessage(QStringLiteral("Исходный файл \"%1\" не переименован в \"%2\" (%3); он остался как был.")
+                               .arg(QDir::toNativeSeparators(source), QDir::toNativeSeparators(source + QStringLiteral(".temp")),
+                                    SystemReason(file.errorString())));
+    }
     ui.ShowMessage(QStringLiteral("Файл \"") + QDir::toNativeSeparators(target) + QStringLiteral("\" сохранен"));
     return report;
 }

@@ -3,6 +3,7 @@
 #include "classifiers/Classifiers.h"
 #include "core/GridFill.h"
 #include "core/OpenDocument.h"
+#include "core/TextFile.h"
 
 #include <QString>
 
@@ -29,8 +30,10 @@ bool NewDocument(OpenDocument& doc, const Classifiers& classifiers, UserInteract
 bool OpenDocumentFile(OpenDocument& doc, const Classifiers& classifiers, UserInteraction& ui, const QString& path);
 
 // Save: error check, then the whole file replaced at once. Throws VedarisError
-// when it fails; the file on disk and the open document are then as before.
-FillReport SaveDocument(OpenDocument& doc, const Classifiers& classifiers, UserInteraction& ui);
+// when it fails; the file on disk, its ".temp" copy and the open document
+// (lines, keys, name, modified mark) are then as before.
+FillReport SaveDocument(OpenDocument& doc, const Classifiers& classifiers, UserInteraction& ui,
+                        const SaveFileOpener& open = OpenSaveFile);
 
 // Close: offers to save unsaved changes. False when the user cancels: the
 // document stays open with its changes. A failed save throws and leaves the

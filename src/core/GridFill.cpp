@@ -348,7 +348,7 @@ FillReport DrawDiplomsList_dotDiplot(OpenDocument& doc, const Classifiers& c, Us
 FillReport ErrorCheck(OpenDocument& doc, const Classifiers& c, UserInteraction& ui)
 {
     const qsizetype n = doc.DiplomList.size();
-    ui.ShowWait(QStringLiteral("Поиск и исправление ошибок..."));
+    WaitWindow wait(ui, QStringLiteral("Поиск и исправление ошибок..."));
     static constexpr Field cleaned[] = {F, I, O, Start, Stop, Create, Ser, Num, Pasp, Spec, Spz, Kw};
     for (qsizetype i = 0; i < n; ++i) {
         RecordFields f = SplitRecord(doc.DiplomList[i]);
@@ -366,11 +366,9 @@ FillReport ErrorCheck(OpenDocument& doc, const Classifiers& c, UserInteraction& 
             doc.DiplomList[i] = JoinRecord(f);
         ui.SetProgress(ProgressPosition(i, n));
     }
-    ui.ShowWait(QStringLiteral("Перерисовка..."));
+    ui.SetWaitText(QStringLiteral("Перерисовка..."));
     doc.DocKeys = {};
-    FillReport report = DrawDiplomsList_dotDiplot(doc, c, ui);
-    ui.HideWait();
-    return report;
+    return DrawDiplomsList_dotDiplot(doc, c, ui);
 }
 
 } // namespace vedaris

@@ -4,12 +4,24 @@
 #include "core/VedarisError.h"
 
 #include <QDir>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
 #include <QStringList>
 
 namespace vedaris {
 
 namespace {
 constexpr qsizetype BlockSize = 1 << 20;
+}
+
+QString SystemReason(const QString& reported)
+{
+    // Qt names some failures only "Unknown error"; the system's own reason is clearer.
+    if (reported.isEmpty() || reported == u"Unknown error")
+        return errno ? QString::fromLocal8Bit(std::strerror(errno)) : QStringLiteral("неизвестная ошибка");
+    return reported;
 }
 
 QString FileErrorText(const QString& action, const QString& path, const QString& reason)
@@ -67,11 +79,24 @@ bool LineReader::Next(QByteArrayView& line)
     }
 }
 
-TextFileWriter::TextFileWriter(const QString& path) : FilePath(path), File(std::make_unique<QSaveFile>(path))
+std::unique_ptr<QSaveFile> OpenSaveFile(const QString& path)
+{
+    return std::make_unique<QSaveFile>(path);
+}
+
+TextFileWriter::TextFileWriter(const QString& path) : TextFileWriter(path, OpenSaveFile(path)) {}
+
+TextFileWriter::TextFileWriter(const QString& path, std::unique_ptr<QSaveFile> file) : FilePath(path), File(std::move(file))
 {
     if (!File->open(QIODevice::WriteOnly))
-        throw VedarisError(FileErrorText(QStringLiteral("создать"), path, File->errorString()));
+        throw VedarisError(FileErrorText(QStringLiteral("создать"), path, SystemReason(File->errorString())));
     Buffer.reserve(BlockSize + 4096);
+}
+
+void TextFileWriter::Fail(const QString& reason)
+{
+    File.reset(); // the unfinished copy goes; the file on disk stays as it was
+    throw VedarisError(FileErrorText(QStringLiteral("записать"), FilePath, reason));
 }
 
 TextFileWriter::~TextFileWriter()
@@ -85,7 +110,8 @@ void TextFileWriter::Flush()
     if (Buffer.isEmpty())
         return;
     if (File->write(Buffer) != Buffer.size())
-        throw VedarisError(FileErrorText(QStringLiteral("записать"), FilePath, File->errorString()));
+        Fail(SystemReason(File->errorString()));
+    Written += Buffer.size();
     Buffer.clear();
 }
 
@@ -112,12 +138,17 @@ void TextFileWriter::WriteLine(QStringView text, const QString& where)
 void TextFileWriter::Commit()
 {
     Flush();
-    if (!File->commit()) {
-        const QString reason = File->errorString();
-        File.reset();
-        throw VedarisError(FileErrorText(QStringLiteral("записать"), FilePath, reason));
-    }
+    // The file device keeps a buffer of its own: its flush, not the commit,
+    // is where a full disk shows.
+    if (!File->flush())
+        Fail(SystemReason(File->errorString()));
+    if (!File->commit())
+        Fail(SystemReason(File->errorString()));
     File.reset();
+    const qint64 onDisk = QFileInfo(FilePath).size();
+    if (onDisk != Written)
+        throw VedarisError(FileErrorText(QStringLiteral("записать"), FilePath,
+                                         QStringLiteral("на диске %1 байт из %2").arg(onDisk).arg(Written)));
 }
 
 void WriteTextFile(const QString& path, const QStringList& lines)

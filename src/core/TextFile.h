@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringBuilder>
 
+#include <functional>
 #include <memory>
 
 // Line-oriented reading and writing of the program's Windows-1251 text files.
@@ -37,10 +38,15 @@ private:
 };
 
 // Every write goes through QSaveFile: the file on disk is replaced whole by
-// Commit(), or stays as it was.
+// Commit(), or stays as it was. Every write and the final flush are checked,
+// and after the commit the file on disk must hold every byte written, so a
+// full disk fails the command with the system's reason instead of leaving an
+// empty file behind.
 class TextFileWriter {
 public:
     explicit TextFileWriter(const QString& path); // throws VedarisError
+    // Writes through the given save file (tests hand in one that fails).
+    TextFileWriter(const QString& path, std::unique_ptr<QSaveFile> file);
     ~TextFileWriter();
     void WriteLine(QByteArrayView bytes);
     // Bytes as they are, line ends included: for writers that build many lines at once.
@@ -54,14 +60,23 @@ public:
 private:
     void Flush();
 
+    [[noreturn]] void Fail(const QString& reason);
+
     QString FilePath;
     std::unique_ptr<QSaveFile> File;
     QByteArray Buffer;
+    qint64 Written = 0;
 };
+
+// The save file a writer of `path` uses; a seam for tests of failing disks.
+using SaveFileOpener = std::function<std::unique_ptr<QSaveFile>(const QString& path)>;
+std::unique_ptr<QSaveFile> OpenSaveFile(const QString& path);
 
 // Writes whole lines of text at once (small files: classifiers, settings, reports).
 void WriteTextFile(const QString& path, const QStringList& lines);
 
 QString FileErrorText(const QString& action, const QString& path, const QString& reason);
+// The reason Qt reports for a failed file operation, or the system's own when Qt has none.
+QString SystemReason(const QString& reported);
 
 } // namespace vedaris

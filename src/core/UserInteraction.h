@@ -31,8 +31,11 @@ public:
 
     // The wait window of long commands; the position runs from 0 to 28. Called
     // once per item: an implementation decides how often the window system gets
-    // its turn.
+    // its turn. Shown waits nest: a command run inside another keeps the one
+    // window, which closes with the outermost HideWait.
     virtual void ShowWait(const QString& text) = 0;
+    // A new text in the window already shown (a command's next step).
+    virtual void SetWaitText(const QString& text) { ShowWait(text); }
     virtual void SetProgress(int position) = 0;
     virtual void HideWait() = 0;
 

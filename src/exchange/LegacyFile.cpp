@@ -235,7 +235,7 @@ bool ImportLegacyDocument(OpenDocument& doc, const Classifiers& c, UserInteracti
     try {
         WaitWindow wait(ui, QStringLiteral("Выполняется открытие файла"));
         legacy.LoadFile(&ui);
-        ui.ShowWait(QStringLiteral("Выполняется конвертация файла в формат .diplom"));
+        ui.SetWaitText(QStringLiteral("Выполняется конвертация файла в формат .diplom"));
         SchoolMap schools;
         converted = legacy.ConvertRecords(c, ui, schools);
         if (converted) {

@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <optional>
+
 namespace vedaris {
 
 namespace {
@@ -203,7 +205,7 @@ MergeOutcome TContact::ContactFiles(const QStringList& files, const QString& res
     SourceFiles = files;
     Outcome = MergeOutcome{};
     Outcome.ResultPath = resultPath;
-    WaitWindow wait(Ui, QStringLiteral("Выполняется объединение файлов"));
+    std::optional<WaitWindow> wait(std::in_place, Ui, QStringLiteral("Выполняется объединение файлов"));
     const qsizetype count = SourceFiles.size();
     for (qsizetype a = 0; a < count; ++a) {
         Ui.SetProgress(int(a * 10 / count));
@@ -234,7 +236,7 @@ MergeOutcome TContact::ContactFiles(const QStringList& files, const QString& res
         Outcome.Written = true;
         Outcome.CutShort = cutShort;
     }
-    Ui.HideWait();
+    wait.reset();
     if (!Outcome.CutShort.isEmpty())
         Ui.ShowMessage(QStringLiteral("Объединение выполнено не полностью: чтение этих файлов прервано.\n") + Outcome.CutShort.join(u'\n'));
     if (!Problems.isEmpty())

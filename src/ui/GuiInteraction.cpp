@@ -140,6 +140,12 @@ QStringList GuiInteraction::OpenFileNames(const QString& caption, const QString&
 
 void GuiInteraction::ShowWait(const QString& text)
 {
+    ++WaitDepth;
+    SetWaitText(text);
+}
+
+void GuiInteraction::SetWaitText(const QString& text)
+{
     if (!Wait)
         Wait = new TWaitForm(Parent);
     Wait->ShowWait(text);
@@ -167,7 +173,9 @@ void GuiInteraction::LetWindowSystemRun()
 
 void GuiInteraction::HideWait()
 {
-    if (Wait)
+    // Only the outermost command closes the window.
+    WaitDepth = std::max(0, WaitDepth - 1);
+    if (Wait && WaitDepth == 0)
         Wait->HideWait();
 }
 

@@ -27,6 +27,7 @@ public:
     QString OpenFileName(const QString& caption, const QString& filter) override;
     QStringList OpenFileNames(const QString& caption, const QString& filter) override;
     void ShowWait(const QString& text) override;
+    void SetWaitText(const QString& text) override;
     void SetProgress(int position) override;
     void HideWait() override;
     void ShellOpen(const QString& path, const QString& parameters) override;
@@ -43,6 +44,7 @@ private:
     QPointer<TWaitForm> Wait;
     QElapsedTimer SinceTurn;
     QString ChosenFolder;
+    int WaitDepth = 0; // nested ShowWait calls still open
 };
 
 } // namespace vedaris::ui

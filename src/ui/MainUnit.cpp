@@ -327,11 +327,9 @@ bool TMainForm::RunCommand(const std::function<void()>& command)
         command();
     } catch (const VedarisError& e) {
         ok = false;
-        Ui.HideWait();
         Ui.ShowError(e.message());
     } catch (const std::exception& e) {
         ok = false;
-        Ui.HideWait();
         Ui.ShowError(QStringLiteral("Ошибка: ") + QString::fromLocal8Bit(e.what()));
     }
     SetBusy(false);
