@@ -175,6 +175,63 @@ private slots:
         QCOMPARE(ReadAll(P(u"b.diplom"_qs)), Document({clean, doc.DiplomList[1]}));
     }
 
+    // Line ends as any editor leaves them, and lines across the reader's 1 MiB blocks.
+    void linesEndWithLfCrLfOrALoneCr_data()
+    {
+        QTest::addColumn<QByteArray>("end");
+        QTest::addColumn<qsizetype>("firstEnd"); // file offset of the first record's line end
+        constexpr qsizetype block = 1 << 20;
+        QTest::newRow("CR LF split across the block") << QByteArray("\r\n") << block - 1;
+        QTest::newRow("CR last in the block") << QByteArray("\r") << block - 1;
+        QTest::newRow("LF first in the next block") << QByteArray("\n") << block;
+        QTest::newRow("a record across the block") << QByteArray("\r\n") << block - 500;
+        QTest::newRow("lone CR, several MiB") << QByteArray("\r") << 3 * block + 7;
+    }
+    void linesEndWithLfCrLfOrALoneCr()
+    {
+        QFETCH(QByteArray, end);
+        QFETCH(qsizetype, firstEnd);
+        const QByteArray record = Line(Fields(u"1"_qs, u"3"_qs, u"АБ"_qs, u"12345"_qs, u"12"_qs));
+        const qsizetype before = DiplomHeader().size() + end.size();
+        const QByteArray first = record + QByteArray(firstEnd - before - record.size(), 'x');
+        QList<QByteArray> lines{first};
+        for (int i = 0; i < 2000; ++i)
+            lines.append(Line(Fields(QString::number(i), u"3"_qs, u"АБ"_qs, QString::number(20000 + i), u"12"_qs)));
+        WriteAll(P(u"ends.diplom"_qs), DiplomHeader() + end + lines.join(end) + end);
+        OpenDocument doc;
+        ReadDiplomFile(doc, P(u"ends.diplom"_qs));
+        QCOMPARE(doc.DiplomList.size(), lines.size());
+        QCOMPARE(doc.DiplomList, lines);
+    }
+
+    void oldMacFileIsReadRecordByRecord()
+    {
+        OpenDocument doc;
+        ReadDiplomFile(doc, QStringLiteral(VEDARIS_TEST_DATA "/cronly.diplom"));
+        QCOMPARE(doc.DiplomList.size(), 2);
+        for (const QByteArray& line : doc.DiplomList)
+            QCOMPARE(line.count('\x0F'), 15);
+    }
+
+    // Every record is saved with its 16 fields; one that needs nothing is
+    // written back byte for byte, even where the check would find nothing to clean.
+    void recordsAreWrittenWhole()
+    {
+        const QByteArray odd = Line(Fields(u"1"_qs, u"3"_qs, u"АБ"_qs, u"0012345"_qs, u"12"_qs)) + "\x0F" + W(u"хвост"_qs);
+        const QByteArray plain = Line(Fields(u"2"_qs, u"3"_qs, u"АБ"_qs, u"12346"_qs, u"12"_qs));
+        WriteAll(P(u"w.diplom"_qs), Document({QByteArray("9\x0F" "0\x0F" "3\x0F") + W(u"Петров"_qs), "no separators", odd, plain}));
+        ScriptedInteraction ui;
+        OpenDocument doc;
+        QVERIFY(OpenDocumentFile(doc, C, ui, P(u"w.diplom"_qs)));
+        SaveDocument(doc, C, ui);
+        const QList<QByteArray> lines = ReadAll(P(u"w.diplom"_qs)).split('\n');
+        QCOMPARE(lines.size(), 6);
+        QCOMPARE(lines[1], QByteArray("9\x0F" "0\x0F" "3\x0F") + W(u"Петров"_qs) + QByteArray(12, '\x0F') + "\r");
+        QCOMPARE(lines[2], "no separators" + QByteArray(15, '\x0F') + "\r");
+        QCOMPARE(lines[3], odd + "\r");
+        QCOMPARE(lines[4], plain + "\r");
+    }
+
     void saveOfExchangeFileWritesDiplomAndKeepsExisting()
     {
         WriteAll(P(u"a.xml"_qs), "<xml/>");

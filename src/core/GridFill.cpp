@@ -362,7 +362,8 @@ FillReport ErrorCheck(OpenDocument& doc, const Classifiers& c, UserInteraction& 
                 changed = true;
             }
         }
-        if (changed)
+        // A short line (fewer fields than a record has) is saved with all 16.
+        if (changed || doc.DiplomList[i].count(RecordSeparator) < FieldCount - 1)
             doc.DiplomList[i] = JoinRecord(f);
         ui.SetProgress(ProgressPosition(i, n));
     }

@@ -54,28 +54,39 @@ bool LineReader::Fill()
 
 bool LineReader::Next(QByteArrayView& line)
 {
+    // LF, CR LF and a lone CR (old Mac files) each end a line.
     for (;;) {
+        const char* data = Buffer.constData();
+        const qsizetype size = Buffer.size();
         const qsizetype nl = Buffer.indexOf('\n', Pos);
-        if (nl >= 0) {
-            qsizetype end = nl;
-            if (end > Pos && Buffer.at(end - 1) == '\r')
-                --end;
-            line = QByteArrayView(Buffer.constData() + Pos, end - Pos);
-            Pos = nl + 1;
-            ++Number;
-            return true;
-        }
-        if (!Fill()) {
+        const qsizetype scanEnd = nl >= 0 ? nl : size;
+        const void* cr = std::memchr(data + Pos, '\r', size_t(scanEnd - Pos));
+        qsizetype end = -1;
+        qsizetype next = -1;
+        if (cr) {
+            end = static_cast<const char*>(cr) - data;
+            if (end + 1 < size) {
+                next = end + 1 + (data[end + 1] == '\n');
+            } else if (AtEnd) {
+                next = end + 1;
+            } else {
+                Fill(); // an LF may follow in the next block
+                continue;
+            }
+        } else if (nl >= 0) {
+            end = nl;
+            next = nl + 1;
+        } else if (!Fill()) {
             if (Pos >= Buffer.size())
                 return false;
-            qsizetype end = Buffer.size();
-            if (Buffer.at(end - 1) == '\r')
-                --end;
-            line = QByteArrayView(Buffer.constData() + Pos, end - Pos);
-            Pos = Buffer.size();
-            ++Number;
-            return true;
+            end = next = Buffer.size();
+        } else {
+            continue;
         }
+        line = QByteArrayView(Buffer.constData() + Pos, end - Pos);
+        Pos = next;
+        ++Number;
+        return true;
     }
 }
 
