@@ -562,6 +562,24 @@ private slots:
         QCOMPARE(row, "earlier\n" + utf8 + '\n');
     }
 
+    // A row of `show` has 16 cells whatever the fields hold.
+    void showRowEscapesItsLayout()
+    {
+        QStringList f = Fields(u"1\t2"_qs, u"3"_qs, u"АБ"_qs, u"12345"_qs, u"12"_qs);
+        f[F] = u"Ива\\нов"_qs;
+        f[Spec] = u"Эко\rно\nмика"_qs;
+        const GridCells cells(C);
+        QByteArray out;
+        cells.AppendRowUtf8(out, SplitRecord(Line(f)));
+        QVERIFY(out.endsWith('\n'));
+        const QList<QByteArray> row = out.chopped(1).split('\t');
+        QCOMPARE(row.size(), 16);
+        QCOMPARE(row[0], QByteArray("1\\t2"));
+        QCOMPARE(QString::fromUtf8(row[3]), u"Ива\\\\нов"_qs);
+        QCOMPARE(QString::fromUtf8(row[12]), u"Эко\\rно\\nмика"_qs);
+        QCOMPARE(QString::fromUtf8(row[2]), u"Диплом"_qs);
+    }
+
     void emptyDocumentFillsNothing()
     {
         WriteAll(P(u"Error.txt"_qs), "earlier merge report");

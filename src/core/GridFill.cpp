@@ -113,6 +113,51 @@ void GridCells::AppendUtf8(QByteArray& out, const RecordFields& fields, int colu
         cp1251::AppendUtf8(out, cell.Raw);
 }
 
+namespace {
+
+// A cell of `show` keeps its row's layout whatever it holds: tab, CR, LF and
+// the backslash are written as \t, \r, \n and \\ (two bytes each, never more
+// than the three a byte may take as UTF-8).
+bool NeedsEscape(QByteArrayView text)
+{
+    for (char c : text)
+        if (c == '\t' || c == '\r' || c == '\n' || c == '\\')
+            return true;
+    return false;
+}
+
+char* WriteEscaped(char* p, QByteArrayView text, char* (*write)(char*, QByteArrayView))
+{
+    if (!NeedsEscape(text))
+        return write(p, text);
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const char escaped = c == '\t' ? 't' : c == '\r' ? 'r' : c == '\n' ? 'n' : c == '\\' ? '\\' : 0;
+        if (!escaped)
+            continue;
+        p = write(p, text.sliced(from, i - from));
+        *p++ = '\\';
+        *p++ = escaped;
+        from = i + 1;
+    }
+    return write(p, text.sliced(from));
+}
+
+char* CopyBytes(char* p, QByteArrayView text)
+{
+    if (!text.isEmpty())
+        std::memcpy(p, text.data(), size_t(text.size()));
+    return p + text.size();
+}
+
+char* Cp1251AsUtf8(char* p, QByteArrayView text)
+{
+    return cp1251::WriteUtf8(p, text);
+}
+
+} // namespace
+
 void GridCells::AppendRowUtf8(QByteArray& out, const RecordFields& fields) const
 {
     // Room for the worst case is made once per row, so the characters are
@@ -133,15 +178,13 @@ void GridCells::AppendRowUtf8(QByteArray& out, const RecordFields& fields) const
         case 2:
         case 11:
         case 15:
-            if (const Cell cell = Resolve(fields, col); cell.NameUtf8) {
-                std::memcpy(p, cell.NameUtf8->constData(), size_t(cell.NameUtf8->size()));
-                p += cell.NameUtf8->size();
-            } else {
-                p = cp1251::WriteUtf8(p, cell.Raw);
-            }
+            if (const Cell cell = Resolve(fields, col); cell.NameUtf8)
+                p = WriteEscaped(p, *cell.NameUtf8, CopyBytes);
+            else
+                p = WriteEscaped(p, cell.Raw, Cp1251AsUtf8);
             break;
         default:
-            p = cp1251::WriteUtf8(p, fields[ColumnField[col]]);
+            p = WriteEscaped(p, fields[ColumnField[col]], Cp1251AsUtf8);
         }
     }
     *p++ = '\n';
