@@ -62,14 +62,24 @@ QStringList ReadItemFile(const QString& path)
     QStringList names;
     const QStringView all(text);
     qsizetype pos = 0;
+    // The next "/>" and "</Item>" at or after pos, found once and reused while
+    // they lie ahead: each part of the file is searched once, however many
+    // items there are (-1: none left).
+    qsizetype nextSlash = 0;
+    qsizetype nextClose = 0;
+    const auto ahead = [&](qsizetype& next, QStringView what) {
+        if (next >= 0 && next < pos)
+            next = all.indexOf(what, pos);
+        return next < 0 ? -1 : next - pos;
+    };
     for (;;) {
         const qsizetype item = all.indexOf(u"<Item", pos);
         if (item < 0)
             break;
         pos = std::min(item + 6, all.size());
         const QStringView rest = all.sliced(pos);
-        const qsizetype slash = rest.indexOf(u"/>");
-        const qsizetype close = rest.indexOf(u"</Item>");
+        const qsizetype slash = ahead(nextSlash, u"/>");
+        const qsizetype close = ahead(nextClose, u"</Item>");
         qsizetype end = -1;
         if (slash >= 0 && close >= 0)
             end = std::min(slash, close);
