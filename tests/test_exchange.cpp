@@ -236,6 +236,8 @@ private slots:
         newline.replace(u"<F>Иванов</F>"_qs, u"<F>Ива\r\nнов</F>"_qs);
         QString foreign = AllFields;
         foreign.replace(u"<F>Иванов</F>"_qs, u"<F>Ли&#x4E2D;</F>"_qs);
+        QString emoji = AllFields;
+        emoji.replace(u"<F>Иванов</F>"_qs, u"<F>Ли&#x1F600;</F>"_qs);
         QString separator = AllFields;
         separator.replace(u"<F>Иванов</F>"_qs, u"<F>a&#15;b</F>"_qs);
         QTest::newRow("not well-formed") << Exchange(good + u"<diplom RegNum=\"2\"><F>x</diplom>\r\n"_qs) << u"строка 4"_qs;
@@ -246,6 +248,7 @@ private slots:
         QTest::newRow("nested element") << Exchange(Diplom(u"1"_qs, nested)) << u"элемент F содержит вложенные"_qs;
         QTest::newRow("line break in a value") << Exchange(Diplom(u"1"_qs, newline)) << u"поле F содержит перевод строки"_qs;
         QTest::newRow("not in Windows-1251") << Exchange(Diplom(u"1"_qs, foreign)) << u"поле F содержит символ"_qs;
+        QTest::newRow("beyond the BMP, shown whole") << Exchange(Diplom(u"1"_qs, emoji)) << u"символ \"\U0001F600\" (U+1F600)"_qs;
         QTest::newRow("separator character") << Exchange(Diplom(u"1"_qs, separator)) << u"ошибка XML"_qs;
     }
     void brokenFilesAreRefusedWhole()

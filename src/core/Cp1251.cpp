@@ -146,12 +146,23 @@ QByteArray Encode(QStringView text, const QString& where)
 {
     QByteArray out;
     const qsizetype bad = TryEncode(text, out);
-    if (bad >= 0) {
-        const QChar c = text[bad];
-        throw VedarisError(QStringLiteral("%1: символ \"%2\" (U+%3) нельзя записать в кодировке Windows-1251.")
-                               .arg(where, QString(c), QString::number(c.unicode(), 16).toUpper().rightJustified(4, u'0')));
-    }
+    if (bad >= 0)
+        throw VedarisError(QStringLiteral("%1: символ %2 нельзя записать в кодировке Windows-1251.")
+                               .arg(where, CharacterAt(text, bad)));
     return out;
+}
+
+QString CharacterAt(QStringView text, qsizetype i)
+{
+    // A character beyond the Basic Multilingual Plane is a surrogate pair: shown whole.
+    char32_t code = text[i].unicode();
+    qsizetype length = 1;
+    if (QChar::isHighSurrogate(code) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+        code = QChar::surrogateToUcs4(text[i], text[i + 1]);
+        length = 2;
+    }
+    return QStringLiteral("\"%1\" (U+%2)")
+        .arg(text.sliced(i, length).toString(), QString::number(code, 16).toUpper().rightJustified(4, u'0'));
 }
 
 unsigned char ToLower(unsigned char b) { return T().Lower[b]; }

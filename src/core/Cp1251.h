@@ -27,6 +27,8 @@ int ByteOf(QChar c);
 // Encodes text; returns the position of the first character Windows-1251 cannot
 // hold, or -1 when the whole text was encoded.
 qsizetype TryEncode(QStringView text, QByteArray& out);
+// The character at `i` for a message: itself in quotes and its code, "\"😀\" (U+1F600)".
+QString CharacterAt(QStringView text, qsizetype i);
 // Encodes text or throws VedarisError naming `where` and the offending character.
 QByteArray Encode(QStringView text, const QString& where);
 

@@ -405,8 +405,8 @@ bool ReadXmlFile(OpenDocument& doc, const Classifiers& c, UserInteraction& ui, c
                                           "такое значение нельзя сохранить.").arg(number).arg(name()).arg(ch.unicode());
             const qsizetype bad = cp1251::TryEncode(t, value);
             if (bad >= 0)
-                return QStringLiteral("в записи %1 поле %2 содержит символ \"%3\", которого нет в кодировке Windows-1251.")
-                    .arg(number).arg(name(), QString(t[bad]));
+                return QStringLiteral("в записи %1 поле %2 содержит символ %3, которого нет в кодировке Windows-1251.")
+                    .arg(number).arg(name(), cp1251::CharacterAt(t, bad));
             if (k)
                 line.append(RecordSeparator);
             line.append(value);
