@@ -41,7 +41,8 @@ QCollator RussianCollator()
     return QCollator(QLocale(QLocale::Russian));
 }
 
-// <0, 0 or >0 as text a sorts before, with or after text b in `column`.
+// <0, 0 or >0 as a cell sorts before, with or after another: by value where
+// both have one, values before texts, texts by collation.
 template <typename CollationCompare>
 int CompareCells(const std::optional<qint64>& va, const std::optional<qint64>& vb, CollationCompare collate)
 {
