@@ -363,11 +363,18 @@ void TMainForm::DrawDiplomsList_dotDiplot(const QString& waitText, int focusReco
     // and Delete act at once.
     if (GridModel->rowCount() > 0) {
         const int row = focusRecord >= 0 && focusRecord < Doc.DiplomList.size() ? GridModel->RowOfRecord(focusRecord) : 0;
-        const QModelIndex index = GridModel->index(std::max(row, 0), std::max(0, TreeList1->horizontalHeader()->logicalIndexAt(0)));
-        TreeList1->setCurrentIndex(index);
-        TreeList1->scrollTo(index);
+        FocusRow(std::max(row, 0));
     }
     TreeList1ChangeNode();
+}
+
+void TMainForm::FocusRow(int row)
+{
+    // The first column the user sees, wherever it was dragged.
+    const QModelIndex index = GridModel->index(row, std::max(0, TreeList1->horizontalHeader()->logicalIndexAt(0)));
+    TreeList1->setCurrentIndex(index);
+    TreeList1->selectRow(row);
+    TreeList1->scrollTo(index);
 }
 
 void TMainForm::TreeList1ChangeNode()
@@ -602,11 +609,7 @@ void TMainForm::SearchButtonClick()
                                                    : QStringLiteral("Текст \"%1\" не найден").arg(Edit1->text()));
     if (!row)
         return;
-    // The first column the user sees, wherever it was dragged.
-    const QModelIndex index = GridModel->index(*row, std::max(0, TreeList1->horizontalHeader()->logicalIndexAt(0)));
-    TreeList1->setCurrentIndex(index);
-    TreeList1->selectRow(*row);
-    TreeList1->scrollTo(index);
+    FocusRow(*row);
     TreeList1->setFocus();
 }
 

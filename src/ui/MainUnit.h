@@ -82,6 +82,8 @@ private:
     void SetBusy(bool busy);
     // After a row was added, changed or removed: panels, sort mark, focus.
     void AfterRowChange();
+    // Makes `row` the focused, selected and visible row.
+    void FocusRow(int row);
     void ApplyColumns(const vedaris::ColumnVisibility& columns);
     void UpdateCaption();
     void SortingLarge(const QString& waitText, const std::function<void()>& sort);
