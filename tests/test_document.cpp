@@ -207,7 +207,7 @@ private slots:
     void oldMacFileIsReadRecordByRecord()
     {
         OpenDocument doc;
-        ReadDiplomFile(doc, QStringLiteral(VEDARIS_TEST_DATA "/cronly.diplom"));
+        ReadDiplomFile(doc, QStringLiteral(VEDARIS_TEST_DATA "/hostile/cronly.diplom"));
         QCOMPARE(doc.DiplomList.size(), 2);
         for (const QByteArray& line : doc.DiplomList)
             QCOMPARE(line.count('\x0F'), 15);

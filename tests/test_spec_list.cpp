@@ -66,6 +66,8 @@ class TestSpecList : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() { SetSpreadsheetReader({QStringLiteral(VEDARIS_XLS_READER), 30000}); }
+
     // --- the reference spreadsheet ---------------------------------------
 
     void spreadsheetGivesFirstSheetCellsAsText()
@@ -101,6 +103,77 @@ private slots:
             WriteAll(path, bytes);
         const QString message = ErrorOf([&] { ReadSpecSpreadsheet(path); });
         QVERIFY2(message.contains(QDir::toNativeSeparators(path)), qPrintable(message));
+    }
+
+    // Damaged workbooks that crash, overrun or exhaust the spreadsheet library
+    // when read in the program's own process: each is one message naming the
+    // file, and this process goes on.
+    void damagedWorkbookIsOneMessage_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("says"); // empty: any message naming the file, or a sheet
+        QTest::newRow("library crashes") << u"xls-freexl-segv.xls"_qs << u"аварийно"_qs;
+        QTest::newRow("millions of rows") << u"xls-huge-dimension-badalloc.xls"_qs << u"65536"_qs;
+        QTest::newRow("heap overflow") << u"xls-freexl-heap-overflow.xls"_qs << QString();
+        QTest::newRow("stack over-read") << u"xls-freexl-iconv-stack.xls"_qs << QString();
+        QTest::newRow("leaking") << u"xls-freexl-leak-10MB.xls"_qs << QString();
+    }
+    void damagedWorkbookIsOneMessage()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, says);
+        const QString path = QStringLiteral(VEDARIS_TEST_DATA "/hostile/") + name;
+        try {
+            const SpecSheet sheet = ReadSpecSpreadsheet(path);
+            QVERIFY2(says.isEmpty(), "a sheet came back from a file that cannot be read");
+            QVERIFY(sheet.SpecTable.size() <= qsizetype(MaxSheetRows));
+        } catch (const VedarisError& e) {
+            QVERIFY2(e.message().contains(QDir::toNativeSeparators(path)), qPrintable(e.message()));
+            QVERIFY2(e.message().contains(says), qPrintable(e.message()));
+        }
+    }
+
+    // A helper that hangs, crashes, is missing or answers nonsense.
+    void helperThatFailsIsOneMessage_data()
+    {
+        QTest::addColumn<QByteArray>("script"); // empty: no helper at all
+        QTest::addColumn<QString>("says");
+        QTest::newRow("hangs") << QByteArray("exec sleep 30\n") << u"не закончилось за"_qs;
+        QTest::newRow("crashes") << QByteArray("kill -SEGV $$\n") << u"аварийно"_qs;
+        QTest::newRow("missing") << QByteArray() << u"не запускается программа чтения книг"_qs;
+        QTest::newRow("nonsense") << QByteArray("echo VXLS1; echo garbage\n") << u"неполные данные"_qs;
+        QTest::newRow("silent failure") << QByteArray("exit 3\n") << u"с кодом 3"_qs;
+    }
+    void helperThatFailsIsOneMessage()
+    {
+        QFETCH(QByteArray, script);
+        QFETCH(QString, says);
+        QTemporaryDir dir;
+        const QString helper = dir.filePath(u"vedaris-xls"_qs);
+        if (!script.isEmpty()) {
+            WriteAll(helper, "#!/bin/sh\n" + script);
+            QFile(helper).setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+        }
+        SetSpreadsheetReader({helper, 700});
+        const QString message = ErrorOf([&] { ReadSpecSpreadsheet(Reference); });
+        SetSpreadsheetReader({QStringLiteral(VEDARIS_XLS_READER), 30000});
+        QVERIFY2(message.contains(QDir::toNativeSeparators(Reference)), qPrintable(message));
+        QVERIFY2(message.contains(says), qPrintable(message));
+    }
+
+    void packedSheetCutShortIsRefused()
+    {
+        SpecSheet sheet;
+        sheet.SpecRowCount = 2;
+        sheet.SpecTable = {{u"2-36 01 01"_qs, u"Технология"_qs, u"Техник"_qs}, {u"1"_qs, QString(), u"К"_qs}};
+        const QByteArray packed = PackSpecSheet(sheet);
+        const SpecSheet back = UnpackSpecSheet(packed, Reference);
+        QCOMPARE(back.SpecRowCount, 2);
+        QCOMPARE(back.SpecTable[0].Name, u"Технология"_qs);
+        QCOMPARE(back.SpecTable[1].Qualification, u"К"_qs);
+        for (qsizetype cut = 0; cut < packed.size(); ++cut)
+            QVERIFY2(ErrorOf([&] { UnpackSpecSheet(packed.left(cut), Reference); }).contains(u"неполные данные"_qs),
+                     qPrintable(QString::number(cut)));
     }
 
     void lastUsedRowIsNeverConsulted_data()

@@ -154,6 +154,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(Dir.isValid());
+        SetSpreadsheetReader({QStringLiteral(VEDARIS_XLS_READER), 30000});
         C.FilesFolder = Dir.filePath(u"Files/"_qs);
     }
 
@@ -506,6 +507,21 @@ private slots:
         Click(form, "Button2");
         QCOMPARE(form.result(), int(QDialog::Accepted));
         QCOMPARE(ReadAll(C.PathOf(u"spec.xml"_qs)).count('\n'), 4);
+    }
+
+    // A damaged "MEKOspec.xls" that crashes the spreadsheet library: the
+    // editor opens with the stored list and says the sheet cannot be read.
+    void crashingSpreadsheetIsOneMessage()
+    {
+        Folder(true, false);
+        QVERIFY(QFile::copy(QStringLiteral(VEDARIS_TEST_DATA "/hostile/xls-freexl-segv.xls"), C.PathOf(u"spec.xls"_qs)));
+        ScriptedInteraction ui;
+        TSpecOptionsForm form(C, ui);
+        Show(form);
+        QCOMPARE(ui.Messages.size(), 1);
+        QVERIFY2(ui.Messages[0].contains(u"аварийно"_qs), qPrintable(ui.Messages[0]));
+        QCOMPARE(Child<QComboBox>(form, "ComboBox1")->count(), 0);
+        QCOMPARE(Rows(form), 3);
     }
 };
 

@@ -13,11 +13,48 @@
 #include <QStandardPaths>
 #include <QTranslator>
 
+#include <new>
+
 using namespace vedaris::ui;
+
+namespace {
+
+// The last net under every window's commands: Qt cannot carry an exception
+// through its event loop, so one that a dialog did not catch becomes a
+// message here instead of ending the program and its unsaved work.
+class Application : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const vedaris::VedarisError& e) {
+            Report(e.message());
+        } catch (const std::bad_alloc&) {
+            Report(vedaris::OutOfMemoryText());
+        }
+        return false;
+    }
+
+    // The program's own interaction, so that the message comes over its wait window.
+    GuiInteraction* Ui = nullptr;
+
+private:
+    void Report(const QString& text)
+    {
+        if (Ui)
+            Ui->ShowError(text);
+        else
+            GuiInteraction().ShowError(text);
+    }
+};
+
+} // namespace
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ведарис"));
     // Qt's own dialogs (files, questions) speak Russian like the rest of the program.
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
@@ -25,6 +62,7 @@ int main(int argc, char** argv)
     if (qtTexts.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtTexts);
     GuiInteraction ui;
+    app.Ui = &ui;
     try {
         vedaris::cp1251::EnsureAvailable();
     } catch (const vedaris::VedarisError& e) {

@@ -3,44 +3,27 @@
 #include "core/TextFile.h"
 #include "core/VedarisError.h"
 
-#include <QFile>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QtEndian>
 
-#include <freexl.h>
-
-#include <cmath>
+#include <algorithm>
 
 namespace vedaris {
 
 namespace {
 
-// FreeXL wants its handle closed even when opening failed.
-class XlsHandle {
-public:
-    ~XlsHandle()
-    {
-        if (Handle)
-            freexl_close(Handle);
-    }
-    const void* Handle = nullptr;
-};
+const QByteArray Magic = QByteArrayLiteral("VXLS1\n");
 
-QString ReasonOf(int code)
+// More than the 65 536 rows of three cells a sheet can give.
+constexpr qsizetype MaxOutput = qsizetype(256) << 20;
+
+// Empty until a test sets it: the default needs the running application.
+SpreadsheetReader& SetReader()
 {
-    switch (code) {
-    case FREEXL_FILE_NOT_FOUND:
-        return QStringLiteral("файл не найден или недоступен для чтения");
-    case FREEXL_INSUFFICIENT_MEMORY:
-        return QStringLiteral("недостаточно памяти");
-    case FREEXL_BIFF_ILLEGAL_SHEET_INDEX:
-    case FREEXL_BIFF_WORKBOOK_NOT_FOUND:
-        return QStringLiteral("в книге нет ни одного листа");
-    case FREEXL_INVALID_CHARACTER:
-    case FREEXL_UNSUPPORTED_CHARSET:
-        return QStringLiteral("тексты книги записаны в неизвестной кодировке");
-    default:
-        return QStringLiteral("файл повреждён или не является книгой Excel 97-2003 (.xls) (код FreeXL %1)")
-            .arg(code);
-    }
+    static SpreadsheetReader reader{QString(), 0};
+    return reader;
 }
 
 [[noreturn]] void Fail(const QString& path, const QString& reason)
@@ -48,39 +31,61 @@ QString ReasonOf(int code)
     throw VedarisError(FileErrorText(QStringLiteral("прочитать"), path, reason));
 }
 
-// A number as its decimal text, the way the spreadsheet shows an unformatted
-// number: whole numbers without a fraction, others with up to 15 digits.
-QString NumberText(double d)
+void AppendNumber(QByteArray& out, quint32 n)
 {
-    if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 1e15)
-        return QString::number(qint64(d));
-    return QString::number(d, 'g', 15);
+    char bytes[4];
+    qToLittleEndian(n, bytes);
+    out.append(bytes, 4);
 }
 
-QString CellText(const void* xls, unsigned int row, unsigned short column, const QString& path)
+void AppendText(QByteArray& out, const QString& text)
 {
-    FreeXL_CellValue cell;
-    cell.type = FREEXL_CELL_NULL;
-    const int rc = freexl_get_cell_value(xls, row, column, &cell);
-    if (rc == FREEXL_ILLEGAL_CELL_ROW_COL)
-        return QString(); // a column past the sheet's used range
-    if (rc != FREEXL_OK)
-        Fail(path, ReasonOf(rc));
-    switch (cell.type) {
-    case FREEXL_CELL_INT:
-        return QString::number(cell.value.int_value);
-    case FREEXL_CELL_DOUBLE:
-        return NumberText(cell.value.double_value);
-    case FREEXL_CELL_TEXT:
-    case FREEXL_CELL_SST_TEXT:
-    case FREEXL_CELL_DATE:
-    case FREEXL_CELL_DATETIME:
-    case FREEXL_CELL_TIME:
-        return cell.value.text_value ? QString::fromUtf8(cell.value.text_value) : QString();
-    default:
-        return QString();
-    }
+    const QByteArray utf8 = text.toUtf8();
+    AppendNumber(out, quint32(utf8.size()));
+    out.append(utf8);
 }
+
+// Reads the packed sheet front to back; every length is held against what is left.
+class Unpacker {
+public:
+    Unpacker(const QByteArray& bytes, const QString& path) : Bytes(bytes), Path(path)
+    {
+        if (!Bytes.startsWith(Magic))
+            Broken();
+        Pos = Magic.size();
+    }
+
+    quint32 Number()
+    {
+        Need(4);
+        const quint32 n = qFromLittleEndian<quint32>(Bytes.constData() + Pos);
+        Pos += 4;
+        return n;
+    }
+    QString Text()
+    {
+        const quint32 size = Number();
+        Need(size);
+        const QString text = QString::fromUtf8(Bytes.constData() + Pos, size);
+        Pos += size;
+        return text;
+    }
+    bool AtEnd() const { return Pos == Bytes.size(); }
+    [[noreturn]] void Broken() const
+    {
+        Fail(Path, QStringLiteral("программа чтения книги вернула неполные данные"));
+    }
+
+private:
+    void Need(qint64 size) const
+    {
+        if (size > Bytes.size() - Pos)
+            Broken();
+    }
+    const QByteArray& Bytes;
+    const QString& Path;
+    qsizetype Pos = 0;
+};
 
 } // namespace
 
@@ -90,35 +95,91 @@ qsizetype SpecSheet::ConsultedRows() const
     return rows <= 1 ? rows : rows - 1;
 }
 
+QByteArray PackSpecSheet(const SpecSheet& sheet)
+{
+    QByteArray out = Magic;
+    AppendNumber(out, quint32(sheet.SpecRowCount));
+    AppendNumber(out, quint32(sheet.SpecTable.size()));
+    for (const SpecSheetRow& row : sheet.SpecTable) {
+        AppendText(out, row.Code);
+        AppendText(out, row.Name);
+        AppendText(out, row.Qualification);
+    }
+    return out;
+}
+
+SpecSheet UnpackSpecSheet(const QByteArray& bytes, const QString& path)
+{
+    Unpacker in(bytes, path);
+    SpecSheet sheet;
+    sheet.SpecRowCount = qint32(in.Number());
+    const quint32 rows = in.Number();
+    if (sheet.SpecRowCount < 0 || quint32(sheet.SpecRowCount) > MaxSheetRows || rows > MaxSheetRows)
+        in.Broken();
+    sheet.SpecTable.reserve(rows);
+    for (quint32 r = 0; r < rows; ++r) {
+        SpecSheetRow row;
+        row.Code = in.Text();
+        row.Name = in.Text();
+        row.Qualification = in.Text();
+        sheet.SpecTable.append(std::move(row));
+    }
+    if (!in.AtEnd())
+        in.Broken();
+    return sheet;
+}
+
+SpreadsheetReader DefaultSpreadsheetReader()
+{
+    return {QCoreApplication::applicationDirPath() + QStringLiteral("/vedaris-xls"), 30000};
+}
+
+void SetSpreadsheetReader(const SpreadsheetReader& reader)
+{
+    SetReader() = reader;
+}
+
 SpecSheet ReadSpecSpreadsheet(const QString& path)
 {
-    XlsHandle xls;
-    const QByteArray name = QFile::encodeName(path);
-    int rc = freexl_open(name.constData(), &xls.Handle);
-    if (rc != FREEXL_OK)
-        Fail(path, ReasonOf(rc));
+    const SpreadsheetReader reader = SetReader().Program.isEmpty() ? DefaultSpreadsheetReader() : SetReader();
+    QProcess helper;
+    helper.setProgram(reader.Program);
+    helper.setArguments({path});
+    helper.start(QIODevice::ReadOnly);
+    if (!helper.waitForStarted(reader.TimeoutMs))
+        Fail(path, QStringLiteral("не запускается программа чтения книг Excel \"%1\": %2")
+                       .arg(reader.Program, helper.errorString()));
 
-    unsigned int protection = 0;
-    if (freexl_get_info(xls.Handle, FREEXL_BIFF_PASSWORD, &protection) == FREEXL_OK &&
-        protection == FREEXL_BIFF_OBFUSCATED)
-        Fail(path, QStringLiteral("книга защищена паролем"));
+    // The helper's output is gathered as it comes, so that a damaged file can
+    // neither stall it on a full pipe nor fill this process's memory.
+    QDeadlineTimer deadline(reader.TimeoutMs);
+    QByteArray out;
+    bool timedOut = false;
+    while (helper.state() != QProcess::NotRunning) {
+        if (deadline.hasExpired() || out.size() > MaxOutput) {
+            timedOut = deadline.hasExpired();
+            helper.kill();
+            helper.waitForFinished(-1);
+            if (timedOut)
+                Fail(path, QStringLiteral("чтение книги не закончилось за %1 с и прервано; файл, видимо, повреждён")
+                               .arg(reader.TimeoutMs / 1000));
+            Fail(path, QStringLiteral("программа чтения книги вернула слишком много данных; файл, видимо, повреждён"));
+        }
+        helper.waitForReadyRead(int(std::max<qint64>(deadline.remainingTime(), 1)));
+        out += helper.readAllStandardOutput();
+    }
+    out += helper.readAllStandardOutput();
 
-    rc = freexl_select_active_worksheet(xls.Handle, 0);
-    if (rc != FREEXL_OK)
-        Fail(path, ReasonOf(rc));
-    unsigned int rows = 0;
-    unsigned short columns = 0;
-    rc = freexl_worksheet_dimensions(xls.Handle, &rows, &columns);
-    if (rc != FREEXL_OK)
-        Fail(path, ReasonOf(rc));
-
-    SpecSheet sheet;
-    sheet.SpecRowCount = qint32(rows);
-    sheet.SpecTable.reserve(rows);
-    for (unsigned int r = 0; r < rows; ++r)
-        sheet.SpecTable.append({CellText(xls.Handle, r, 0, path), CellText(xls.Handle, r, 1, path),
-                                CellText(xls.Handle, r, 2, path)});
-    return sheet;
+    if (helper.exitStatus() == QProcess::CrashExit)
+        Fail(path, QStringLiteral("файл повреждён: программа чтения книги завершилась аварийно"));
+    if (helper.exitCode() != 0) {
+        // The helper says what went wrong as a whole message naming the file.
+        const QString said = QString::fromUtf8(helper.readAllStandardError().left(4096)).trimmed();
+        if (said.isEmpty())
+            Fail(path, QStringLiteral("программа чтения книги завершилась с кодом %1").arg(helper.exitCode()));
+        throw VedarisError(said);
+    }
+    return UnpackSpecSheet(out, path);
 }
 
 } // namespace vedaris

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
-// The reference spreadsheet of specialties "MEKOspec.xls", read directly from
-// its BIFF file: no spreadsheet program is needed.
+// The reference spreadsheet of specialties "MEKOspec.xls". Its BIFF file is
+// read by FreeXL, which is not safe on damaged files (it can crash, overrun
+// its buffers or hang), so the program never reads it in its own process: a
+// small helper, "vedaris-xls", reads the sheet and hands the cells back.
 namespace vedaris {
 
 // Columns A to C of one row: code, specialty name, qualification.
@@ -25,9 +28,27 @@ struct SpecSheet {
     qsizetype ConsultedRows() const;
 };
 
-// Reads cells A1 to C<last used row> of the first worksheet. A text cell gives
-// its text, an empty cell the empty text, a number its decimal form ("12", not
-// "12.0"). Throws VedarisError naming the file when it cannot be read.
+// An ".xls" sheet holds at most this many rows; a larger dimension is damage.
+inline constexpr unsigned int MaxSheetRows = 65536;
+
+// Reads cells A1 to C<last used row> of the first worksheet through the
+// helper. A text cell gives its text, an empty cell the empty text, a number
+// its decimal form ("12", not "12.0"). Throws VedarisError naming the file
+// when it cannot be read, also when the helper crashes or runs out of time.
 SpecSheet ReadSpecSpreadsheet(const QString& path);
+
+// The helper program and the time it is given. By default "vedaris-xls"
+// beside the running program and 30 seconds; tests point elsewhere.
+struct SpreadsheetReader {
+    QString Program;
+    int TimeoutMs = 30000;
+};
+SpreadsheetReader DefaultSpreadsheetReader();
+void SetSpreadsheetReader(const SpreadsheetReader& reader);
+
+// How the helper hands the sheet back on its standard output.
+QByteArray PackSpecSheet(const SpecSheet& sheet);
+// Throws VedarisError naming the file when the bytes are not a whole sheet.
+SpecSheet UnpackSpecSheet(const QByteArray& bytes, const QString& path);
 
 } // namespace vedaris

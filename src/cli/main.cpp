@@ -18,6 +18,7 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <new>
 
 using namespace vedaris;
 
@@ -164,6 +165,9 @@ int main(int argc, char** argv)
         return Run(args);
     } catch (const VedarisError& e) {
         CliInteraction().ShowMessage(e.message());
+        return 1;
+    } catch (const std::bad_alloc&) {
+        CliInteraction().ShowMessage(OutOfMemoryText());
         return 1;
     }
 }

@@ -19,4 +19,11 @@ private:
     QByteArray Utf8;
 };
 
+// What a command that ran out of memory says; std::bad_alloc never ends the
+// program, the command fails and what is open stays as it was.
+inline QString OutOfMemoryText()
+{
+    return QStringLiteral("Недостаточно памяти: команда не выполнена.");
+}
+
 } // namespace vedaris

@@ -328,6 +328,9 @@ bool TMainForm::RunCommand(const std::function<void()>& command)
     } catch (const VedarisError& e) {
         ok = false;
         Ui.ShowError(e.message());
+    } catch (const std::bad_alloc&) {
+        ok = false;
+        Ui.ShowError(OutOfMemoryText());
     } catch (const std::exception& e) {
         ok = false;
         Ui.ShowError(QStringLiteral("Ошибка: ") + QString::fromLocal8Bit(e.what()));

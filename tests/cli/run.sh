@@ -78,7 +78,12 @@ check "merge report layout" same merge-report.txt "$GOLD/merge.report.txt"
 check "no result after duplicates" test ! -e Итог.diplom
 check "merge of other sources" exits 0 "$CLI" "${FILES[@]}" --map "Политехнический колледж № 7=9" merge Итог merge_a.diplom legacy.diplom
 check "merge result" same Итог.diplom "$GOLD/merge.result.diplom"
-check "merge refuses one source" exits 1 "$CLI" "${FILES[@]}" merge Итог merge_a.diplom merge_a.diplom
+rm -f Итог.diplom
+check "merge refuses one source" exits 1 "$CLI" "${FILES[@]}" merge Итог merge_a.diplom
+check "one source is named as the reason" grep -q "не менее двух файлов" "$T/err"
+check "merge of a file with itself finds its records twice" exits 1 "$CLI" "${FILES[@]}" merge Итог merge_a.diplom merge_a.diplom
+check "no result of a file with itself" test ! -e Итог.diplom
+check "the report names a file with itself" grep -q "Error.txt" "$T/err"
 check "merge refuses a source as result" exits 1 "$CLI" "${FILES[@]}" merge merge_a merge_a.diplom merge_b.diplom
 
 # usage and failures.
@@ -89,6 +94,11 @@ mkdir empty
 check "missing classifier fails" exits 1 "$CLI" --files empty show sample.diplom
 check "missing classifier is named" grep -q "MEKOlevels.xml" "$T/err"
 check "help exits 0" exits 0 "$CLI" --help
+
+# Out of memory is a message and exit 1, never an abort.
+python3 "$SRC/bench/gen_document.py" 100000 big.diplom
+check "out of memory fails the command" exits 1 bash -c 'ulimit -v 60000; exec "$@"' - "$CLI" "${FILES[@]}" export big.diplom
+check "out of memory is said" grep -q "Недостаточно памяти" "$T/err"
 
 echo "cli: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -1,0 +1,66 @@
+// vedaris-xls: reads the reference spreadsheet "MEKOspec.xls" for the
+// program in a process of its own, so that a damaged file that crashes or
+// hangs the spreadsheet library ends only this helper. The sheet goes to
+// standard output packed; a failure is a message on standard error, exit 1.
+#include "core/TextFile.h"
+#include "core/VedarisError.h"
+#include "xlsreader/FreexlSheet.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <new>
+
+#include <sys/resource.h>
+
+namespace {
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
+#define VEDARIS_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define VEDARIS_SANITIZED 1
+#endif
+
+// A damaged file must not make the library take the machine's memory; a real
+// sheet needs a few megabytes. Sanitizers reserve far more address space.
+void LimitMemory()
+{
+#ifndef VEDARIS_SANITIZED
+    const rlim_t limit = rlim_t(2) << 30;
+    const rlimit r{limit, limit};
+    setrlimit(RLIMIT_AS, &r);
+#endif
+}
+
+int Say(const QString& message)
+{
+    const QByteArray text = message.toUtf8() + '\n';
+    std::fwrite(text.constData(), 1, size_t(text.size()), stderr);
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    LimitMemory();
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() != 2)
+        return Say(QStringLiteral("Использование: vedaris-xls ФАЙЛ.xls"));
+    try {
+        const QByteArray packed = vedaris::PackSpecSheet(vedaris::ReadSpecSpreadsheetInProcess(args[1]));
+        if (std::fwrite(packed.constData(), 1, size_t(packed.size()), stdout) != size_t(packed.size()) ||
+            std::fflush(stdout) != 0)
+            return Say(QStringLiteral("Не удалось передать прочитанную книгу"));
+        return 0;
+    } catch (const vedaris::VedarisError& e) {
+        return Say(e.message());
+    } catch (const std::bad_alloc&) {
+        return Say(vedaris::FileErrorText(QStringLiteral("прочитать"), args[1],
+                                          QStringLiteral("недостаточно памяти; файл, видимо, повреждён")));
+    }
+}
