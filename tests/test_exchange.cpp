@@ -250,6 +250,39 @@ private slots:
         QTest::newRow("not in Windows-1251") << Exchange(Diplom(u"1"_qs, foreign)) << u"поле F содержит символ"_qs;
         QTest::newRow("beyond the BMP, shown whole") << Exchange(Diplom(u"1"_qs, emoji)) << u"символ \"\U0001F600\" (U+1F600)"_qs;
         QTest::newRow("separator character") << Exchange(Diplom(u"1"_qs, separator)) << u"ошибка XML"_qs;
+        // Entities: the parser expands no external file and no runaway text;
+        // a field whose entity is left unresolved would lose its text.
+        const QString secret = P(u"secret.txt"_qs);
+        WriteAll(secret, "Секрет");
+        const auto withDtd = [&](const QString& dtd, const QString& f) {
+            QString fields = AllFields;
+            fields.replace(u"<F>Иванов</F>"_qs, u"<F>"_qs + f + u"</F>"_qs);
+            return W(u"<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n<!DOCTYPE diploms [\r\n"_qs + dtd +
+                     u"]>\r\n<diploms>\r\n"_qs + Diplom(u"1"_qs, AllFields) + Diplom(u"2"_qs, fields) + u"</diploms>\r\n"_qs);
+        };
+        const QString local = u"<!ENTITY x SYSTEM \"file://"_qs + secret + u"\">"_qs;
+        QTest::newRow("external entity naming a local file")
+            << withDtd(local, u"Ива&x;нов"_qs) << u"внешняя сущность x (\"file://"_qs + secret;
+        QTest::newRow("external parameter entity")
+            << withDtd(u"<!ENTITY % p SYSTEM \"file://"_qs + secret + u"\"> %p;"_qs, u"Иванов"_qs)
+            << u"внешняя сущность p"_qs;
+        // Beside an external declaration set, which is never read, an
+        // undeclared entity is left unresolved.
+        QString undeclared = AllFields;
+        undeclared.replace(u"<F>Иванов</F>"_qs, u"<F>&y;</F>"_qs);
+        QTest::newRow("entity of an external declaration set")
+            << W(u"<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n<!DOCTYPE diploms SYSTEM \"file://"_qs + secret +
+                 u"\">\r\n<diploms>\r\n"_qs + Diplom(u"1"_qs, AllFields) + Diplom(u"2"_qs, undeclared) + u"</diploms>\r\n"_qs)
+            << u"в записи 2 элемент F ссылается на сущность &y;"_qs;
+        QTest::newRow("undeclared entity") << Exchange(Diplom(u"1"_qs, AllFields).replace(u"Иванов<"_qs, u"&z;<"_qs))
+                                          << u"ошибка XML"_qs;
+        QString laughs = u"<!ENTITY a \"ааааааааааааааааааааааааааааааааааааааааааааааааааа\">"_qs;
+        QString ref = u"&a;"_qs;
+        for (char16_t c = u'b'; c <= u'k'; ++c) {
+            laughs += u"<!ENTITY "_qs + QChar(c) + u" \""_qs + ref.repeated(10) + u"\">"_qs;
+            ref = u"&"_qs + QChar(c) + u";"_qs;
+        }
+        QTest::newRow("entity expansion") << withDtd(laughs, ref) << u"ошибка XML"_qs;
     }
     void brokenFilesAreRefusedWhole()
     {
@@ -260,6 +293,20 @@ private slots:
         QVERIFY(!records);
         QCOMPARE(ui.Messages.size(), 1);
         QVERIFY2(ui.Messages[0].contains(reason), qPrintable(ui.Messages[0]));
+    }
+
+    // An internal entity is plain text and reads as such.
+    void declaredEntityReadsAsItsText()
+    {
+        QString fields = AllFields;
+        fields.replace(u"<F>Иванов</F>"_qs, u"<F>&n;-&amp;</F>"_qs);
+        const QByteArray file = W(u"<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n"
+                                  u"<!DOCTYPE diploms [<!ENTITY n \"Иванов\">]>\r\n<diploms>"_qs +
+                                  Diplom(u"1"_qs, fields) + u"</diploms>"_qs);
+        ScriptedInteraction ui;
+        const auto records = Read(file, ui);
+        QVERIFY(records);
+        QCOMPARE(SplitRecordTexts(records->at(0))[F], u"Иванов-&"_qs);
     }
 
     void openOfRefusedFileLeavesNoDocument()

@@ -327,7 +327,10 @@ bool ReadXmlFile(OpenDocument& doc, const Classifiers& c, UserInteraction& ui, c
         }
     };
     // The text of the element just started, up to its end. False when it holds
-    // an element of its own, or the file ends or breaks inside it.
+    // an element of its own or, in a field, an entity the parser leaves
+    // unresolved (an external one: its text would silently be lost; the name
+    // goes to unresolved), or the file ends or breaks inside it.
+    QString unresolved;
     const auto elementText = [&](QString& text, bool plainOnly) {
         int inner = 0;
         for (;;) {
@@ -345,6 +348,11 @@ bool ReadXmlFile(OpenDocument& doc, const Classifiers& c, UserInteraction& ui, c
                 if (inner-- == 0)
                     return true;
                 break;
+            case QXmlStreamReader::EntityReference:
+                if (!plainOnly)
+                    break; // the text of an unknown element is not read
+                unresolved = xml.name().toString();
+                return false;
             case QXmlStreamReader::Invalid:
                 return false;
             default:
@@ -426,6 +434,17 @@ bool ReadXmlFile(OpenDocument& doc, const Classifiers& c, UserInteraction& ui, c
             --depth;
             continue;
         }
+        if (token == QXmlStreamReader::DTD) {
+            // The parser reads no external entity and puts nothing in place of
+            // a reference to one: the field would come out empty, unsaid.
+            for (const QXmlStreamEntityDeclaration& e : xml.entityDeclarations())
+                if (!e.systemId().isEmpty() || !e.publicId().isEmpty())
+                    return refuse(QStringLiteral("в нем объявлена внешняя сущность %1 (\"%2\"), текст которой нельзя "
+                                                 "прочитать: поля со ссылкой на нее остались бы пустыми (%3).")
+                                      .arg(e.name().toString(),
+                                           (e.systemId().isEmpty() ? e.publicId() : e.systemId()).toString(), where()));
+            continue;
+        }
         if (token != QXmlStreamReader::StartElement)
             continue;
         ++depth;
@@ -452,6 +471,11 @@ bool ReadXmlFile(OpenDocument& doc, const Classifiers& c, UserInteraction& ui, c
             if (!elementText(text, known)) {
                 if (xml.hasError())
                     break;
+                if (!unresolved.isEmpty())
+                    return refuse(QStringLiteral("в записи %1 элемент %2 ссылается на сущность &%3;, текст которой "
+                                                 "нельзя прочитать: файл с внешними сущностями не открывается (%4).")
+                                      .arg(records.size() + 1)
+                                      .arg(FieldElement[k], unresolved, where()));
                 return refuse(QStringLiteral("в записи %1 элемент %2 содержит вложенные элементы (%3).")
                                   .arg(records.size() + 1).arg(FieldElement[k], where()));
             }
