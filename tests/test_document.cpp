@@ -259,18 +259,29 @@ private slots:
         QCOMPARE(ReadAll(P(u"g.diplom"_qs)), Document(doc.DiplomList));
     }
 
+    // A report that cannot be written, or a stale one that cannot be removed
+    // (it would name duplicates that are gone), is said; the document opens.
+    void unwritableReportDoesNotStopTheDocument_data()
+    {
+        QTest::addColumn<bool>("duplicates");
+        QTest::newRow("report cannot be written") << true;
+        QTest::newRow("stale report cannot be removed") << false;
+    }
     void unwritableReportDoesNotStopTheDocument()
     {
-        QVERIFY(QDir(Dir.path()).mkdir(u"Error.txt"_qs)); // the report cannot be written here
+        QFETCH(bool, duplicates);
+        QVERIFY(QDir(Dir.path()).mkpath(u"Error.txt/inside"_qs)); // neither written nor removed
         const QByteArray line = Line(Fields(u"1"_qs, u"3"_qs, u"АБ"_qs, u"1"_qs, u"12"_qs));
-        WriteAll(P(u"h.diplom"_qs), Document({line, line}));
+        const QByteArray other = Line(Fields(u"2"_qs, u"3"_qs, u"АБ"_qs, u"2"_qs, u"12"_qs));
+        WriteAll(P(u"h.diplom"_qs), Document({line, duplicates ? line : other}));
         ScriptedInteraction ui;
         OpenDocument doc;
         QVERIFY(OpenDocumentFile(doc, C, ui, P(u"h.diplom"_qs)));
         QCOMPARE(doc.DiplomList.size(), 2);
         QCOMPARE(ui.Messages.size(), 1);
         QVERIFY(ui.Messages[0].startsWith(u"Отчет о дубликатах не записан."_qs));
-        QDir(Dir.path()).rmdir(u"Error.txt"_qs);
+        QVERIFY2(ui.Messages[0].contains(QDir::toNativeSeparators(P(u"Error.txt"_qs))), qPrintable(ui.Messages[0]));
+        QDir(P(u"Error.txt"_qs)).removeRecursively();
     }
 
     void saveOfLegacyFileLeavesItAsTemp()
@@ -336,10 +347,14 @@ private slots:
         // The ".diplom" of an exchange file is a folder: it cannot be written.
         WriteAll(P(u"d.xml"_qs), "<xml/>");
         QVERIFY(QDir(Dir.path()).mkdir(u"d.diplom"_qs));
-        OpenDocument doc = DocumentAt(P(u"d.xml"_qs), {Line(Fields(u"1"_qs, u"0"_qs, u"АБ"_qs, u"1"_qs, u"12"_qs))});
+        QStringList f = Fields(u"1"_qs, u"0"_qs, u"АБ"_qs, u"1"_qs, u"12"_qs);
+        f[F] = u" петров  "_qs; // the check would clean it
+        const QList<QByteArray> records{Line(f)};
+        OpenDocument doc = DocumentAt(P(u"d.xml"_qs), records);
         doc.Modified = true;
         ScriptedInteraction ui;
         QVERIFY_THROWS_EXCEPTION(VedarisError, SaveDocument(doc, C, ui));
+        QCOMPARE(doc.DiplomList, records);
         QCOMPARE(doc.CurrentFileName, P(u"d.xml"_qs));
         QVERIFY(doc.Modified);
         QVERIFY(!ui.WaitShown);

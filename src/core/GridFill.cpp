@@ -303,7 +303,10 @@ void WriteDuplicateReport(const OpenDocument& doc, const Classifiers& c, FillRep
 
     const QString path = QDir::current().absoluteFilePath(QStringLiteral("Error.txt"));
     if (repeats.isEmpty()) {
-        QFile::remove(path);
+        // A report left from an earlier check would name duplicates that are gone.
+        QFile stale(path);
+        if (stale.exists() && !stale.remove())
+            throw VedarisError(FileErrorText(QStringLiteral("удалить устаревший"), path, SystemReason(stale.errorString())));
         return;
     }
     TextFileWriter out(path);
