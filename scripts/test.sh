@@ -6,3 +6,6 @@ cd "$(dirname "$0")/.."
 ./scripts/build.sh -DVEDARIS_WERROR=ON
 cd build
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 600 -j "$(nproc)"
+cd ..
+# Every reader of outside files, fuzzed a short while from its seeds.
+./scripts/fuzz.sh 30

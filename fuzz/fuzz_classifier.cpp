@@ -1,0 +1,30 @@
+// One classifier file, chosen at build time: the level and type lists, the
+// institutions, the attributes, the grid columns or the specialty list.
+#include "FuzzSupport.h"
+
+#include "classifiers/SpecList.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    using namespace vedaris;
+    fuzz::World& w = fuzz::TheWorld();
+    const QString path = w.Input(data, size, QStringLiteral(VEDARIS_FUZZ_FILE));
+    fuzz::Expect([&] {
+#if defined(VEDARIS_FUZZ_ITEMS)
+        ReadItemFile(path);
+#elif defined(VEDARIS_FUZZ_SCHOOLS)
+        const SchoolTable schools(ReadSchoolFile(path));
+        schools.CodeOfName(QStringLiteral("Минский политехнический техникум"));
+#elif defined(VEDARIS_FUZZ_ATTRIB)
+        ReadAttribFile(path);
+#elif defined(VEDARIS_FUZZ_COLUMNS)
+        ReadColumnsFile(path);
+#elif defined(VEDARIS_FUZZ_SPECFILE)
+        for (const SpecRow& row : ReadSpecFile(path))
+            ExpandGrades(row.Grades);
+        SpecList list;
+        list.LoadTempData(path);
+#endif
+    });
+    return 0;
+}
