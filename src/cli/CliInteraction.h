@@ -11,6 +11,14 @@
 class CliInteraction : public vedaris::UserInteraction {
 public:
     void ShowMessage(const QString& text) override;
+    // A part of the command that did not happen (a report not written): the
+    // command goes on, but ends with exit code 1.
+    void ShowError(const QString& text) override
+    {
+        ++Errors;
+        ShowMessage(text);
+    }
+    int Errors = 0;
     bool AskYesNo(const QString& text, bool defaultYes = true) override;
     std::optional<QString> InputText(const QString& caption, const QString& prompt, const QString& initial) override;
     QString OpenFileName(const QString&, const QString&) override { return QString(); }

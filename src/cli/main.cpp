@@ -125,7 +125,7 @@ int Run(const QStringList& args)
         if (!out.Written)
             return 1;
         WriteOut(QDir::toNativeSeparators(out.ResultPath).toUtf8() + '\n');
-        return out.CutShort.isEmpty() ? 0 : 1;
+        return out.CutShort.isEmpty() && ui.Errors == 0 ? 0 : 1;
     }
     OpenDocument doc;
     const QString path = QDir::current().absoluteFilePath(rest[0]);
@@ -134,8 +134,10 @@ int Run(const QStringList& args)
             return 1;
     } else if (!OpenDocumentFile(doc, c, ui, path))
         return 1;
-    if (command == u"show")
-        return Show(doc, c);
+    if (command == u"show") {
+        const int shown = Show(doc, c);
+        return shown != 0 ? shown : ui.Errors > 0;
+    }
     QString result;
     if (command == u"save") {
         SaveDocument(doc, c, ui);
@@ -150,7 +152,7 @@ int Run(const QStringList& args)
         result = StatisticReport(doc, c, ui, QDateTime::currentDateTime());
     }
     WriteOut(QDir::toNativeSeparators(result).toUtf8() + '\n');
-    return 0;
+    return ui.Errors > 0;
 }
 
 } // namespace

@@ -184,7 +184,7 @@ FillReport SaveDocument(OpenDocument& doc, const Classifiers& c, UserInteraction
     if (legacy && !QFileInfo::exists(source + QStringLiteral(".temp"))) {
         QFile file(source);
         if (!file.rename(source + QStringLiteral(".temp")))
-            ui.ShowMessage(QStringLiteral("Исходный файл \"%1\" не переименован в \"%2\" (%3); он остался как был.")
+            ui.ShowError(QStringLiteral("Исходный файл \"%1\" не переименован в \"%2\" (%3); он остался как был.")
                                .arg(QDir::toNativeSeparators(source), QDir::toNativeSeparators(source + QStringLiteral(".temp")),
                                     SystemReason(file.errorString())));
     }

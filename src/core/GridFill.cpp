@@ -372,7 +372,7 @@ FillReport DrawDiplomsList_dotDiplot(OpenDocument& doc, const Classifiers& c, Us
     try {
         WriteDuplicateReport(doc, c, report);
     } catch (const VedarisError& e) {
-        ui.ShowMessage(QStringLiteral("Отчет о дубликатах не записан. ") + e.message());
+        ui.ShowError(QStringLiteral("Отчет о дубликатах не записан. ") + e.message());
     }
     if (!report.ErrorReportPath.isEmpty())
         ui.ShellOpen(report.ErrorReportPath);

@@ -95,6 +95,13 @@ check "missing classifier fails" exits 1 "$CLI" --files empty show sample.diplom
 check "missing classifier is named" grep -q "MEKOlevels.xml" "$T/err"
 check "help exits 0" exits 0 "$CLI" --help
 
+# A duplicate report that cannot be written: the grid is shown, the command fails.
+mkdir -p report/Error.txt/inside
+cp "$SRC/samples/Пример.diplom" report/sample.diplom
+check "unwritable report fails show" exits 1 bash -c 'cd report && exec "$@"' - "$CLI" "${FILES[@]}" show sample.diplom
+check "the grid is shown all the same" same "$T/out" "$GOLD/sample.show.txt"
+check "unwritable report is said" grep -q "Отчет о дубликатах не записан" "$T/err"
+
 # Out of memory is a message and exit 1, never an abort.
 python3 "$SRC/bench/gen_document.py" 100000 big.diplom
 check "out of memory fails the command" exits 1 bash -c 'ulimit -v 60000; exec "$@"' - "$CLI" "${FILES[@]}" export big.diplom
