@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# Every writer of vedaris-cli on a full disk and on a read-only one: a 2 MB
+# tmpfs holds the files, the rest of it is filled, then save, export, stats,
+# merge and the duplicate report are tried on small and large documents. Each
+# must end with exit code 1 and a message giving the system's reason, and
+# leave the files that were there byte for byte as they were. Needs root (mount).
+#   scripts/full-disk.sh [path/to/vedaris-cli]
+set -uo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$PWD
+CLI=$(realpath "${1:-build/vedaris-cli}")
+FILES=(--files "$ROOT/Files")
+WORK=$(mktemp -d)
+DISK=$WORK/disk
+mkdir -p "$DISK"
+mount -t tmpfs -o size=2m tmpfs "$DISK" || { echo "full-disk: cannot mount a tmpfs (root needed)"; exit 2; }
+trap 'umount "$DISK" 2>/dev/null; rm -rf "$WORK"' EXIT
+# Both have duplicates, so that every command writes "Error.txt" too.
+python3 bench/gen_document.py 40 "$WORK/small.diplom" >/dev/null 2>&1
+tail -n 1 "$WORK/small.diplom" >>"$WORK/small.diplom"
+python3 bench/gen_document.py 6000 "$WORK/large.diplom" >/dev/null 2>&1 # about 0.9 MB
+passed=0
+failed=0
+
+# sums of every file on the disk but the filler
+sums() { (cd "$DISK" && find . -type f ! -name filler -print0 | sort -z | xargs -0r sha1sum); }
+fill() { head -c 3000000 /dev/zero >"$DISK/filler" 2>/dev/null; sync; }
+# name, expected reason, then the command run in the disk folder
+attempt() {
+    local name=$1 reason=$2
+    shift 2
+    local before after rc
+    before=$(sums)
+    (cd "$DISK" && "$@") >"$WORK/out" 2>"$WORK/err"
+    rc=$?
+    after=$(sums)
+    local why=()
+    [ "$rc" -eq 1 ] || why+=("exit $rc")
+    grep -qF "$reason" "$WORK/err" || why+=("no \"$reason\" in the message")
+    [ "$before" = "$after" ] || why+=("files changed: $(diff <(echo "$before") <(echo "$after") | grep '^[<>]' | tr '\n' ' ')")
+    if [ ${#why[@]} -eq 0 ]; then
+        passed=$((passed + 1))
+        printf 'ok    %-40s %s\n' "$name" "$(grep -F "$reason" "$WORK/err" | head -n 1 | sed "s|$DISK/||")"
+    else
+        failed=$((failed + 1))
+        printf 'FAIL  %-44s %s\n' "$name" "${why[*]}"
+        sed 's/^/      /' "$WORK/err"
+    fi
+}
+# a fresh disk with the given document as doc.diplom, filled to the brim
+fresh() {
+    rm -rf "${DISK:?}"/* 2>/dev/null
+    cp "$WORK/$1.diplom" "$DISK/doc.diplom"
+    [ "${2:-}" = "saved" ] && cp "$DISK/doc.diplom" "$DISK/doc.diplom.temp"
+    [ "${2:-}" = "reports" ] && { echo "old export" >"$DISK/Export_doc.xml"; echo "old stats" >"$DISK/_doc.diplom.txt"; echo "old report" >"$DISK/Error.txt"; }
+    fill
+}
+NOSPACE='": No space left on device'
+for size in small large; do
+    fresh $size;         attempt "save of a $size document, first save" "doc.diplom.temp" "$CLI" "${FILES[@]}" save doc.diplom
+    fresh $size saved;   attempt "save of a $size document, later save" "doc.diplom$NOSPACE" "$CLI" "${FILES[@]}" save doc.diplom
+    fresh $size reports; attempt "export of a $size document" "Export_doc.xml$NOSPACE" "$CLI" "${FILES[@]}" export doc.diplom
+    fresh $size reports; attempt "stats of a $size document" "_doc.diplom.txt$NOSPACE" "$CLI" "${FILES[@]}" stats doc.diplom
+    fresh $size reports; attempt "duplicate report of a $size document" "Error.txt$NOSPACE" "$CLI" "${FILES[@]}" show doc.diplom
+done
+# merge: two sources that join (the result is written) and two that do not (the report is)
+rm -rf "${DISK:?}"/*
+cp tests/data/cli/merge_a.diplom tests/data/cli/legacy.kmFL "$DISK/"
+fill
+attempt "merge result" "Итог.diplom$NOSPACE" "$CLI" "${FILES[@]}" --map "Политехнический колледж № 7=9" merge Итог merge_a.diplom legacy.kmFL
+rm -rf "${DISK:?}"/*
+cp tests/data/cli/merge_a.diplom tests/data/cli/merge_b.diplom "$DISK/"
+echo "old report" >"$DISK/Error.txt"
+fill
+attempt "merge duplicate report" "Error.txt$NOSPACE" "$CLI" "${FILES[@]}" merge Итог merge_a.diplom merge_b.diplom
+
+# read-only: root ignores permissions, a read-only mount it does not
+fresh large saved
+rm -f "$DISK/filler"
+mount -o remount,ro "$DISK"
+attempt "save into a read-only folder" 'файл "'"$DISK"'/doc.diplom": ' "$CLI" "${FILES[@]}" save doc.diplom
+attempt "export into a read-only folder" 'Export_doc.xml": Read-only file system' "$CLI" "${FILES[@]}" export doc.diplom
+mount -o remount,rw "$DISK"
+
+echo "full-disk: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
