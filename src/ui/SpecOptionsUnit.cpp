@@ -31,6 +31,12 @@ namespace vedaris::ui {
 
 namespace {
 
+// A message that another sentence follows ends with its full stop.
+QString Sentence(const QString& text)
+{
+    return text.endsWith(u'.') || text.endsWith(u'!') || text.endsWith(u'?') ? text : text + u'.';
+}
+
 constexpr int ColumnCount = 5;
 
 std::optional<SpecField> FieldOf(int column)
@@ -323,7 +329,7 @@ void TSpecOptionsForm::Button1Click()
     try {
         sheet = ReadSpecSpreadsheet(C.PathOf(QStringLiteral("spec.xls")));
     } catch (const VedarisError& e) {
-        Ui.ShowMessage(e.message() + QStringLiteral("\nСправочник специальностей не загружен: выбирать из него "
+        Ui.ShowMessage(Sentence(e.message()) + QStringLiteral("\nСправочник специальностей не загружен: выбирать из него "
                                                     "нечего, специальности можно добавить вручную."));
     }
     Spec.SetReference(std::move(sheet));
@@ -341,7 +347,7 @@ void TSpecOptionsForm::LoadTempData()
     try {
         Spec.LoadTempData(C.PathOf(QStringLiteral("spec.xml")));
     } catch (const VedarisError& e) {
-        Ui.ShowMessage(e.message() + QStringLiteral("\nСписок специальностей открыт пустым; \"ОК\" запишет файл "
+        Ui.ShowMessage(Sentence(e.message()) + QStringLiteral("\nСписок специальностей открыт пустым; \"ОК\" запишет файл "
                                                     "заново."));
     }
 }
@@ -462,7 +468,7 @@ void TSpecOptionsForm::Button2Click()
     try {
         Spec.WriteSpecFile(C.PathOf(QStringLiteral("spec.xml")));
     } catch (const VedarisError& e) {
-        Ui.ShowMessage(e.message() + QStringLiteral("\nСписок специальностей не сохранён, прежний файл остался "
+        Ui.ShowMessage(Sentence(e.message()) + QStringLiteral("\nСписок специальностей не сохранён, прежний файл остался "
                                                     "без изменений."));
         return;
     }
