@@ -35,7 +35,8 @@ for round in $(seq 1 "$ROUNDS"); do
         cp "$WORK/old.diplom" "$WORK/w/doc.diplom"
         rm -f "$WORK/w/doc.diplom.temp"
     fi
-    delay=$((RANDOM % (took + took / 10 + 1)))
+    # up to half as long again as a whole save: some kills come after the commit
+    delay=$((RANDOM * (took + took / 2) / 32768))
     (cd "$WORK/w" && exec "$CLI" "${FILES[@]}" save doc.diplom >/dev/null 2>&1) &
     pid=$!
     sleep "$(printf '%d.%03d' $((delay / 1000)) $((delay % 1000)))"
