@@ -3,16 +3,23 @@
 #include "core/Cp1251.h"
 #include "core/VedarisError.h"
 #include "ui/AboutUnit.h"
+#include "core/ProgramData.h"
 #include "ui/GuiInteraction.h"
+#include "ui/HandOver.h"
 #include "ui/MainUnit.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QDir>
+#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QTranslator>
 
+#include <cstdio>
+#include <cstring>
 #include <new>
 
 using namespace vedaris::ui;
@@ -50,17 +57,71 @@ private:
     }
 };
 
+// The command line: `vedaris [--files ПАПКА] [ФАЙЛ]`, with help and version.
+struct Arguments {
+    QCommandLineParser Parser;
+    QCommandLineOption Files{QStringLiteral("files"), QStringLiteral("Папка классификаторов."), QStringLiteral("ПАПКА")};
+    Arguments()
+    {
+        Parser.setApplicationDescription(QStringLiteral("Ведарис: реестр выданных документов об образовании."));
+        Parser.addHelpOption();
+        Parser.addVersionOption();
+        Parser.addOption(Files);
+        Parser.addPositionalArgument(QStringLiteral("ФАЙЛ"), QStringLiteral("Документ (.diplom, .xml, .kmFL), который открыть."),
+                                     QStringLiteral("[ФАЙЛ]"));
+    }
+};
+
+void InstallQtTranslation(QTranslator& texts)
+{
+    // Qt's own dialogs (files, questions) speak Russian like the rest of the program.
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    if (texts.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&texts);
+}
+
+// --help and --version print and end before any window: they work without a display.
+bool OnlyText(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+        for (const char* o : {"-h", "--help", "--help-all", "-v", "--version"})
+            if (std::strcmp(argv[i], o) == 0)
+                return true;
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (OnlyText(argc, argv)) {
+        QCoreApplication text(argc, argv);
+        vedaris::SetProgramName();
+        QTranslator qtTexts;
+        InstallQtTranslation(qtTexts);
+        Arguments args;
+        args.Parser.process(text);
+        return 0;
+    }
     Application app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Ведарис"));
-    // Qt's own dialogs (files, questions) speak Russian like the rest of the program.
-    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    vedaris::SetProgramName();
     QTranslator qtTexts;
-    if (qtTexts.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtTexts);
+    InstallQtTranslation(qtTexts);
+    Arguments args;
+    QCommandLineParser& parser = args.Parser;
+    const QCommandLineOption& filesOption = args.Files;
+    parser.process(app);
+    if (parser.positionalArguments().size() > 1) {
+        std::fputs("Укажите не более одного файла.\n", stderr);
+        return 2;
+    }
+    const QString given = parser.positionalArguments().isEmpty()
+                              ? QString()
+                              : QFileInfo(parser.positionalArguments().first()).absoluteFilePath();
+    // A double-click while the program is open: the open program takes the file.
+    if (!given.isEmpty() && HandOverToRunning(given))
+        return 0;
+
     GuiInteraction ui;
     app.Ui = &ui;
     try {
@@ -74,11 +135,11 @@ int main(int argc, char** argv)
     // classifier the program cannot go on.
     TAboutForm about;
     about.exec();
-    const QString programFolder = QCoreApplication::applicationDirPath();
     vedaris::ColumnVisibility columns = vedaris::AllColumnsVisible();
     vedaris::Classifiers classifiers;
     try {
-        classifiers = vedaris::LoadClassifiers(programFolder + QStringLiteral("/Files/"), ui, columns);
+        const QString files = vedaris::ChooseFilesFolder(vedaris::DefaultFilesFolderChoice(parser.value(filesOption)));
+        classifiers = vedaris::LoadClassifiers(files, ui, columns);
     } catch (const vedaris::VedarisError& e) {
         ui.ShowError(e.message());
         return 0;
@@ -90,6 +151,11 @@ int main(int argc, char** argv)
         documents = QDir::currentPath();
     TMainForm window(classifiers, columns, ui, documents);
     ui.SetParent(&window);
+    HandOverServer handOver;
+    QObject::connect(&handOver, &HandOverServer::FileGiven, &window, &TMainForm::OpenGivenFile);
+    handOver.Listen();
     window.show();
+    if (!given.isEmpty())
+        QTimer::singleShot(0, &window, [&window, given] { window.OpenGivenFile(given); });
     return app.exec();
 }

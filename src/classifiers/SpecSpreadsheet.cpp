@@ -1,9 +1,9 @@
 #include "classifiers/SpecSpreadsheet.h"
 
+#include "core/ProgramData.h"
 #include "core/TextFile.h"
 #include "core/VedarisError.h"
 
-#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QtEndian>
@@ -131,7 +131,7 @@ SpecSheet UnpackSpecSheet(const QByteArray& bytes, const QString& path)
 
 SpreadsheetReader DefaultSpreadsheetReader()
 {
-    return {QCoreApplication::applicationDirPath() + QStringLiteral("/vedaris-xls"), 30000};
+    return {HelperProgram(QStringLiteral("vedaris-xls")), 30000};
 }
 
 void SetSpreadsheetReader(const SpreadsheetReader& reader)

@@ -37,8 +37,8 @@ inline constexpr unsigned int MaxSheetRows = 65536;
 // when it cannot be read, also when the helper crashes or runs out of time.
 SpecSheet ReadSpecSpreadsheet(const QString& path);
 
-// The helper program and the time it is given. By default "vedaris-xls"
-// beside the running program and 30 seconds; tests point elsewhere.
+// The helper program and the time it is given. By default "vedaris-xls" of
+// this installation and 30 seconds; tests point elsewhere.
 struct SpreadsheetReader {
     QString Program;
     int TimeoutMs = 30000;

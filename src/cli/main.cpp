@@ -5,6 +5,7 @@
 #include "core/Cp1251.h"
 #include "core/DocumentFile.h"
 #include "core/GridFill.h"
+#include "core/ProgramData.h"
 #include "core/VedarisError.h"
 #include "exchange/LegacyFile.h"
 #include "exchange/Merge.h"
@@ -27,7 +28,9 @@ namespace {
 const char Usage[] =
     "Использование: vedaris-cli [--files ПАПКА] [--map \"НАЗВАНИЕ=КОД\"]... КОМАНДА ...\n"
     "\n"
-    "  --files ПАПКА   папка классификаторов (по умолчанию Files рядом с программой)\n"
+    "  --files ПАПКА   папка классификаторов (по умолчанию Files рядом с программой,\n"
+    "                  а у установленной программы — копия справочников пользователя)\n"
+    "  --version       версия программы\n"
     "  --map \"НАЗВАНИЕ=КОД\"\n"
     "                  код классификатора для учебного заведения, которого нет в\n"
     "                  классификаторе (файлы .kmFL); без ответа чтение прерывается\n"
@@ -77,7 +80,7 @@ int Show(const OpenDocument& doc, const Classifiers& c)
 
 int Run(const QStringList& args)
 {
-    QString filesFolder = QCoreApplication::applicationDirPath() + QStringLiteral("/Files/");
+    QString filesOption;
     QHash<QString, qint32> schoolAnswers;
     qsizetype i = 0;
     for (; i < args.size() && args[i].startsWith(u'-'); ++i) {
@@ -85,10 +88,14 @@ int Run(const QStringList& args)
             std::fputs(Usage, stdout);
             return 0;
         }
+        if (args[i] == u"--version") {
+            WriteOut(QByteArrayLiteral("vedaris-cli " VEDARIS_VERSION "\n"));
+            return 0;
+        }
         if (args[i] == u"--files") {
             if (++i >= args.size())
                 return UsageError(QStringLiteral("После --files нужна папка."));
-            filesFolder = QDir(args[i]).absolutePath() + u'/';
+            filesOption = args[i];
             continue;
         }
         if (args[i] == u"--map") {
@@ -113,6 +120,7 @@ int Run(const QStringList& args)
         return UsageError(command == u"merge" ? QStringLiteral("Команде merge нужны имя итогового файла и файлы-источники.")
                                               : QStringLiteral("Команде %1 нужен один файл.").arg(command));
 
+    const QString filesFolder = ChooseFilesFolder(DefaultFilesFolderChoice(filesOption));
     CliInteraction ui;
     ui.SchoolAnswers = schoolAnswers;
     ColumnVisibility columns;
@@ -160,6 +168,7 @@ int Run(const QStringList& args)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    SetProgramName();
     QStringList args = app.arguments();
     args.removeFirst();
     try {

@@ -4,6 +4,7 @@
 #include "core/DocumentFile.h"
 #include "core/Cp1251.h"
 #include "core/GridFill.h"
+#include "core/ProgramData.h"
 #include "core/Record.h"
 #include "core/Search.h"
 #include "core/UserInteraction.h"
@@ -36,6 +37,7 @@
 #include <QPainter>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QSettings>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QStyle>
@@ -95,6 +97,10 @@ TMainForm::TMainForm(Classifiers& classifiers, const ColumnVisibility& columns, 
     QMenu* file = topMenu("FileIt", QStringLiteral("&Файл"));
     MenuItem(file, "NewIt", QStringLiteral("&Новый"), &TMainForm::NewFileButtonClick)->setShortcut(QKeySequence::New);
     MenuItem(file, "OpenIt", QStringLiteral("&Открыть"), &TMainForm::OpenFileButtonClick)->setShortcut(QKeySequence::Open);
+    RecentMenu = file->addMenu(QStringLiteral("Пос&ледние файлы"));
+    RecentMenu->menuAction()->setObjectName(QStringLiteral("RecentIt"));
+    Controls.insert(QStringLiteral("RecentIt"), RecentMenu->menuAction());
+    connect(RecentMenu, &QMenu::aboutToShow, this, &TMainForm::FillRecentMenu);
     MenuItem(file, "ImportFromDBDF", QStringLiteral("&Импорт данных из kmFL"), &TMainForm::ImportFromDBDFClick)->setVisible(false);
     MenuItem(file, "SaveIt", QStringLiteral("&Сохранить"), &TMainForm::SaveFileButtonClick)->setShortcut(QKeySequence::Save);
     MenuItem(file, "CloseIt", QStringLiteral("&Закрыть"), &TMainForm::CloseItButtonClick)->setShortcut(QKeySequence::Close);
@@ -298,7 +304,7 @@ void TMainForm::ShowActiveButton()
 {
     const bool open = Doc.IsOpen();
     const bool rows = open && GridModel->rowCount() > 0;
-    for (const char* n : {"NewFileButton", "NewIt", "OpenFileButton", "OpenIt", "ImportFromDBDF"})
+    for (const char* n : {"NewFileButton", "NewIt", "OpenFileButton", "OpenIt", "RecentIt", "ImportFromDBDF"})
         SetEnabled(n, !open);
     for (const char* n : {"SaveFileButton", "SaveIt", "CloseItButton", "CloseIt", "AddRecordButton", "AddIt"})
         SetEnabled(n, open);
@@ -446,7 +452,56 @@ bool TMainForm::RunFileCommand(const std::function<void()>& command, const QStri
             ~Refresh() { F->DrawDiplomsList_dotDiplot(Text, WasOpen && F->Doc.IsOpen() ? Focused : -1); }
         } refresh{this, waitText, Doc.IsOpen(), FocusedRecord()};
         command();
+        // Every document opened, created or saved under a name goes first in the recent files.
+        if (Doc.IsOpen() && !Doc.CurrentFileName.isEmpty())
+            RememberRecentFile(*UserSettings(), Doc.CurrentFileName);
     });
+}
+
+void TMainForm::OpenGivenFile(const QString& path)
+{
+    raise();
+    activateWindow();
+    if (Busy)
+        return;
+    bool closed = true;
+    if (Doc.IsOpen() && (!RunFileCommand([&] { closed = CloseDocument(Doc, C, Ui); }) || !closed))
+        return;
+    // Reports go to the document's folder, as after the file dialog.
+    QDir::setCurrent(QFileInfo(path).absolutePath());
+    Doc.CreateLists();
+    RunFileCommand(
+        [&] {
+            if (QFileInfo(path).suffix().compare(u"kmfl", Qt::CaseInsensitive) == 0)
+                ImportLegacyDocument(Doc, C, Ui, path);
+            else
+                OpenDocumentFile(Doc, C, Ui, path);
+        },
+        QStringLiteral("Выполняется открытие файла"));
+}
+
+void TMainForm::FillRecentMenu()
+{
+    RecentMenu->clear();
+    const QStringList files = RecentFiles(*UserSettings());
+    if (files.isEmpty())
+        RecentMenu->addAction(QStringLiteral("(список пуст)"))->setEnabled(false);
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const QString path = files[i];
+        QAction* a = RecentMenu->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(QDir::toNativeSeparators(path)));
+        connect(a, &QAction::triggered, this, [this, path] { OpenRecentFile(path); });
+    }
+}
+
+void TMainForm::OpenRecentFile(const QString& path)
+{
+    if (!QFileInfo::exists(path)) {
+        ForgetRecentFile(*UserSettings(), path);
+        Ui.ShowMessage(QStringLiteral("Файл \"%1\" не найден и убран из списка последних файлов.")
+                           .arg(QDir::toNativeSeparators(path)));
+        return;
+    }
+    OpenGivenFile(path);
 }
 
 void TMainForm::OpenFileButtonClick()

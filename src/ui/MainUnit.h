@@ -12,6 +12,7 @@ class QAction;
 class QDialog;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QTableView;
 class QToolBar;
 class QToolButton;
@@ -68,6 +69,9 @@ public slots:
     void ImportFromDBDFClick();
     void TreeList1ChangeNode();
     void ErrorCheckClick();
+    // A document given on the command line or by a second start of the
+    // program: the close question first, then it opens.
+    void OpenGivenFile(const QString& path);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -92,12 +96,16 @@ private:
     QAction* MenuItem(QMenu* menu, const char* name, const QString& caption, void (TMainForm::*slot)());
     QToolButton* ToolButton(const char* name, const QString& hint, const QIcon& icon, void (TMainForm::*slot)());
     void SetEnabled(const char* name, bool enabled);
+    // The "Последние файлы" list, read anew each time it opens.
+    void FillRecentMenu();
+    void OpenRecentFile(const QString& path);
 
     vedaris::Classifiers& C;
     vedaris::UserInteraction& Ui;
     QString DocumentsFolder; // where New creates its file before any file dialog
     vedaris::OpenDocument Doc;
     bool Busy = false;
+    QMenu* RecentMenu = nullptr;
 
     QToolBar* ToolBar1 = nullptr;
     QTableView* TreeList1 = nullptr;
