@@ -9,3 +9,6 @@ QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 600 -j "$(nproc)"
 cd ..
 # Every reader of outside files, fuzzed a short while from its seeds.
 ./scripts/fuzz.sh 30
+# The Debian package builds and holds what it should.
+./scripts/package.sh
+tests/package/check.sh vedaris_*_amd64.deb

@@ -12,6 +12,7 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QStandardPaths>
@@ -105,6 +106,10 @@ int main(int argc, char** argv)
     }
     Application app(argc, argv);
     vedaris::SetProgramName();
+    QIcon icon;
+    for (int size : {16, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/vedaris-%1.png").arg(size), QSize(size, size));
+    QApplication::setWindowIcon(icon);
     QTranslator qtTexts;
     InstallQtTranslation(qtTexts);
     Arguments args;

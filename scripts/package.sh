@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Builds the Debian package vedaris_VERSION_amd64.deb in the project folder:
+# a release build in build-package/, installed under /usr by CPack.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+./scripts/install-deps.sh
+pkgs=(dpkg-dev file lintian)
+missing=()
+for p in "${pkgs[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo_cmd=""
+  [ "$(id -u)" -eq 0 ] || sudo_cmd="sudo"
+  $sudo_cmd apt-get update
+  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+# Files and folders of the package get the usual modes, whatever the checkout had.
+umask 022
+# The distribution's hardening: fortified calls, stack protector, read-only relocations.
+cmake -S . -B build-package -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+      "-DCMAKE_CXX_FLAGS=-D_FORTIFY_SOURCE=2 -fstack-protector-strong" \
+      "-DCMAKE_EXE_LINKER_FLAGS=-Wl,-z,relro,-z,now" >/dev/null
+cmake --build build-package --parallel "$(nproc)" --target vedaris vedaris-cli vedaris-xls vedaris_compressed_docs
+(cd build-package && cpack -G DEB >/dev/null)
+deb=$(ls build-package/vedaris_*_amd64.deb)
+mv "$deb" .
+echo "$(basename "$deb")"

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# The Debian package: its control fields, the files it installs (and that it
+# installs nothing outside /usr), and no lintian error.
+#   tests/package/check.sh vedaris_VERSION_amd64.deb
+set -uo pipefail
+DEB=$1
+VERSION=$(sed -n 's/^project(Vedaris VERSION \([0-9.]*\).*/\1/p' "$(dirname "$0")/../../CMakeLists.txt")
+passed=0
+failed=0
+check() {
+    local name=$1
+    shift
+    if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAIL: $name"; fi
+}
+field() { [ "$(dpkg-deb --field "$DEB" "$1")" = "$2" ] || { echo "  $1: $(dpkg-deb --field "$DEB" "$1")"; return 1; }; }
+depends() { dpkg-deb --field "$DEB" Depends | grep -q "$1" || { echo "  Depends lacks $1"; return 1; }; }
+has() { grep -qx "$1" "$LIST" || { echo "  no $1 in the package"; return 1; }; }
+
+LIST=$(mktemp)
+trap 'rm -f "$LIST"' EXIT
+dpkg-deb --contents "$DEB" | awk '{print $6}' | sed 's|^\./|/|' >"$LIST"
+
+check "package name" field Package vedaris
+check "version from the project" field Version "$VERSION"
+check "architecture" field Architecture amd64
+check "section" field Section misc
+check "libraries found by dpkg-shlibdeps" depends 'libqt6widgets6 (>='
+check "FreeXL for the helper" depends libfreexl1
+check "platform plugins" depends qt6-qpa-plugins
+for f in /usr/bin/vedaris /usr/bin/vedaris-cli /usr/libexec/vedaris/vedaris-xls \
+         /usr/share/vedaris/Files/MEKOlevels.xml /usr/share/vedaris/Files/MEKOtypes.xml \
+         /usr/share/vedaris/Files/MEKOSchools.xml /usr/share/vedaris/Files/MEKOspec.xls \
+         /usr/share/vedaris/Files/Инструкция.html \
+         /usr/share/applications/vedaris.desktop /usr/share/mime/packages/vedaris.xml \
+         /usr/share/metainfo/vedaris.metainfo.xml /usr/share/icons/hicolor/scalable/apps/vedaris.svg \
+         /usr/share/icons/hicolor/48x48/apps/vedaris.png /usr/share/icons/hicolor/256x256/apps/vedaris.png \
+         /usr/share/man/man1/vedaris.1.gz /usr/share/man/man1/vedaris-cli.1.gz \
+         /usr/share/doc/vedaris/copyright /usr/share/doc/vedaris/changelog.gz; do
+    check "installs $f" has "$f"
+done
+check "nothing outside /usr" bash -c "! grep -v '^/usr/' '$LIST' | grep -v '^/$' | grep -q ."
+check "the desktop entry claims .diplom" bash -c "dpkg-deb --fsys-tarfile '$DEB' | tar -xO ./usr/share/applications/vedaris.desktop | grep -qx 'MimeType=application/x-vedaris-diplom;'"
+if command -v lintian >/dev/null; then
+    check "no lintian error" lintian --fail-on error "$DEB"
+fi
+echo "package: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
