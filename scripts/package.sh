@@ -18,10 +18,10 @@ fi
 # Files and folders of the package get the usual modes, whatever the checkout had.
 umask 022
 # The distribution's hardening: fortified calls, stack protector, read-only relocations.
-cmake -S . -B build-package -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+cmake -S . -B build-package -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DVEDARIS_TESTS=OFF \
       "-DCMAKE_CXX_FLAGS=-D_FORTIFY_SOURCE=2 -fstack-protector-strong" \
       "-DCMAKE_EXE_LINKER_FLAGS=-Wl,-z,relro,-z,now" >/dev/null
-cmake --build build-package --parallel "$(nproc)" --target vedaris vedaris-cli vedaris-xls vedaris_compressed_docs
+cmake --build build-package --parallel "$(nproc)"
 (cd build-package && cpack -G DEB >/dev/null)
 deb=$(ls build-package/vedaris_*_amd64.deb)
 mv "$deb" .
