@@ -1,7 +1,7 @@
 // Times the main window on a large document: open to first paint, and a sort
 // by clicking a column header. Usage: vedaris-gui-bench FILES_FOLDER DOCUMENT
 #include "classifiers/ClassifierFiles.h"
-#include "core/UserInteraction.h"
+#include "base/UserInteraction.h"
 #include "ui/DiplomTableModel.h"
 #include "ui/MainUnit.h"
 

@@ -3,9 +3,9 @@
 // classifiers, and the input written to a file of the right name, since the
 // readers take paths.
 #include "classifiers/ClassifierFiles.h"
-#include "classifiers/Classifiers.h"
-#include "core/UserInteraction.h"
-#include "core/VedarisError.h"
+#include "core/Classifiers.h"
+#include "base/UserInteraction.h"
+#include "base/VedarisError.h"
 
 #include <QCoreApplication>
 #include <QDir>

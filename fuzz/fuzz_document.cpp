@@ -3,6 +3,7 @@
 #include "FuzzSupport.h"
 
 #include "core/DocumentFile.h"
+#include "exchange/DocumentFormats.h"
 #include "core/GridFill.h"
 #include "core/OpenDocument.h"
 

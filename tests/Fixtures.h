@@ -2,8 +2,8 @@
 
 // Small documents and classifiers shared by the test programs.
 
-#include "classifiers/Classifiers.h"
-#include "core/Cp1251.h"
+#include "core/Classifiers.h"
+#include "base/Cp1251.h"
 #include "core/DocumentFile.h"
 #include "core/Record.h"
 

@@ -1,5 +1,5 @@
 #include "classifiers/ClassifierFiles.h"
-#include "classifiers/Classifiers.h"
+#include "core/Classifiers.h"
 #include "core/Record.h"
 
 #include "ScriptedInteraction.h"

@@ -1,6 +1,6 @@
-#include "core/Cp1251.h"
-#include "core/TextFile.h"
-#include "core/VedarisError.h"
+#include "base/Cp1251.h"
+#include "base/TextFile.h"
+#include "base/VedarisError.h"
 
 #include <QTemporaryDir>
 #include <QTest>

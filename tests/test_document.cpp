@@ -1,11 +1,12 @@
 #include "Fixtures.h"
 #include "ScriptedInteraction.h"
 
-#include "core/Cp1251.h"
+#include "base/Cp1251.h"
 #include "core/DocumentFile.h"
+#include "exchange/DocumentFormats.h"
 #include "core/GridFill.h"
 #include "core/Record.h"
-#include "core/VedarisError.h"
+#include "base/VedarisError.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,6 +2,7 @@
 #include "ScriptedInteraction.h"
 
 #include "core/DocumentFile.h"
+#include "exchange/DocumentFormats.h"
 #include "core/Record.h"
 #include "exchange/Statistics.h"
 #include "exchange/XmlExchange.h"

@@ -1,6 +1,6 @@
 #include "classifiers/SpecList.h"
 #include "classifiers/SpecSpreadsheet.h"
-#include "core/VedarisError.h"
+#include "base/VedarisError.h"
 
 #include "Fixtures.h"
 

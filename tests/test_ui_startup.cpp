@@ -3,8 +3,8 @@
 #include "Fixtures.h"
 #include "ScriptedInteraction.h"
 
-#include "core/ProgramData.h"
-#include "core/VedarisError.h"
+#include "base/ProgramData.h"
+#include "base/VedarisError.h"
 #include "ui/HandOver.h"
 #include "ui/MainUnit.h"
 

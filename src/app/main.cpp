@@ -1,9 +1,9 @@
 // vedaris: the desktop program.
 #include "classifiers/ClassifierFiles.h"
-#include "core/Cp1251.h"
-#include "core/VedarisError.h"
+#include "base/Cp1251.h"
+#include "base/VedarisError.h"
 #include "ui/AboutUnit.h"
-#include "core/ProgramData.h"
+#include "base/ProgramData.h"
 #include "ui/GuiInteraction.h"
 #include "ui/HandOver.h"
 #include "ui/MainUnit.h"

@@ -1,10 +1,10 @@
 #include "classifiers/ClassifierFiles.h"
 
-#include "core/Cp1251.h"
+#include "base/Cp1251.h"
 #include "core/Record.h"
-#include "core/TextFile.h"
-#include "core/UserInteraction.h"
-#include "core/VedarisError.h"
+#include "base/TextFile.h"
+#include "base/UserInteraction.h"
+#include "base/VedarisError.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -21,7 +21,7 @@ QString LineError(const QString& path, qint64 line, const QString& what)
     return QStringLiteral("Файл \"%1\", строка %2: %3").arg(Native(path)).arg(line).arg(what);
 }
 
-// Delphi's Pos/Copy on the item text: a marker that is missing leaves nothing.
+// The text after a marker of the item text; a marker that is missing leaves nothing.
 QStringView After(QStringView text, QStringView marker, bool* found = nullptr)
 {
     const qsizetype at = text.indexOf(marker);
@@ -203,21 +203,6 @@ void WriteColumnsFile(const QString& path, const ColumnVisibility& visible)
     WriteTextFile(path, {QStringLiteral("[Видимость столбцов]"), flags});
 }
 
-SpecRow SplitSpecFileLine(QStringView line)
-{
-    SpecRow row;
-    qsizetype start = 0;
-    for (QString* field : {&row.Code, &row.Name, &row.Qualifications}) {
-        const qsizetype sep = line.indexOf(u'~', start);
-        if (sep < 0)
-            break;
-        *field = line.sliced(start, sep - start).toString();
-        start = sep + 1;
-    }
-    row.Grades = line.sliced(start).toString();
-    return row;
-}
-
 QList<SpecRow> ReadSpecFile(const QString& path)
 {
     QList<SpecRow> rows;
@@ -226,32 +211,6 @@ QList<SpecRow> ReadSpecFile(const QString& path)
     while (reader.Next(line))
         rows.append(SplitSpecFileLine(cp1251::Decode(line)));
     return rows;
-}
-
-std::optional<QStringList> ExpandGrades(const QString& grades)
-{
-    int low = 0;
-    int high = 0;
-    const qsizetype dash = grades.indexOf(u'-');
-    if (dash < 0) {
-        const auto n = ParseInt(grades);
-        if (!n)
-            return std::nullopt;
-        low = high = *n;
-    } else {
-        const int a = ParseInt(QStringView(grades).first(dash)).value_or(0);
-        const int b = ParseInt(QStringView(grades).sliced(dash + 1)).value_or(0);
-        low = std::min(a, b);
-        high = std::max(a, b);
-    }
-    if (low < 0 || high > 99)
-        return std::nullopt;
-    if (low == 0 && high == 0)
-        return QStringList{QStringLiteral("-")};
-    QStringList choices;
-    for (int g = low; g <= high; ++g)
-        choices.append(QString::number(g));
-    return choices;
 }
 
 Classifiers LoadClassifiers(const QString& filesFolder, UserInteraction& ui, ColumnVisibility& columns)

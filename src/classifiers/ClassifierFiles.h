@@ -1,7 +1,8 @@
 #pragma once
 
-#include "classifiers/Classifiers.h"
-#include "core/VedarisError.h"
+#include "base/VedarisError.h"
+#include "core/Classifiers.h"
+#include "core/Specialty.h"
 
 #include <QList>
 #include <QString>
@@ -30,24 +31,7 @@ void WriteAttribFile(const QString& path, qint32 schoolCode, qint32 year);
 ColumnVisibility ReadColumnsFile(const QString& path);
 void WriteColumnsFile(const QString& path, const ColumnVisibility& visible);
 
-// One line of the specialty file: code~name~qualifications~grades.
-struct SpecRow {
-    QString Code;
-    QString Name;
-    QString Qualifications;
-    QString Grades;
-};
-// The text before each of the first three "~" gives code, name and
-// qualifications; all that remains is the grade (so a line short of
-// separators leaves its text in the grade, which then does not convert).
-SpecRow SplitSpecFileLine(QStringView line);
 QList<SpecRow> ReadSpecFile(const QString& path);
-// What a grade text means, the one rule for both editors: "2-4" and "4-2" give
-// 2, 3, 4; "5" gives 5; in a range a missing or non-numeric bound counts as 0,
-// so "3-" gives 0 to 3 and "-", "0" and "0-0" give "-". Empty optional when a
-// text without "-" is no number or a bound lies outside 0 to 99: such a grade
-// can be neither offered nor stored.
-std::optional<QStringList> ExpandGrades(const QString& grades);
 
 // Loads the classifier folder in its fixed order. A mandatory file missing or
 // unreadable throws ClassifierFolderError: the program cannot go on.

@@ -2,10 +2,10 @@
 
 #include "classifiers/ClassifierFiles.h"
 
-#include "core/Cp1251.h"
+#include "base/Cp1251.h"
 #include "core/Record.h"
-#include "core/TextFile.h"
-#include "core/VedarisError.h"
+#include "base/TextFile.h"
+#include "base/VedarisError.h"
 
 #include <QFileInfo>
 #include <QSet>

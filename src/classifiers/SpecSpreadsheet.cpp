@@ -1,8 +1,8 @@
 #include "classifiers/SpecSpreadsheet.h"
 
-#include "core/ProgramData.h"
-#include "core/TextFile.h"
-#include "core/VedarisError.h"
+#include "base/ProgramData.h"
+#include "base/TextFile.h"
+#include "base/VedarisError.h"
 
 #include <QDeadlineTimer>
 #include <QProcess>

@@ -1,6 +1,6 @@
 #include "cli/CliInteraction.h"
 
-#include "classifiers/Classifiers.h"
+#include "core/Classifiers.h"
 
 #include <QDir>
 

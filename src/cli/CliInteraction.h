@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/UserInteraction.h"
+#include "base/UserInteraction.h"
 
 #include <QHash>
 #include <QString>

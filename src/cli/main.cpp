@@ -2,11 +2,12 @@
 #include "cli/CliInteraction.h"
 
 #include "classifiers/ClassifierFiles.h"
-#include "core/Cp1251.h"
+#include "base/Cp1251.h"
 #include "core/DocumentFile.h"
+#include "exchange/DocumentFormats.h"
 #include "core/GridFill.h"
-#include "core/ProgramData.h"
-#include "core/VedarisError.h"
+#include "base/ProgramData.h"
+#include "base/VedarisError.h"
 #include "exchange/LegacyFile.h"
 #include "exchange/Merge.h"
 #include "exchange/Statistics.h"
@@ -137,10 +138,7 @@ int Run(const QStringList& args)
     }
     OpenDocument doc;
     const QString path = QDir::current().absoluteFilePath(rest[0]);
-    if (QFileInfo(path).suffix().compare(u"kmfl", Qt::CaseInsensitive) == 0) {
-        if (!ImportLegacyDocument(doc, c, ui, path))
-            return 1;
-    } else if (!OpenDocumentFile(doc, c, ui, path))
+    if (!OpenGivenDocument(doc, c, ui, path))
         return 1;
     if (command == u"show") {
         const int shown = Show(doc, c);

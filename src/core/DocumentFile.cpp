@@ -1,24 +1,25 @@
 #include "core/DocumentFile.h"
 
-#include "core/Cp1251.h"
+#include "base/Cp1251.h"
 #include "core/Record.h"
-#include "core/TextFile.h"
-#include "core/UserInteraction.h"
-#include "core/VedarisError.h"
-#include "exchange/XmlExchange.h"
+#include "base/TextFile.h"
+#include "base/UserInteraction.h"
+#include "base/VedarisError.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 namespace vedaris {
-namespace {
 
-QString Suffix(const QString& path)
+DocumentFormat DocumentFormatOf(const QString& path)
 {
-    const QString name = QFileInfo(path).fileName();
-    const qsizetype dot = name.lastIndexOf(u'.');
-    return dot < 0 ? QString() : name.sliced(dot).toLower();
+    const QString suffix = QFileInfo(path).suffix();
+    for (const auto& [ext, format] : {std::pair{u"diplom", DocumentFormat::Diplom}, std::pair{u"xml", DocumentFormat::Exchange},
+                                      std::pair{u"kmfl", DocumentFormat::Legacy}})
+        if (suffix.compare(QStringView(ext), Qt::CaseInsensitive) == 0)
+            return format;
+    return DocumentFormat::Other;
 }
 
 void ResetToNoFile(OpenDocument& doc)
@@ -30,8 +31,6 @@ void ResetToNoFile(OpenDocument& doc)
     doc.DocKeys = {};
     doc.ListsCreated = false;
 }
-
-} // namespace
 
 QByteArray DiplomHeader()
 {
@@ -87,35 +86,6 @@ bool NewDocument(OpenDocument& doc, const Classifiers& c, UserInteraction& ui, c
     return true;
 }
 
-bool OpenDocumentFile(OpenDocument& doc, const Classifiers& c, UserInteraction& ui, const QString& path)
-{
-    doc.CreateLists();
-    const QString suffix = Suffix(path);
-    if (suffix != u".diplom" && suffix != u".xml") {
-        ResetToNoFile(doc);
-        ui.ShowMessage(QStringLiteral("Файл \"%1\" не открыт: открываются только документы Ведарис (*.diplom) и файлы XML (*.xml).")
-                           .arg(QDir::toNativeSeparators(path)));
-        return false;
-    }
-    doc.CurrentFileName = path;
-    try {
-        WaitWindow wait(ui, QStringLiteral("Выполняется открытие файла"));
-        if (suffix == u".diplom") {
-            ReadDiplomFile(doc, path);
-        } else if (!ReadXmlFile(doc, c, ui, path)) {
-            ResetToNoFile(doc);
-            return false;
-        }
-        DrawDiplomsList_dotDiplot(doc, c, ui);
-    } catch (...) {
-        ResetToNoFile(doc);
-        throw;
-    }
-    doc.DisplayName = FileNameNoExt(path);
-    doc.Modified = false;
-    return true;
-}
-
 // "name.diplom.1.temp", "name.diplom.2.temp", ...: the first name not taken.
 static QString FreeCopyName(const QString& path)
 {
@@ -128,8 +98,8 @@ static QString FreeCopyName(const QString& path)
 
 QString SaveTargetOf(const QString& currentFileName)
 {
-    const QString suffix = Suffix(currentFileName);
-    if (suffix != u".xml" && suffix != u".kmfl")
+    const DocumentFormat format = DocumentFormatOf(currentFileName);
+    if (format != DocumentFormat::Exchange && format != DocumentFormat::Legacy)
         return currentFileName;
     const QFileInfo info(currentFileName);
     return info.dir().filePath(FileNameNoExt(currentFileName) + QStringLiteral(".diplom"));
@@ -148,7 +118,7 @@ FillReport SaveDocument(OpenDocument& doc, const Classifiers& c, UserInteraction
 {
     const QString source = doc.CurrentFileName;
     const QString target = SaveTargetOf(source);
-    const bool legacy = Suffix(source) == u".kmfl";
+    const bool legacy = DocumentFormatOf(source) == DocumentFormat::Legacy;
 
     // The ".temp" copy keeps the state before the first save and is never
     // touched again. It is a copy, not a rename: until the new content is

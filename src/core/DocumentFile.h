@@ -1,9 +1,9 @@
 #pragma once
 
-#include "classifiers/Classifiers.h"
+#include "core/Classifiers.h"
 #include "core/GridFill.h"
 #include "core/OpenDocument.h"
-#include "core/TextFile.h"
+#include "base/TextFile.h"
 
 #include <QString>
 
@@ -25,9 +25,13 @@ bool IsDiplomRecordLine(QByteArrayView line);
 // New: asks for a name, creates the empty file in `folder`. False when refused.
 bool NewDocument(OpenDocument& doc, const Classifiers& classifiers, UserInteraction& ui, const QString& folder);
 
-// Open of a chosen path: ".diplom" and ".xml" in any letter case; any other
-// file is refused. On failure no file is open afterwards.
-bool OpenDocumentFile(OpenDocument& doc, const Classifiers& classifiers, UserInteraction& ui, const QString& path);
+// The kinds of file a document comes from, told by the extension in any
+// letter case: the one place that reads a file name's extension.
+enum class DocumentFormat { Diplom, Exchange, Legacy, Other };
+DocumentFormat DocumentFormatOf(const QString& path);
+
+// No file open: empty lists, no name, no changes.
+void ResetToNoFile(OpenDocument& doc);
 
 // Save: error check, then the whole file replaced at once. Throws VedarisError
 // when it fails; the file on disk, its ".temp" copy and the open document

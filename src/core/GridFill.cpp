@@ -1,10 +1,10 @@
 #include "core/GridFill.h"
 
-#include "core/Cp1251.h"
+#include "base/Cp1251.h"
 #include "core/RepeatedKeys.h"
-#include "core/TextFile.h"
-#include "core/UserInteraction.h"
-#include "core/VedarisError.h"
+#include "base/TextFile.h"
+#include "base/UserInteraction.h"
+#include "base/VedarisError.h"
 
 #include <QDir>
 #include <QFile>

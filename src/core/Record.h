@@ -1,6 +1,7 @@
 #pragma once
 
-#include "classifiers/Classifiers.h"
+#include "base/Parse.h"
+#include "core/Classifiers.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -36,18 +37,11 @@ inline constexpr QByteArrayView UnsetPasp = "-";
 inline const QString UnsetPaspText = QStringLiteral("Не установлен");
 inline const QString NotInClassifierText = QStringLiteral("Нет в классификаторе.");
 
-// Decimal integer as Delphi's StrToInt reads it: optional sign, digits, 32 bits.
-std::optional<qint32> ParseInt(QByteArrayView text);
-std::optional<qint32> ParseInt(QStringView text);
 // The document number as the duplicate checks compare it: without its leading
 // zeros, so "0842633" as printed on the blank and "842633" are one document.
 // The number itself is stored as typed.
 QByteArrayView NumberKey(QByteArrayView number);
 QStringView NumberKey(QStringView number);
-
-// dd.mm.yyyy (day and month of one or two digits); an invalid QDate otherwise.
-QDate ParseDate(QByteArrayView text);
-QString FormatDate(const QDate& date); // dd.mm.yyyy
 
 struct SchoolPeriod {
     QDate From;

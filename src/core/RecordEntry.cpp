@@ -1,6 +1,6 @@
 #include "core/RecordEntry.h"
 
-#include "core/Cp1251.h"
+#include "base/Cp1251.h"
 #include "core/GridFill.h"
 #include "core/Record.h"
 

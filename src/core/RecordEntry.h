@@ -1,6 +1,7 @@
 #pragma once
 
-#include "classifiers/ClassifierFiles.h"
+#include "core/Classifiers.h"
+#include "core/Specialty.h"
 #include "core/OpenDocument.h"
 
 #include <QDate>

@@ -1,6 +1,6 @@
 #include "core/RepeatedKeys.h"
 
-#include "core/Cp1251.h"
+#include "base/Cp1251.h"
 
 #include <QHash>
 

@@ -1,11 +1,11 @@
 #include "exchange/LegacyFile.h"
 
-#include "core/Cp1251.h"
+#include "base/Cp1251.h"
 #include "core/GridFill.h"
 #include "core/RepeatedKeys.h"
-#include "core/TextFile.h"
-#include "core/UserInteraction.h"
-#include "core/VedarisError.h"
+#include "base/TextFile.h"
+#include "base/UserInteraction.h"
+#include "base/VedarisError.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,11 +1,11 @@
 #include "exchange/Merge.h"
 
-#include "core/Cp1251.h"
+#include "base/Cp1251.h"
 #include "core/DocumentFile.h"
 #include "core/GridFill.h"
 #include "core/RepeatedKeys.h"
-#include "core/TextFile.h"
-#include "core/UserInteraction.h"
+#include "base/TextFile.h"
+#include "base/UserInteraction.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -17,14 +17,6 @@ namespace vedaris {
 namespace {
 
 QString Dec(QByteArrayView v) { return cp1251::Decode(v); }
-
-enum class SourceKind { Diplom, Legacy, Other };
-
-SourceKind KindOf(const QString& path)
-{
-    const QString suffix = QFileInfo(path).suffix().toUpper();
-    return suffix == u"DIPLOM" ? SourceKind::Diplom : suffix == u"KMFL" ? SourceKind::Legacy : SourceKind::Other;
-}
 
 template <typename Each>
 void ForEachDiplomRecord(const QString& path, Each each)
@@ -84,9 +76,9 @@ bool TContact::FindDuplicates()
     if (DuplicateKeys.size() > 100)
         Ui.ShowMessage(QStringLiteral("Слишком много ошибок (более 100)\n\rПродолжение невозможно!!"));
     for (const QString& path : SourceFiles) {
-        if (KindOf(path) == SourceKind::Legacy)
+        if (DocumentFormatOf(path) == DocumentFormat::Legacy)
             CollectLegacyErrors(path);
-        else if (KindOf(path) == SourceKind::Diplom)
+        else if (DocumentFormatOf(path) == DocumentFormat::Diplom)
             CollectDiplomErrors(path);
     }
     WriteErrorReport();
@@ -209,9 +201,9 @@ MergeOutcome TContact::ContactFiles(const QStringList& files, const QString& res
     const qsizetype count = SourceFiles.size();
     for (qsizetype a = 0; a < count; ++a) {
         Ui.SetProgress(int(a * 10 / count));
-        if (KindOf(SourceFiles[a]) == SourceKind::Legacy)
+        if (DocumentFormatOf(SourceFiles[a]) == DocumentFormat::Legacy)
             CollectLegacyKeys(SourceFiles[a]);
-        else if (KindOf(SourceFiles[a]) == SourceKind::Diplom)
+        else if (DocumentFormatOf(SourceFiles[a]) == DocumentFormat::Diplom)
             CollectDiplomKeys(SourceFiles[a]);
     }
     int position = int((count - 1) * 10 / count);
@@ -225,10 +217,10 @@ MergeOutcome TContact::ContactFiles(const QStringList& files, const QString& res
             position = std::min<int>(28, position + int(b * 10 / count));
             Ui.SetProgress(position);
             const QString& source = SourceFiles[b];
-            if (KindOf(source) == SourceKind::Legacy) {
+            if (DocumentFormatOf(source) == DocumentFormat::Legacy) {
                 if (const qsizetype left = AppendLegacyFile(source, out))
                     cutShort.append(QStringLiteral("\"%1\": не записано записей: %2").arg(QDir::toNativeSeparators(source)).arg(left));
-            } else if (KindOf(source) == SourceKind::Diplom) {
+            } else if (DocumentFormatOf(source) == DocumentFormat::Diplom) {
                 AppendDiplomFile(source, out);
             }
         }

@@ -1,9 +1,9 @@
 #include "exchange/Statistics.h"
 
-#include "core/Cp1251.h"
+#include "base/Cp1251.h"
 #include "core/Record.h"
-#include "core/TextFile.h"
-#include "core/UserInteraction.h"
+#include "base/TextFile.h"
+#include "base/UserInteraction.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,11 +1,11 @@
 #include "exchange/XmlExchange.h"
 
-#include "core/Cp1251.h"
+#include "base/Cp1251.h"
 #include "core/GridFill.h"
 #include "core/Record.h"
-#include "core/TextFile.h"
-#include "core/UserInteraction.h"
-#include "core/VedarisError.h"
+#include "base/TextFile.h"
+#include "base/UserInteraction.h"
+#include "base/VedarisError.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,8 +2,8 @@
 
 #include "classifiers/ClassifierFiles.h"
 #include "core/GridFill.h"
-#include "core/UserInteraction.h"
-#include "core/VedarisError.h"
+#include "base/UserInteraction.h"
+#include "base/VedarisError.h"
 
 #include <QCheckBox>
 #include <QFrame>

@@ -2,7 +2,7 @@
 
 #include "core/Record.h"
 #include "ui/FormParts.h"
-#include "core/UserInteraction.h"
+#include "base/UserInteraction.h"
 
 #include <QCollator>
 #include <QCollatorSortKey>

@@ -1,10 +1,10 @@
 #include "ui/EditDiplomUnit.h"
 
 #include "classifiers/ClassifierFiles.h"
-#include "core/Cp1251.h"
+#include "base/Cp1251.h"
 #include "core/Record.h"
-#include "core/UserInteraction.h"
-#include "core/VedarisError.h"
+#include "base/UserInteraction.h"
+#include "base/VedarisError.h"
 
 #include <QComboBox>
 #include <QDateEdit>

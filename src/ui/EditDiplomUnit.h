@@ -1,6 +1,6 @@
 #pragma once
 
-#include "classifiers/Classifiers.h"
+#include "core/Classifiers.h"
 #include "core/OpenDocument.h"
 #include "core/RecordEntry.h"
 

@@ -2,13 +2,14 @@
 
 #include "classifiers/ClassifierFiles.h"
 #include "core/DocumentFile.h"
-#include "core/Cp1251.h"
+#include "exchange/DocumentFormats.h"
+#include "base/Cp1251.h"
 #include "core/GridFill.h"
-#include "core/ProgramData.h"
+#include "base/ProgramData.h"
 #include "core/Record.h"
 #include "core/Search.h"
-#include "core/UserInteraction.h"
-#include "core/VedarisError.h"
+#include "base/UserInteraction.h"
+#include "base/VedarisError.h"
 #include "exchange/LegacyFile.h"
 #include "exchange/Merge.h"
 #include "exchange/Statistics.h"
@@ -470,14 +471,7 @@ void TMainForm::OpenGivenFile(const QString& path)
     // Reports go to the document's folder, as after the file dialog.
     QDir::setCurrent(QFileInfo(path).absolutePath());
     Doc.CreateLists();
-    RunFileCommand(
-        [&] {
-            if (QFileInfo(path).suffix().compare(u"kmfl", Qt::CaseInsensitive) == 0)
-                ImportLegacyDocument(Doc, C, Ui, path);
-            else
-                OpenDocumentFile(Doc, C, Ui, path);
-        },
-        QStringLiteral("Выполняется открытие файла"));
+    RunFileCommand([&] { OpenGivenDocument(Doc, C, Ui, path); }, QStringLiteral("Выполняется открытие файла"));
 }
 
 void TMainForm::FillRecentMenu()

@@ -2,7 +2,7 @@
 
 #include "classifiers/ClassifierFiles.h"
 #include "core/Record.h"
-#include "core/VedarisError.h"
+#include "base/VedarisError.h"
 
 #include <QComboBox>
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "classifiers/Classifiers.h"
-#include "core/UserInteraction.h"
+#include "core/Classifiers.h"
+#include "base/UserInteraction.h"
 
 #include <QDate>
 #include <QDialog>

@@ -3,7 +3,7 @@
 #include "ui/FormParts.h"
 
 #include "classifiers/SpecSpreadsheet.h"
-#include "core/VedarisError.h"
+#include "base/VedarisError.h"
 
 #include <QAbstractTableModel>
 #include <QComboBox>

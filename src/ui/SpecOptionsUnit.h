@@ -1,8 +1,8 @@
 #pragma once
 
-#include "classifiers/Classifiers.h"
+#include "core/Classifiers.h"
 #include "classifiers/SpecList.h"
-#include "core/UserInteraction.h"
+#include "base/UserInteraction.h"
 
 #include <QDialog>
 #include <QModelIndex>

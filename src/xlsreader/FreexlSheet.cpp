@@ -1,7 +1,7 @@
 #include "xlsreader/FreexlSheet.h"
 
-#include "core/TextFile.h"
-#include "core/VedarisError.h"
+#include "base/TextFile.h"
+#include "base/VedarisError.h"
 
 #include <QFile>
 

@@ -2,8 +2,8 @@
 // program in a process of its own, so that a damaged file that crashes or
 // hangs the spreadsheet library ends only this helper. The sheet goes to
 // standard output packed; a failure is a message on standard error, exit 1.
-#include "core/TextFile.h"
-#include "core/VedarisError.h"
+#include "base/TextFile.h"
+#include "base/VedarisError.h"
 #include "xlsreader/FreexlSheet.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
-#include "core/TextFile.h"
+#include "base/TextFile.h"
 
-#include "core/Cp1251.h"
-#include "core/VedarisError.h"
+#include "base/Cp1251.h"
+#include "base/VedarisError.h"
 
 #include <QDir>
 #include <QFileInfo>

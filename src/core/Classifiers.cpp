@@ -1,4 +1,4 @@
-#include "classifiers/Classifiers.h"
+#include "core/Classifiers.h"
 
 namespace vedaris {
 

@@ -1,6 +1,6 @@
-#include "core/Cp1251.h"
+#include "base/Cp1251.h"
 
-#include "core/VedarisError.h"
+#include "base/VedarisError.h"
 
 #include <QHash>
 #include <QStringDecoder>

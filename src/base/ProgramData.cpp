@@ -1,7 +1,7 @@
-#include "core/ProgramData.h"
+#include "base/ProgramData.h"
 
-#include "core/TextFile.h"
-#include "core/VedarisError.h"
+#include "base/TextFile.h"
+#include "base/VedarisError.h"
 
 #include <QCoreApplication>
 #include <QDir>

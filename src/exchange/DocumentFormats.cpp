@@ -1,0 +1,50 @@
+#include "exchange/DocumentFormats.h"
+
+#include "base/UserInteraction.h"
+#include "core/DocumentFile.h"
+#include "core/GridFill.h"
+#include "core/Record.h"
+#include "exchange/LegacyFile.h"
+#include "exchange/XmlExchange.h"
+
+#include <QDir>
+
+namespace vedaris {
+
+bool OpenDocumentFile(OpenDocument& doc, const Classifiers& c, UserInteraction& ui, const QString& path)
+{
+    doc.CreateLists();
+    const DocumentFormat format = DocumentFormatOf(path);
+    if (format != DocumentFormat::Diplom && format != DocumentFormat::Exchange) {
+        ResetToNoFile(doc);
+        ui.ShowMessage(QStringLiteral("Файл \"%1\" не открыт: открываются только документы Ведарис (*.diplom) и файлы XML (*.xml).")
+                           .arg(QDir::toNativeSeparators(path)));
+        return false;
+    }
+    doc.CurrentFileName = path;
+    try {
+        WaitWindow wait(ui, QStringLiteral("Выполняется открытие файла"));
+        if (format == DocumentFormat::Diplom) {
+            ReadDiplomFile(doc, path);
+        } else if (!ReadXmlFile(doc, c, ui, path)) {
+            ResetToNoFile(doc);
+            return false;
+        }
+        DrawDiplomsList_dotDiplot(doc, c, ui);
+    } catch (...) {
+        ResetToNoFile(doc);
+        throw;
+    }
+    doc.DisplayName = FileNameNoExt(path);
+    doc.Modified = false;
+    return true;
+}
+
+bool OpenGivenDocument(OpenDocument& doc, const Classifiers& c, UserInteraction& ui, const QString& path)
+{
+    if (DocumentFormatOf(path) == DocumentFormat::Legacy)
+        return ImportLegacyDocument(doc, c, ui, path);
+    return OpenDocumentFile(doc, c, ui, path);
+}
+
+} // namespace vedaris
