@@ -193,21 +193,7 @@ void GridCells::AppendRowUtf8(QByteArray& out, const RecordFields& fields) const
 
 QByteArray FullKey(const RecordFields& fields)
 {
-    // Written in place: a fill makes one key per record.
-    const QByteArrayView parts[] = {fields[DocType], fields[Ser], NumberKey(fields[Num]), fields[School]};
-    qsizetype size = 3;
-    for (const QByteArrayView& part : parts)
-        size += part.size();
-    QByteArray key(size, Qt::Uninitialized);
-    char* p = key.data();
-    for (int k = 0; k < 4; ++k) {
-        if (k)
-            *p++ = RecordSeparator;
-        if (!parts[k].isEmpty())
-            std::memcpy(p, parts[k].data(), size_t(parts[k].size()));
-        p += parts[k].size();
-    }
-    return key;
+    return DocumentKey(fields[DocType], fields[Ser], fields[Num], fields[School]);
 }
 
 QString ListSome(const QStringList& items, qsizetype total, qsizetype shown)

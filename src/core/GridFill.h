@@ -49,9 +49,7 @@ private:
     qsizetype LongestNameUtf8 = 0;
 };
 
-// Key of a document for the duplicate report: type, series, number and
-// institution, kept apart by RecordSeparator (no field can hold it), so
-// type 1 with series "0А" never meets type 10 with series "А".
+// Key of a record for the duplicate report: its DocumentKey with the institution.
 QByteArray FullKey(const RecordFields& fields);
 
 struct FillReport {

@@ -74,6 +74,26 @@ static View StripLeadingZeros(View number)
 QByteArrayView NumberKey(QByteArrayView number) { return StripLeadingZeros(number); }
 QStringView NumberKey(QStringView number) { return StripLeadingZeros(number); }
 
+QByteArray DocumentKey(QByteArrayView type, QByteArrayView series, QByteArrayView number, std::optional<QByteArrayView> school)
+{
+    // Written in place: a fill makes one key per record.
+    const QByteArrayView parts[] = {type, series, NumberKey(number), school.value_or(QByteArrayView())};
+    const int count = school ? 4 : 3;
+    qsizetype size = count - 1;
+    for (int k = 0; k < count; ++k)
+        size += parts[k].size();
+    QByteArray key(size, Qt::Uninitialized);
+    char* p = key.data();
+    for (int k = 0; k < count; ++k) {
+        if (k)
+            *p++ = RecordSeparator;
+        if (!parts[k].isEmpty())
+            std::memcpy(p, parts[k].data(), size_t(parts[k].size()));
+        p += parts[k].size();
+    }
+    return key;
+}
+
 std::optional<SchoolPeriod> GetSchoolPeriod(const SchoolTable& schools, qint32 code)
 {
     const TSchoolInfo* first = schools.FirstOfCode(code);

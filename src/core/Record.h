@@ -42,6 +42,12 @@ inline const QString NotInClassifierText = QStringLiteral("Нет в класс�
 // The number itself is stored as typed.
 QByteArrayView NumberKey(QByteArrayView number);
 QStringView NumberKey(QStringView number);
+// The key under which every duplicate check compares documents: type, series
+// and the number's NumberKey, and where the check counts it the institution,
+// kept apart by RecordSeparator (no field can hold it), so type 1 with series
+// "0А" never meets type 10 with series "А".
+QByteArray DocumentKey(QByteArrayView type, QByteArrayView series, QByteArrayView number,
+                       std::optional<QByteArrayView> school = std::nullopt);
 
 struct SchoolPeriod {
     QDate From;

@@ -160,9 +160,7 @@ QString TkmFL::SchoolNameOfRecord(const LegacyRecord& r) const
 
 QByteArray TkmFL::Key(const QStringList& docTypeNames, const LegacyRecord& r)
 {
-    QByteArray key = QByteArray::number(DocTypeIndex(docTypeNames, Dec(r[LTypeText])));
-    key.append(RecordSeparator).append(r[LSer]).append(RecordSeparator).append(NumberKey(r[LNum]));
-    return key;
+    return DocumentKey(QByteArray::number(DocTypeIndex(docTypeNames, Dec(r[LTypeText]))), r[LSer], r[LNum]);
 }
 
 QByteArray TkmFL::ConvertRecord(const Classifiers& c, const LegacyRecord& r, qint32 school) const

@@ -32,9 +32,7 @@ void ForEachDiplomRecord(const QString& path, Each each)
 
 QByteArray TContact::DiplomKey(const RecordFields& f) const
 {
-    QByteArray key = QByteArray::number(DocTypeIndex(C.DocTypeNames, Dec(f[DocType])));
-    key.append(RecordSeparator).append(f[Ser]).append(RecordSeparator).append(NumberKey(f[Num])).append(RecordSeparator).append(f[School]);
-    return key;
+    return DocumentKey(QByteArray::number(DocTypeIndex(C.DocTypeNames, Dec(f[DocType]))), f[Ser], f[Num], f[School]);
 }
 
 TkmFL TContact::LoadLegacy(const QString& path)
@@ -125,13 +123,12 @@ void TContact::WriteErrorReport()
         const qsizetype sep = e.indexOf(RecordSeparator);
         Entry entry{Dec(e.first(sep)), e.sliced(sep + 1), {}};
         const RecordFields f = SplitRecord(entry.Line);
-        entry.Document = QByteArray::number(DocTypeIndex(C.DocTypeNames, Dec(f[DocType]))) + RecordSeparator + f[Ser].toByteArray()
-            + RecordSeparator + NumberKey(f[Num]).toByteArray();
+        entry.Document = DocumentKey(QByteArray::number(DocTypeIndex(C.DocTypeNames, Dec(f[DocType]))), f[Ser], f[Num]);
         entries.append(std::move(entry));
     }
     for (qsizetype n = 0; n < DuplicateKeys.size(); ++n) {
         const RecordFields key = SplitRecord(DuplicateKeys[n]);
-        const QByteArray document = key[0].toByteArray() + RecordSeparator + key[1].toByteArray() + RecordSeparator + key[2].toByteArray();
+        const QByteArray document = DocumentKey(key[0], key[1], key[2]);
         lines.append(QStringLiteral("  Ошибка № %1:").arg(n + 1));
         for (const Entry& e : entries) {
             if (e.Document != document)
