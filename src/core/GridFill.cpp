@@ -196,6 +196,20 @@ QByteArray FullKey(const RecordFields& fields)
     return DocumentKey(fields[DocType], fields[Ser], fields[Num], fields[School]);
 }
 
+QByteArray TypeNameForReport(const QStringList& docTypeNames, QByteArrayView typeCode)
+{
+    const QString* name = NameAtCode(docTypeNames, typeCode);
+    return name ? cp1251::Encode(*name, QString()) : typeCode.toByteArray();
+}
+
+QByteArray DuplicateReportLine(const QStringList& docTypeNames, const RecordFields& f)
+{
+    QByteArray line = TypeNameForReport(docTypeNames, f[DocType]);
+    line.append(cp1251::Encode(u", серия: ", QString())).append(f[Ser]);
+    line.append(cp1251::Encode(u", номер: ", QString())).append(f[Num]);
+    return line;
+}
+
 QString ListSome(const QStringList& items, qsizetype total, qsizetype shown)
 {
     QStringList lines = items.mid(0, shown);
@@ -299,9 +313,7 @@ void WriteDuplicateReport(const OpenDocument& doc, const Classifiers& c, FillRep
     out.WriteLine(cp1251::Encode(QStringLiteral("Обнаружены записи о документах с одинаковой серией и номером."), path));
     for (const RepeatedKey& r : repeats) {
         const RecordFields f = SplitRecord(doc.DiplomList[r.First]);
-        const QString* typeName = NameAtCode(c.DocTypeNames, f[DocType]);
-        QByteArray line = typeName ? cp1251::Encode(*typeName, path) : f[DocType].toByteArray();
-        line.append(cp1251::Encode(u", серия: ", path)).append(f[Ser]).append(cp1251::Encode(u", номер: ", path)).append(f[Num]);
+        const QByteArray line = DuplicateReportLine(c.DocTypeNames, f);
         for (qsizetype k = 1; k < r.Count; ++k)
             out.WriteLine(line);
         report.DuplicateLines += r.Count - 1;

@@ -52,6 +52,11 @@ private:
 // Key of a record for the duplicate report: its DocumentKey with the institution.
 QByteArray FullKey(const RecordFields& fields);
 
+// Name of a type code for a report line: the classifier's name, or the code itself.
+QByteArray TypeNameForReport(const QStringList& docTypeNames, QByteArrayView typeCode);
+// A line of a duplicate report: "<type>, серия: <series>, номер: <number>".
+QByteArray DuplicateReportLine(const QStringList& docTypeNames, const RecordFields& fields);
+
 struct FillReport {
     QString ErrorReportPath;             // "Error.txt" when it was kept
     qsizetype DuplicateLines = 0;

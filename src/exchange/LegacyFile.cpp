@@ -75,12 +75,6 @@ void SchoolMap::Add(const QString& name, qint32 code)
     Codes.insert(cp1251::Lower(folded), code);
 }
 
-QByteArray TypeNameForReport(const QStringList& docTypeNames, QByteArrayView typeCode)
-{
-    const QString* name = NameAtCode(docTypeNames, typeCode);
-    return name ? cp1251::Encode(*name, QString()) : typeCode.toByteArray();
-}
-
 void TkmFL::LoadFile(UserInteraction* ui)
 {
     static const QByteArrayView markers[] = {"~VUZ~", "~SPEC~", "~SP~", "~KW~", "~DIP~"};
@@ -175,6 +169,26 @@ QByteArray TkmFL::ConvertRecord(const Classifiers& c, const LegacyRecord& r, qin
     return JoinRecord(f);
 }
 
+SchoolReconciliation ReconcileSchoolName(const Classifiers& c, UserInteraction& ui, SchoolMap& schools,
+                                         const QString& name, QByteArrayView issueText)
+{
+    SchoolReconciliation out;
+    const qint32 code = SchoolCodeOf(c.SchoolList, name);
+    if (code >= 0) {
+        out.Code = code;
+        return out;
+    }
+    out.Reconciled = true;
+    out.Code = schools.Find(name);
+    if (!out.Code) {
+        out.Asked = true;
+        out.Code = ui.ReconcileSchool(c, name, Dec(issueText), ParseDate(issueText));
+        if (out.Code)
+            schools.Add(name, *out.Code);
+    }
+    return out;
+}
+
 bool TkmFL::ConvertRecords(const Classifiers& c, UserInteraction& ui, SchoolMap& schools)
 {
     const qsizetype n = Records.size();
@@ -184,22 +198,16 @@ bool TkmFL::ConvertRecords(const Classifiers& c, UserInteraction& ui, SchoolMap&
     for (qsizetype i = 0; i < n; ++i) {
         const QByteArray source = Records[i];
         const LegacyRecord r = SplitLegacyRecord(source);
-        const QString name = SchoolNameOfRecord(r);
-        qint32 code = SchoolCodeOf(c.SchoolList, name);
-        if (code < 0) {
+        const SchoolReconciliation school = ReconcileSchoolName(c, ui, schools, SchoolNameOfRecord(r), r[LCreate]);
+        if (!school.Code) {
+            Records.clear();
+            Keys.clear();
+            Errors.clear();
+            return false;
+        }
+        qint32 code = *school.Code;
+        if (school.Reconciled) {
             const QDate issued = ParseDate(r[LCreate]);
-            auto chosen = schools.Find(name);
-            if (!chosen) {
-                chosen = ui.ReconcileSchool(c, name, Dec(r[LCreate]), issued);
-                if (!chosen) {
-                    Records.clear();
-                    Keys.clear();
-                    Errors.clear();
-                    return false;
-                }
-                schools.Add(name, *chosen);
-            }
-            code = *chosen;
             // The chosen name moves to the one in force on the issue date.
             if (!issued.isValid()) {
                 Problems.append(QStringLiteral("%1, строка %2: дата вручения \"%3\" не является датой; "
@@ -216,8 +224,7 @@ bool TkmFL::ConvertRecords(const Classifiers& c, UserInteraction& ui, SchoolMap&
     }
     for (const RepeatedKey& k : FindRepeatedKeys(Keys)) {
         const RecordFields f = SplitRecord(Records[k.First]);
-        const QString line = Dec(TypeNameForReport(c.DocTypeNames, f[DocType])) + QStringLiteral(", серия: ") + Dec(f[Ser])
-            + QStringLiteral(", номер: ") + Dec(f[Num]);
+        const QString line = Dec(DuplicateReportLine(c.DocTypeNames, f));
         for (qsizetype m = 1; m < k.Count; ++m)
             Errors.append(line);
     }

@@ -48,6 +48,17 @@ private:
     QHash<QByteArray, qint32> Codes;
 };
 
+// The institution of a legacy record: the classifier's code of the name, else
+// the code already chosen for that name in this operation, else the one the
+// user picks now (and it is remembered). No code when the user breaks off.
+struct SchoolReconciliation {
+    std::optional<qint32> Code;
+    bool Reconciled = false; // the classifier lacks the name
+    bool Asked = false;      // the user was asked just now
+};
+SchoolReconciliation ReconcileSchoolName(const Classifiers& classifiers, UserInteraction& ui, SchoolMap& schools,
+                                         const QString& name, QByteArrayView issueText);
+
 class TkmFL {
 public:
     explicit TkmFL(QString fileName) : FileName(std::move(fileName)) {}
@@ -80,7 +91,5 @@ public:
 // (then false).
 bool ImportLegacyDocument(OpenDocument& doc, const Classifiers& classifiers, UserInteraction& ui, const QString& path);
 
-// Name of a type code for a report line: the classifier's name, or the code itself.
-QByteArray TypeNameForReport(const QStringList& docTypeNames, QByteArrayView typeCode);
 
 } // namespace vedaris

@@ -167,23 +167,13 @@ qsizetype TContact::AppendLegacyFile(const QString& path, TextFileWriter& out)
     const TkmFL legacy = LoadLegacy(path);
     for (qsizetype i = 0; i < legacy.Records.size(); ++i) {
         const LegacyRecord r = SplitLegacyRecord(legacy.Records[i]);
-        const QString name = legacy.SchoolNameOfRecord(r);
-        qint32 code = SchoolCodeOf(C.SchoolList, name);
-        if (code < 0) {
-            auto chosen = Schools.Find(name);
-            if (!chosen) {
-                const QDate issued = ParseDate(r[LCreate]);
-                if (!issued.isValid())
-                    Problems.append(QStringLiteral("%1, строка %2: дата вручения \"%3\" не является датой; предложены все наименования")
-                                        .arg(QDir::toNativeSeparators(path)).arg(legacy.RecordLines.value(i)).arg(Dec(r[LCreate])));
-                chosen = Ui.ReconcileSchool(C, name, Dec(r[LCreate]), issued);
-                if (!chosen)
-                    return legacy.Records.size() - i; // this source ends here; the merge goes on
-                Schools.Add(name, *chosen);
-            }
-            code = *chosen;
-        }
-        out.WriteLine(legacy.ConvertRecord(C, r, code));
+        const SchoolReconciliation school = ReconcileSchoolName(C, Ui, Schools, legacy.SchoolNameOfRecord(r), r[LCreate]);
+        if (school.Asked && !ParseDate(r[LCreate]).isValid())
+            Problems.append(QStringLiteral("%1, строка %2: дата вручения \"%3\" не является датой; предложены все наименования")
+                                .arg(QDir::toNativeSeparators(path)).arg(legacy.RecordLines.value(i)).arg(Dec(r[LCreate])));
+        if (!school.Code)
+            return legacy.Records.size() - i; // this source ends here; the merge goes on
+        out.WriteLine(legacy.ConvertRecord(C, r, *school.Code));
         ++Outcome.Records;
     }
     return 0;
