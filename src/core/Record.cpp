@@ -94,18 +94,24 @@ QByteArray DocumentKey(QByteArrayView type, QByteArrayView series, QByteArrayVie
     return key;
 }
 
-std::optional<SchoolPeriod> GetSchoolPeriod(const SchoolTable& schools, qint32 code)
+SchoolPeriod PeriodOfName(const SchoolTable& schools, const TSchoolInfo& entry)
 {
-    const TSchoolInfo* first = schools.FirstOfCode(code);
-    if (!first)
-        return std::nullopt;
-    SchoolPeriod period{first->ValidFrom, OpenEnd};
-    for (qsizetype i : schools.GroupMembers(first->Group)) {
+    // A name is in force up to the day the group's next name comes in.
+    SchoolPeriod period{entry.ValidFrom, OpenEnd};
+    for (qsizetype i : schools.GroupMembers(entry.Group)) {
         const QDate& from = schools[i].ValidFrom;
         if (from > period.From && from < period.Until)
             period.Until = from;
     }
     return period;
+}
+
+std::optional<SchoolPeriod> GetSchoolPeriod(const SchoolTable& schools, qint32 code)
+{
+    const TSchoolInfo* first = schools.FirstOfCode(code);
+    if (!first)
+        return std::nullopt;
+    return PeriodOfName(schools, *first);
 }
 
 qint32 SchoolCodeAtDate(const SchoolTable& schools, qint32 code, const QDate& date)

@@ -56,6 +56,8 @@ struct SchoolPeriod {
 inline const QDate OpenEnd = QDate(2100, 1, 1);
 
 // No period for a code that SchoolList lacks: such a record keeps its code.
+// The period an entry's name is in force: from its date to the next date of its group.
+SchoolPeriod PeriodOfName(const SchoolTable& schools, const TSchoolInfo& entry);
 std::optional<SchoolPeriod> GetSchoolPeriod(const SchoolTable& schools, qint32 code);
 qint32 SchoolCodeAtDate(const SchoolTable& schools, qint32 code, const QDate& date);
 QString SchoolNameOf(const SchoolTable& schools, qint32 code);

@@ -249,16 +249,9 @@ void TSchoolLevelForm::SchoolName_CBChange()
         Label1->setText(PeriodCaption);
         return;
     }
-    // The name is in force up to the day the group's next name comes in.
-    const QDate start = found->ValidFrom;
-    QDate end = OpenEnd;
-    for (qsizetype i : schools.GroupMembers(found->Group)) {
-        const QDate& from = schools[i].ValidFrom;
-        if (from > start && from < end)
-            end = from;
-    }
-    Label1->setText(PeriodCaption + QStringLiteral(" с ") + FormatDate(start) + QStringLiteral(" по ") +
-                    FormatDate(end));
+    const SchoolPeriod period = PeriodOfName(schools, *found);
+    Label1->setText(PeriodCaption + QStringLiteral(" с ") + FormatDate(period.From) + QStringLiteral(" по ") +
+                    FormatDate(period.Until));
 }
 
 void TSchoolLevelForm::FilterButtonClick()
