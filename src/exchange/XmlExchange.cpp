@@ -233,7 +233,12 @@ QString ExportToXml(const OpenDocument& doc, const Classifiers& c, UserInteracti
 
 QString ExportCommand(const OpenDocument& doc, const Classifiers& c, UserInteraction& ui)
 {
-    const QString path = ExportToXml(doc, c, ui);
+    QString path;
+    {
+        // The outcome is told once the wait window is gone.
+        WaitWindow wait(ui, QStringLiteral("Выполняется экспорт в XML"));
+        path = ExportToXml(doc, c, ui);
+    }
     ui.ShowMessage(path.isEmpty() ? QStringLiteral("Ошибка!! Экспорт не выполнен")
                                   : QStringLiteral("Сформирован файл \"") + QDir::toNativeSeparators(path) + u'"');
     return path;

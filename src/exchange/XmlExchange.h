@@ -19,7 +19,7 @@ QString ExportPathOf(const QString& documentPath);
 // exchange file stays as it was).
 QString ExportToXml(const OpenDocument& doc, const Classifiers& classifiers, UserInteraction& ui);
 
-// The export command: runs ExportToXml and tells the user the outcome.
+// The export command: runs ExportToXml under a wait window and tells the user the outcome.
 QString ExportCommand(const OpenDocument& doc, const Classifiers& classifiers, UserInteraction& ui);
 
 // Reads an exchange file and appends its records to DiplomList. The whole file

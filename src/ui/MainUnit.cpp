@@ -625,15 +625,7 @@ void TMainForm::FileStatisticButtonClick()
 
 void TMainForm::Export_to_XMLClick()
 {
-    RunCommand([&] {
-        QString path;
-        {
-            WaitWindow wait(Ui, QStringLiteral("Выполняется экспорт в XML"));
-            path = ExportToXml(Doc, C, Ui);
-        }
-        Ui.ShowMessage(path.isEmpty() ? QStringLiteral("Ошибка!! Экспорт не выполнен")
-                                      : QStringLiteral("Сформирован файл \"") + QDir::toNativeSeparators(path) + u'"');
-    });
+    RunCommand([&] { ExportCommand(Doc, C, Ui); });
 }
 
 void TMainForm::SearchButtonClick()
