@@ -74,6 +74,21 @@ QString UpperSeries(const QString& text)
     return s;
 }
 
+bool SeriesKeyAccepted(qsizetype lengthAfter)
+{
+    return lengthAfter <= SeriesMaxLength;
+}
+
+bool NumberKeyAccepted(const QString& typed, qsizetype lengthAfter)
+{
+    if (lengthAfter > NumberMaxLength)
+        return false;
+    for (QChar c : typed)
+        if (c < u'0' || c > u'9')
+            return false;
+    return true;
+}
+
 bool DocumentExists(const OpenDocument& doc, int docType, QByteArrayView series, QByteArrayView number)
 {
     // One key per record, fields kept apart: a type code of two digits is read whole.

@@ -49,6 +49,14 @@ bool DocumentExists(const OpenDocument& doc, int docType, QByteArrayView series,
 // The record line of an entry, with the institution code given.
 QByteArray BuildRecordLine(const RecordEntry& entry, QByteArrayView school);
 
+// What the series and number boxes take as the clerk types, given the length
+// the text would have once the key is taken: a series of at most 6
+// characters, a number of at most 7 digits.
+inline constexpr qsizetype SeriesMaxLength = 6;
+inline constexpr qsizetype NumberMaxLength = 7;
+bool SeriesKeyAccepted(qsizetype lengthAfter);
+bool NumberKeyAccepted(const QString& typed, qsizetype lengthAfter);
+
 // Lower case with a capital first letter, by Windows-1251's letters.
 QString CapitaliseName(const QString& text);
 QString UpperSeries(const QString& text);

@@ -388,14 +388,11 @@ bool TEditDiplomForm::eventFilter(QObject* watched, QEvent* event)
             if (NameKeyFilter(c).isNull())
                 return true;
     } else if (field == DSeria_Edit) {
-        if (LengthAfterKey(DSeria_Edit, typed) > 6)
+        if (!SeriesKeyAccepted(LengthAfterKey(DSeria_Edit, typed)))
             return true;
     } else if (field == DNum_Edit) {
-        if (LengthAfterKey(DNum_Edit, typed) > 7)
+        if (!NumberKeyAccepted(typed, LengthAfterKey(DNum_Edit, typed)))
             return true;
-        for (QChar c : typed)
-            if (c < u'0' || c > u'9')
-                return true;
     }
     return QDialog::eventFilter(watched, event);
 }
