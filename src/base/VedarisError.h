@@ -8,6 +8,13 @@ namespace vedaris {
 // The one failure of reading, converting or writing a file. The message is
 // Russian and names the file (and, where known, the line and field), so a
 // command boundary can show it to the user as it stands.
+//
+// The error policy of every domain routine: a failure of the system or of a
+// file (it cannot be read, written or parsed) throws VedarisError, and the
+// command boundary (RunCommand, the CLI's main) shows it; a refusal the user
+// has already been told of, or chose (a name that is no classifier entry,
+// "Прервать", a duplicate), returns its outcome (false, an empty path, an
+// outcome struct), since the command ended as the user saw it end.
 class VedarisError : public std::exception {
 public:
     explicit VedarisError(QString message) : Message(std::move(message)), Utf8(Message.toUtf8()) {}
