@@ -13,6 +13,7 @@
 #include "exchange/Statistics.h"
 #include "exchange/XmlExchange.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -79,41 +80,46 @@ int Show(const OpenDocument& doc, const Classifiers& c)
     return 0;
 }
 
-int Run(const QStringList& args)
+int Run(const QStringList& arguments)
 {
-    QString filesOption;
-    QHash<QString, qint32> schoolAnswers;
-    qsizetype i = 0;
-    for (; i < args.size() && args[i].startsWith(u'-'); ++i) {
-        if (args[i] == u"--help" || args[i] == u"-h") {
-            std::fputs(Usage, stdout);
-            return 0;
+    // Options come before the command; what follows it is the command's own.
+    QCommandLineParser parser;
+    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
+    const QCommandLineOption help(QStringList{u"h"_qs, u"help"_qs});
+    const QCommandLineOption version(u"version"_qs);
+    const QCommandLineOption files(u"files"_qs, QString(), u"ПАПКА"_qs);
+    const QCommandLineOption map(u"map"_qs, QString(), u"НАЗВАНИЕ=КОД"_qs);
+    parser.addOptions({help, version, files, map});
+    if (!parser.parse(arguments)) {
+        if (!parser.unknownOptionNames().isEmpty()) {
+            const QString name = parser.unknownOptionNames().first();
+            return UsageError(QStringLiteral("Неизвестный параметр %1%2.").arg(name.size() == 1 ? u"-"_qs : u"--"_qs, name));
         }
-        if (args[i] == u"--version") {
-            WriteOut(QByteArrayLiteral("vedaris-cli " VEDARIS_VERSION "\n"));
-            return 0;
-        }
-        if (args[i] == u"--files") {
-            if (++i >= args.size())
-                return UsageError(QStringLiteral("После --files нужна папка."));
-            filesOption = args[i];
-            continue;
-        }
-        if (args[i] == u"--map") {
-            const qsizetype eq = i + 1 < args.size() ? args[i + 1].lastIndexOf(u'=') : -1;
-            const auto code = eq > 0 ? ParseInt(QStringView(args[i + 1]).sliced(eq + 1)) : std::nullopt;
-            if (!code)
-                return UsageError(QStringLiteral("После --map нужно \"НАЗВАНИЕ=КОД\" с целым кодом."));
-            schoolAnswers.insert(args[i + 1].first(eq), *code);
-            ++i;
-            continue;
-        }
-        return UsageError(QStringLiteral("Неизвестный параметр %1.").arg(args[i]));
+        return UsageError(parser.errorText().contains(u"files"_qs) ? QStringLiteral("После --files нужна папка.")
+                                                                   : QStringLiteral("После --map нужно \"НАЗВАНИЕ=КОД\" с целым кодом."));
     }
-    if (i >= args.size())
+    if (parser.isSet(help)) {
+        std::fputs(Usage, stdout);
+        return 0;
+    }
+    if (parser.isSet(version)) {
+        WriteOut(QByteArrayLiteral("vedaris-cli " VEDARIS_VERSION "\n"));
+        return 0;
+    }
+    const QString filesOption = parser.value(files);
+    QHash<QString, qint32> schoolAnswers;
+    for (const QString& answer : parser.values(map)) {
+        const qsizetype eq = answer.lastIndexOf(u'=');
+        const auto code = eq > 0 ? ParseInt(QStringView(answer).sliced(eq + 1)) : std::nullopt;
+        if (!code)
+            return UsageError(QStringLiteral("После --map нужно \"НАЗВАНИЕ=КОД\" с целым кодом."));
+        schoolAnswers.insert(answer.first(eq), *code);
+    }
+    const QStringList positional = parser.positionalArguments();
+    if (positional.isEmpty())
         return UsageError(QStringLiteral("Не указана команда."));
-    const QString command = args[i++];
-    const QStringList rest = args.mid(i);
+    const QString command = positional.first();
+    const QStringList rest = positional.mid(1);
     static const QStringList commands{u"show"_qs, u"save"_qs, u"export"_qs, u"stats"_qs, u"merge"_qs};
     if (!commands.contains(command))
         return UsageError(QStringLiteral("Неизвестная команда %1.").arg(command));
@@ -167,11 +173,9 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     SetProgramName();
-    QStringList args = app.arguments();
-    args.removeFirst();
     try {
         cp1251::EnsureAvailable();
-        return Run(args);
+        return Run(app.arguments());
     } catch (const VedarisError& e) {
         CliInteraction().ShowMessage(e.message());
         return 1;

@@ -94,6 +94,11 @@ mkdir empty
 check "missing classifier fails" exits 1 "$CLI" --files empty show sample.diplom
 check "missing classifier is named" grep -q "MEKOlevels.xml" "$T/err"
 check "help exits 0" exits 0 "$CLI" --help
+check "version exits 0" exits 0 "$CLI" --version
+check "version is the project's" grep -qx "vedaris-cli $(sed -n 's/^project(Vedaris VERSION \([0-9.]*\).*/\1/p' "$SRC/CMakeLists.txt")" "$T/out"
+check "unknown option is a usage error" exits 2 "$CLI" --bogus show sample.diplom
+check "unknown option is named" grep -q "Неизвестный параметр --bogus" "$T/err"
+check "an option after the command is the command's" exits 2 "$CLI" "${FILES[@]}" show sample.diplom --files x
 
 # A duplicate report that cannot be written: the grid is shown, the command fails.
 mkdir -p report/Error.txt/inside
