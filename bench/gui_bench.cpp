@@ -14,6 +14,8 @@
 
 #include <cstdio>
 
+using namespace Qt::StringLiterals;
+
 using namespace vedaris::ui;
 
 namespace {
@@ -65,7 +67,7 @@ int main(int argc, char** argv)
     w.grab();
     const double sort = t.elapsed() / 1000.0;
     t.restart();
-    w.findChild<QLineEdit*>(QStringLiteral("Edit1"))->setText(QStringLiteral("нет такого текста"));
+    w.findChild<QLineEdit*>(u"Edit1"_s)->setText(u"нет такого текста"_s);
     w.SearchButtonClick(); // nothing found: every visible cell read twice
     const double search = t.elapsed() / 1000.0;
     std::printf("records %lld  open-to-first-paint %.2f s  sort by surname %.2f s  search finding nothing %.2f s\n",

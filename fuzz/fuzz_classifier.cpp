@@ -4,6 +4,8 @@
 
 #include "classifiers/SpecList.h"
 
+using namespace Qt::StringLiterals;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     using namespace vedaris;
@@ -14,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ReadItemFile(path);
 #elif defined(VEDARIS_FUZZ_SCHOOLS)
         const SchoolTable schools(ReadSchoolFile(path));
-        schools.CodeOfName(QStringLiteral("Минский политехнический техникум"));
+        schools.CodeOfName(u"Минский политехнический техникум"_s);
 #elif defined(VEDARIS_FUZZ_ATTRIB)
         ReadAttribFile(path);
 #elif defined(VEDARIS_FUZZ_COLUMNS)

@@ -7,10 +7,12 @@
 #include "core/GridFill.h"
 #include "core/OpenDocument.h"
 
+using namespace Qt::StringLiterals;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::World& w = fuzz::TheWorld();
-    const QString path = w.Input(data, size, QStringLiteral("input.diplom"));
+    const QString path = w.Input(data, size, u"input.diplom"_s);
     fuzz::QuietInteraction ui;
     fuzz::Expect([&] {
         vedaris::OpenDocument doc;

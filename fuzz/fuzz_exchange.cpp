@@ -4,10 +4,12 @@
 #include "core/OpenDocument.h"
 #include "exchange/XmlExchange.h"
 
+using namespace Qt::StringLiterals;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::World& w = fuzz::TheWorld();
-    const QString path = w.Input(data, size, QStringLiteral("input.xml"));
+    const QString path = w.Input(data, size, u"input.xml"_s);
     fuzz::QuietInteraction ui;
     fuzz::Expect([&] {
         vedaris::OpenDocument doc;

@@ -4,13 +4,15 @@
 
 #include "classifiers/SpecSpreadsheet.h"
 
+using namespace Qt::StringLiterals;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     using namespace vedaris;
     fuzz::World& w = fuzz::TheWorld();
     static const bool helperSet = (SetSpreadsheetReader({QStringLiteral(VEDARIS_XLS_READER), 10000}), true);
     (void)helperSet;
-    const QString path = w.Input(data, size, QStringLiteral("input.xls"));
+    const QString path = w.Input(data, size, u"input.xls"_s);
     fuzz::Expect([&] { ReadSpecSpreadsheet(path); });
     fuzz::Expect([&] { UnpackSpecSheet(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)), path); });
     return 0;

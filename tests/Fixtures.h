@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 using namespace vedaris;
 
 inline namespace fixtures {
@@ -25,26 +27,26 @@ inline QByteArray Line(const QStringList& f)
 }
 
 inline QStringList Fields(const QString& regNum, const QString& type, const QString& ser, const QString& num,
-                   const QString& school, const QString& start = u"1999"_qs, const QString& stop = u"2004"_qs,
-                   const QString& issued = u"20.06.2004"_qs)
+                   const QString& school, const QString& start = u"1999"_s, const QString& stop = u"2004"_s,
+                   const QString& issued = u"20.06.2004"_s)
 {
-    return {regNum, u"0"_qs, type, u"Иванов"_qs, u"Иван"_qs, u"Иванович"_qs, start, stop, issued,
-            ser, num, u"-"_qs, u"Экономика"_qs, u"Финансы"_qs, u"3"_qs, school};
+    return {regNum, u"0"_s, type, u"Иванов"_s, u"Иван"_s, u"Иванович"_s, start, stop, issued,
+            ser, num, u"-"_s, u"Экономика"_s, u"Финансы"_s, u"3"_s, school};
 }
 
 inline Classifiers MakeClassifiers()
 {
     Classifiers c;
-    c.LevelNames = {u"Высшее"_qs, u"Среднее специальное"_qs};
-    c.DocTypeNames = {u"Диплом о высшем образовании"_qs, u"Дубликат диплома"_qs, QString(), u"Диплом"_qs};
+    c.LevelNames = {u"Высшее"_s, u"Среднее специальное"_s};
+    c.DocTypeNames = {u"Диплом о высшем образовании"_s, u"Дубликат диплома"_s, QString(), u"Диплом"_s};
     while (c.DocTypeNames.size() < 10)
         c.DocTypeNames.append(QString());
-    c.DocTypeNames.append(u"Диплом магистра"_qs);
+    c.DocTypeNames.append(u"Диплом магистра"_s);
     c.SchoolList = SchoolTable({
-        {5, 2, QDate(1995, 9, 1), u"Политехнический техникум"_qs},
-        {9, 2, QDate(2003, 1, 1), u"Политехнический колледж"_qs},
-        {12, 3, QDate(1990, 1, 1), u"Гимназия № 1"_qs},
-        {20, 4, QDate(2005, 1, 1), u"Новый лицей"_qs},
+        {5, 2, QDate(1995, 9, 1), u"Политехнический техникум"_s},
+        {9, 2, QDate(2003, 1, 1), u"Политехнический колледж"_s},
+        {12, 3, QDate(1990, 1, 1), u"Гимназия № 1"_s},
+        {20, 4, QDate(2005, 1, 1), u"Новый лицей"_s},
     });
     return c;
 }

@@ -45,14 +45,14 @@ QString FolderErrorOf(F run)
     } catch (const ClassifierFolderError& e) {
         return e.message();
     } catch (const VedarisError& e) {
-        return u"<VedarisError, not ClassifierFolderError> "_qs + e.message();
+        return u"<VedarisError, not ClassifierFolderError> "_s + e.message();
     }
-    return u"<no error>"_qs;
+    return u"<no error>"_s;
 }
 
 QString Entry(const TSchoolInfo& s)
 {
-    return QStringLiteral("%1|%2|%3|%4").arg(s.Code).arg(s.Group).arg(FormatDate(s.ValidFrom), s.Name);
+    return u"%1|%2|%3|%4"_s.arg(s.Code).arg(s.Group).arg(FormatDate(s.ValidFrom), s.Name);
 }
 
 QString Flags(const ColumnVisibility& v)
@@ -82,20 +82,20 @@ struct Folder {
     void Put(const QString& base, const QByteArray& bytes) const { WriteBytes(Path(base), bytes); }
     void PutMandatory() const
     {
-        Put(u"levels.xml"_qs, LevelsFile);
-        Put(u"types.xml"_qs, TypesFile);
-        Put(u"Schools.xml"_qs, SchoolsFile);
+        Put(u"levels.xml"_s, LevelsFile);
+        Put(u"types.xml"_s, TypesFile);
+        Put(u"Schools.xml"_s, SchoolsFile);
     }
     QString MissingFileMessage(const QString& base) const
     {
-        return u"Отсутствует файл \""_qs + QDir::toNativeSeparators(Dir.path() + u'/') + ClassifierPrefix + base
-            + u" \""_qs;
+        return u"Отсутствует файл \""_s + QDir::toNativeSeparators(Dir.path() + u'/') + ClassifierPrefix + base
+            + u" \""_s;
     }
 };
 
 SchoolTable RenamedSchool()
 {
-    return SchoolTable({{5, 2, QDate(1995, 9, 1), u"Лицей"_qs}, {9, 2, QDate(2003, 1, 1), u"Колледж"_qs}});
+    return SchoolTable({{5, 2, QDate(1995, 9, 1), u"Лицей"_s}, {9, 2, QDate(2003, 1, 1), u"Колледж"_s}});
 }
 
 } // namespace
@@ -110,22 +110,22 @@ private slots:
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QStringList>("names");
 
-        const QStringList twoLevels{u"Среднее"_qs, u"Высшее"_qs};
+        const QStringList twoLevels{u"Среднее"_s, u"Высшее"_s};
         QTest::newRow("gap in codes 0,1,3")
             << QByteArray("<Item id=\"0\" name=\"" SREDNEE "\"/>\r\n<Item id=\"1\" name=\"" VYSSHEE
                           "\"/>\r\n<Item id=\"3\" name=\"" BAZOVOE "\"/>\r\n")
-            << QStringList{u"Среднее"_qs, u"Высшее"_qs, QString(), u"Базовое"_qs};
+            << QStringList{u"Среднее"_s, u"Высшее"_s, QString(), u"Базовое"_s};
         QTest::newRow("code below length ignored: 0,2,1")
             << QByteArray("<Item id=\"0\" name=\"A\"/><Item id=\"2\" name=\"C\"/><Item id=\"1\" name=\"B\"/>")
-            << QStringList{u"A"_qs, QString(), u"C"_qs};
+            << QStringList{u"A"_s, QString(), u"C"_s};
         QTest::newRow("repeated code: first wins")
             << QByteArray("<Item id=\"4\" name=\"first\"/>\r\n<Item id=\"4\" name=\"second\"/>\r\n")
-            << QStringList{QString(), QString(), QString(), QString(), u"first"_qs};
+            << QStringList{QString(), QString(), QString(), QString(), u"first"_s};
         QTest::newRow("name before id: empty name at the code")
             << QByteArray("<Item id=\"0\" name=\"A\"/>\r\n<Item name=\"X\" id=\"3\"/>\r\n")
-            << QStringList{u"A"_qs, QString(), QString(), QString()};
+            << QStringList{u"A"_s, QString(), QString(), QString()};
         QTest::newRow("negative code ignored")
-            << QByteArray("<Item id=\"-1\" name=\"X\"/>\r\n<Item id=\"0\" name=\"A\"/>\r\n") << QStringList{u"A"_qs};
+            << QByteArray("<Item id=\"-1\" name=\"X\"/>\r\n<Item id=\"0\" name=\"A\"/>\r\n") << QStringList{u"A"_s};
         // No "/>" anywhere: every item must end at its closing tag.
         QTest::newRow("closing tag form")
             << QByteArray("<Item id=\"0\" name=\"" SREDNEE "\"></Item>\r\n<Item id=\"1\" name=\"" VYSSHEE "\"></Item>\r\n")
@@ -134,7 +134,7 @@ private slots:
         // when a "/>" follows later, so the later item's name is not taken.
         QTest::newRow("closing tag before a later />")
             << QByteArray("<Item name=\"X\" id=\"2\"></Item>\r\n<Item id=\"3\" name=\"Y\"/>\r\n")
-            << QStringList{QString(), QString(), QString(), u"Y"_qs};
+            << QStringList{QString(), QString(), QString(), u"Y"_s};
         QTest::newRow("declaration, enclosing Items element, comment")
             << QByteArray("<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n<Items>\r\n<!-- levels -->\r\n"
                           "  <Item id=\"0\" name=\"" SREDNEE "\"/>\r\n  <Item id=\"1\" name=\"" VYSSHEE "\"/>\r\n"
@@ -159,7 +159,7 @@ private slots:
         QFETCH(QByteArray, file);
         QFETCH(QStringList, names);
         QTemporaryDir dir;
-        const QString path = dir.filePath(u"MEKOlevels.xml"_qs);
+        const QString path = dir.filePath(u"MEKOlevels.xml"_s);
         WriteBytes(path, file);
         QCOMPARE(ReadItemFile(path), names);
     }
@@ -180,11 +180,11 @@ private slots:
         QFETCH(QByteArray, file);
         QFETCH(int, line);
         QTemporaryDir dir;
-        const QString path = dir.filePath(u"MEKOtypes.xml"_qs);
+        const QString path = dir.filePath(u"MEKOtypes.xml"_s);
         WriteBytes(path, file);
         const QString message = FolderErrorOf([&] { ReadItemFile(path); });
         QVERIFY2(message.contains(QDir::toNativeSeparators(path)), qPrintable(message));
-        QVERIFY2(message.contains(u"строка %1"_qs.arg(line)), qPrintable(message));
+        QVERIFY2(message.contains(u"строка %1"_s.arg(line)), qPrintable(message));
     }
 
     // ---- Institution file ------------------------------------------------------
@@ -197,12 +197,12 @@ private slots:
         QTest::newRow("header only") << QByteArray("<Schools>\r\n") << QStringList{};
         QTest::newRow("header only, no line end") << QByteArray("<Schools>") << QStringList{};
         QTest::newRow("header that looks like an entry is ignored")
-            << QByteArray("1 1 01.01.2000 X\r\n5 2 01.09.1995 " LICEY "\r\n") << QStringList{u"5|2|01.09.1995|Лицей"_qs};
+            << QByteArray("1 1 01.01.2000 X\r\n5 2 01.09.1995 " LICEY "\r\n") << QStringList{u"5|2|01.09.1995|Лицей"_s};
         QTest::newRow("empty lines skipped, file order kept")
             << QByteArray("header\r\n\r\n9 2 01.01.2003 B\r\n\r\n\r\n5 2 01.09.1995 A\r\n\r\n")
-            << QStringList{u"9|2|01.01.2003|B"_qs, u"5|2|01.09.1995|A"_qs};
+            << QStringList{u"9|2|01.01.2003|B"_s, u"5|2|01.09.1995|A"_s};
         QTest::newRow("name keeps its inner blanks")
-            << QByteArray("header\r\n17 4 01.09.2003 " KOLLEDZH_2 "\r\n") << QStringList{u"17|4|01.09.2003|Колледж № 2"_qs};
+            << QByteArray("header\r\n17 4 01.09.2003 " KOLLEDZH_2 "\r\n") << QStringList{u"17|4|01.09.2003|Колледж № 2"_s};
     }
 
     void schoolReader()
@@ -210,7 +210,7 @@ private slots:
         QFETCH(QByteArray, file);
         QFETCH(QStringList, entries);
         QTemporaryDir dir;
-        const QString path = dir.filePath(u"MEKOSchools.xml"_qs);
+        const QString path = dir.filePath(u"MEKOSchools.xml"_s);
         WriteBytes(path, file);
         QStringList got;
         for (const TSchoolInfo& s : ReadSchoolFile(path))
@@ -233,12 +233,12 @@ private slots:
     {
         QFETCH(QByteArray, badLine);
         QTemporaryDir dir;
-        const QString path = dir.filePath(u"MEKOSchools.xml"_qs);
+        const QString path = dir.filePath(u"MEKOSchools.xml"_s);
         // The empty line counts: the bad line is line 4.
         WriteBytes(path, "header\r\n5 2 01.09.1995 A\r\n\r\n" + badLine + "\r\n9 2 01.01.2003 B\r\n");
         const QString message = FolderErrorOf([&] { ReadSchoolFile(path); });
         QVERIFY2(message.contains(QDir::toNativeSeparators(path)), qPrintable(message));
-        QVERIFY2(message.contains(u"строка 4"_qs), qPrintable(message));
+        QVERIFY2(message.contains(u"строка 4"_s), qPrintable(message));
     }
 
     // ---- LoadClassifiers -------------------------------------------------------
@@ -251,11 +251,11 @@ private slots:
         QTest::addColumn<bool>("closingSlash");
         QTest::addColumn<QString>("missing"); // base name in the message; empty for the institution message
 
-        QTest::newRow("empty folder: levels first") << false << false << false << false << u"levels.xml"_qs;
-        QTest::newRow("levels only missing") << false << true << true << false << u"levels.xml"_qs;
-        QTest::newRow("folder given with closing slash") << false << true << true << true << u"levels.xml"_qs;
-        QTest::newRow("types missing") << true << false << true << false << u"types.xml"_qs;
-        QTest::newRow("types and schools missing") << true << false << false << false << u"types.xml"_qs;
+        QTest::newRow("empty folder: levels first") << false << false << false << false << u"levels.xml"_s;
+        QTest::newRow("levels only missing") << false << true << true << false << u"levels.xml"_s;
+        QTest::newRow("folder given with closing slash") << false << true << true << true << u"levels.xml"_s;
+        QTest::newRow("types missing") << true << false << true << false << u"types.xml"_s;
+        QTest::newRow("types and schools missing") << true << false << false << false << u"types.xml"_s;
         QTest::newRow("schools missing") << true << true << false << false << QString();
     }
 
@@ -268,19 +268,19 @@ private slots:
         QFETCH(QString, missing);
         Folder folder;
         if (levels)
-            folder.Put(u"levels.xml"_qs, LevelsFile);
+            folder.Put(u"levels.xml"_s, LevelsFile);
         if (types)
-            folder.Put(u"types.xml"_qs, TypesFile);
+            folder.Put(u"types.xml"_s, TypesFile);
         if (schools)
-            folder.Put(u"Schools.xml"_qs, SchoolsFile);
-        folder.Put(u"Attrib.xml"_qs, "x\r\n17\r\ny\r\n2010\r\n");
+            folder.Put(u"Schools.xml"_s, SchoolsFile);
+        folder.Put(u"Attrib.xml"_s, "x\r\n17\r\ny\r\n2010\r\n");
 
         ScriptedInteraction ui;
         ColumnVisibility columns{};
-        const QString path = folder.Dir.path() + (closingSlash ? u"/"_qs : QString());
+        const QString path = folder.Dir.path() + (closingSlash ? u"/"_s : QString());
         const QString message = FolderErrorOf([&] { LoadClassifiers(path, ui, columns); });
         const QString expected = missing.isEmpty()
-            ? u"Внимание! Отсутствует справочник учебных заведений! Дальнейшая работа невозможна!!"_qs
+            ? u"Внимание! Отсутствует справочник учебных заведений! Дальнейшая работа невозможна!!"_s
             : folder.MissingFileMessage(missing);
         QCOMPARE(message, expected);
         QCOMPARE(ui.Messages, QStringList{});
@@ -298,11 +298,11 @@ private slots:
         QTest::addColumn<int>("line");
 
         QTest::newRow("levels broken, types missing")
-            << u"levels.xml"_qs << QByteArray("<Item id=\"0\" name=\"A\"/>\r\n<Item id=\"?\" name=\"B\"/>\r\n") << false << 2;
+            << u"levels.xml"_s << QByteArray("<Item id=\"0\" name=\"A\"/>\r\n<Item id=\"?\" name=\"B\"/>\r\n") << false << 2;
         QTest::newRow("types broken")
-            << u"types.xml"_qs << QByteArray("<?xml version=\"1.0\"?>\r\n\r\n<Item id=\"one\" name=\"A\"/>\r\n") << true << 3;
+            << u"types.xml"_s << QByteArray("<?xml version=\"1.0\"?>\r\n\r\n<Item id=\"one\" name=\"A\"/>\r\n") << true << 3;
         QTest::newRow("schools broken")
-            << u"Schools.xml"_qs << QByteArray("header\r\n5 2 01.09.1995 A\r\n5 2 1995 A\r\n") << true << 3;
+            << u"Schools.xml"_s << QByteArray("header\r\n5 2 01.09.1995 A\r\n5 2 1995 A\r\n") << true << 3;
     }
 
     void unreadableMandatoryFileEndsLoading()
@@ -314,15 +314,15 @@ private slots:
         Folder folder;
         folder.PutMandatory();
         if (!typesPresent)
-            QVERIFY(QFile::remove(folder.Path(u"types.xml"_qs)));
+            QVERIFY(QFile::remove(folder.Path(u"types.xml"_s)));
         folder.Put(broken, content);
-        folder.Put(u"Attrib.xml"_qs, "x\r\n17\r\ny\r\n2010\r\n");
+        folder.Put(u"Attrib.xml"_s, "x\r\n17\r\ny\r\n2010\r\n");
 
         ScriptedInteraction ui;
         ColumnVisibility columns{};
         const QString message = FolderErrorOf([&] { LoadClassifiers(folder.Dir.path(), ui, columns); });
         QVERIFY2(message.contains(QDir::toNativeSeparators(folder.Path(broken))), qPrintable(message));
-        QVERIFY2(message.contains(u"строка %1"_qs.arg(line)), qPrintable(message));
+        QVERIFY2(message.contains(u"строка %1"_s.arg(line)), qPrintable(message));
         QCOMPARE(ui.AttributesDialogShown, 0);
     }
 
@@ -330,19 +330,19 @@ private slots:
     {
         Folder folder;
         folder.PutMandatory();
-        folder.Put(u"Columns.xml"_qs, "[x]\r\n1011111111111110\r\n");
-        folder.Put(u"Attrib.xml"_qs, "x\r\n17\r\ny\r\n2010\r\n");
+        folder.Put(u"Columns.xml"_s, "[x]\r\n1011111111111110\r\n");
+        folder.Put(u"Attrib.xml"_s, "x\r\n17\r\ny\r\n2010\r\n");
 
         ScriptedInteraction ui;
         ColumnVisibility columns = AllColumnsVisible();
         const Classifiers c = LoadClassifiers(folder.Dir.path(), ui, columns);
         QCOMPARE(c.FilesFolder, folder.Dir.path() + u'/');
-        QCOMPARE(c.PathOf(u"Columns.xml"_qs), folder.Path(u"Columns.xml"_qs));
-        QCOMPARE(c.LevelNames, (QStringList{u"Среднее"_qs, u"Высшее"_qs}));
-        QCOMPARE(c.DocTypeNames, QStringList{u"Диплом"_qs});
+        QCOMPARE(c.PathOf(u"Columns.xml"_s), folder.Path(u"Columns.xml"_s));
+        QCOMPARE(c.LevelNames, (QStringList{u"Среднее"_s, u"Высшее"_s}));
+        QCOMPARE(c.DocTypeNames, QStringList{u"Диплом"_s});
         QCOMPARE(c.SchoolList.size(), 2);
-        QCOMPARE(Entry(c.SchoolList[1]), u"17|4|01.09.2003|Колледж № 2"_qs);
-        QCOMPARE(Flags(columns), u"1011111111111110"_qs);
+        QCOMPARE(Entry(c.SchoolList[1]), u"17|4|01.09.2003|Колледж № 2"_s);
+        QCOMPARE(Flags(columns), u"1011111111111110"_s);
         QCOMPARE(c.CurrentSchoolCode, 17);
         QCOMPARE(c.CurrentYear, 2010);
         QCOMPARE(ui.Messages, QStringList{});
@@ -353,7 +353,7 @@ private slots:
     {
         Folder folder;
         folder.PutMandatory();
-        folder.Put(u"Attrib.xml"_qs, "x\r\n17\r\ny\r\n2010\r\n");
+        folder.Put(u"Attrib.xml"_s, "x\r\n17\r\ny\r\n2010\r\n");
         ScriptedInteraction ui;
         ColumnVisibility columns{}; // all hidden before loading
         LoadClassifiers(folder.Dir.path(), ui, columns);
@@ -377,7 +377,7 @@ private slots:
         QFETCH(int, year);
         Folder folder;
         folder.PutMandatory();
-        folder.Put(u"Columns.xml"_qs, "[x]\r\n0000000000000001\r\n");
+        folder.Put(u"Columns.xml"_s, "[x]\r\n0000000000000001\r\n");
 
         ScriptedInteraction ui;
         ColumnVisibility columns{};
@@ -397,11 +397,11 @@ private slots:
         const Classifiers c = LoadClassifiers(folder.Dir.path(), ui, columns);
         QCOMPARE(ui.AttributesDialogShown, 1);
         QCOMPARE(schoolsWhenShown, 2);
-        QCOMPARE(columnsWhenShown, u"0000000000000001"_qs);
+        QCOMPARE(columnsWhenShown, u"0000000000000001"_s);
         QCOMPARE(c.CurrentSchoolCode, code);
         QCOMPARE(c.CurrentYear, year);
         QCOMPARE(ui.Messages, QStringList{});
-        QVERIFY(!QFile::exists(folder.Path(u"Attrib.xml"_qs)));
+        QVERIFY(!QFile::exists(folder.Path(u"Attrib.xml"_s)));
     }
 
     void attribLineNotAnIntegerIsTold_data()
@@ -411,8 +411,8 @@ private slots:
         QTest::addColumn<int>("code");
         QTest::addColumn<int>("year");
 
-        QTest::newRow("code line") << QByteArray("x\r\n1\xB9\r\ny\r\n2010\r\n") << u"1№"_qs << 1 << 2010;
-        QTest::newRow("year line") << QByteArray("x\r\n17\r\ny\r\n20O8\r\n") << u"20O8"_qs << 17 << 2008;
+        QTest::newRow("code line") << QByteArray("x\r\n1\xB9\r\ny\r\n2010\r\n") << u"1№"_s << 1 << 2010;
+        QTest::newRow("year line") << QByteArray("x\r\n17\r\ny\r\n20O8\r\n") << u"20O8"_s << 17 << 2008;
     }
 
     void attribLineNotAnIntegerIsTold()
@@ -423,13 +423,13 @@ private slots:
         QFETCH(int, year);
         Folder folder;
         folder.PutMandatory();
-        folder.Put(u"Attrib.xml"_qs, file);
+        folder.Put(u"Attrib.xml"_s, file);
 
         ScriptedInteraction ui;
         ColumnVisibility columns{};
         const Classifiers c = LoadClassifiers(folder.Dir.path(), ui, columns);
         QCOMPARE(ui.Messages.size(), 1);
-        QVERIFY2(ui.Messages[0].contains(QDir::toNativeSeparators(folder.Path(u"Attrib.xml"_qs))), qPrintable(ui.Messages[0]));
+        QVERIFY2(ui.Messages[0].contains(QDir::toNativeSeparators(folder.Path(u"Attrib.xml"_s))), qPrintable(ui.Messages[0]));
         QVERIFY2(ui.Messages[0].contains(badText), qPrintable(ui.Messages[0]));
         QCOMPARE(c.CurrentSchoolCode, code);
         QCOMPARE(c.CurrentYear, year);
@@ -442,14 +442,14 @@ private slots:
     {
         Folder folder;
         folder.PutMandatory();
-        QVERIFY(QDir(folder.Dir.path()).mkdir(ClassifierPrefix + u"Columns.xml"_qs));
-        folder.Put(u"Attrib.xml"_qs, "x\r\n17\r\ny\r\n2010\r\n");
+        QVERIFY(QDir(folder.Dir.path()).mkdir(ClassifierPrefix + u"Columns.xml"_s));
+        folder.Put(u"Attrib.xml"_s, "x\r\n17\r\ny\r\n2010\r\n");
 
         ScriptedInteraction ui;
         ColumnVisibility columns{};
         const Classifiers c = LoadClassifiers(folder.Dir.path(), ui, columns);
         QCOMPARE(ui.Messages.size(), 1);
-        QVERIFY2(ui.Messages[0].contains(QDir::toNativeSeparators(folder.Path(u"Columns.xml"_qs))), qPrintable(ui.Messages[0]));
+        QVERIFY2(ui.Messages[0].contains(QDir::toNativeSeparators(folder.Path(u"Columns.xml"_s))), qPrintable(ui.Messages[0]));
         QCOMPARE(ui.AttributesDialogShown, 0);
         QCOMPARE(c.CurrentSchoolCode, 1);
         QCOMPARE(c.CurrentYear, 2007);
@@ -486,7 +486,7 @@ private slots:
         QFETCH(int, year);
         QFETCH(int, problems);
         QTemporaryDir dir;
-        const QString path = dir.filePath(u"MEKOAttrib.xml"_qs);
+        const QString path = dir.filePath(u"MEKOAttrib.xml"_s);
         WriteBytes(path, file);
         const SchoolAttributes a = ReadAttribFile(path);
         QCOMPARE(a.SchoolCode, code);
@@ -497,7 +497,7 @@ private slots:
     void writeAttribFile()
     {
         QTemporaryDir dir;
-        const QString path = dir.filePath(u"MEKOAttrib.xml"_qs);
+        const QString path = dir.filePath(u"MEKOAttrib.xml"_s);
         WriteBytes(path, QByteArray(200, 'z')); // replaced whole
         WriteAttribFile(path, 12, 2010);
         QCOMPARE(ReadBytes(path),
@@ -525,15 +525,15 @@ private slots:
         QTest::newRow("sixteen zeros") << QByteArray("[x]\r\n0000000000000000\r\n") << none;
         QTest::newRow("empty second line") << QByteArray("[x]\r\n\r\n") << none;
         QTest::newRow("one line only") << QByteArray("1111111111111111\r\n") << none;
-        QTest::newRow("short line \"10\"") << QByteArray("[x]\r\n10\r\n") << u"1000000000000000"_qs;
+        QTest::newRow("short line \"10\"") << QByteArray("[x]\r\n10\r\n") << u"1000000000000000"_s;
         QTest::newRow("other characters hide")
-            << QByteArray("[x]\r\n1x1 1I10\xB9" "1111111\r\n") << u"1010101001111111"_qs;
+            << QByteArray("[x]\r\n1x1 1I10\xB9" "1111111\r\n") << u"1010101001111111"_s;
         QTest::newRow("first line never examined")
-            << QByteArray("0000000000000000\r\n0111111111111110\r\n") << u"0111111111111110"_qs;
+            << QByteArray("0000000000000000\r\n0111111111111110\r\n") << u"0111111111111110"_s;
         QTest::newRow("lines after the second ignored")
-            << QByteArray("[x]\r\n1100000000000000\r\n1111111111111111\r\n") << u"1100000000000000"_qs;
+            << QByteArray("[x]\r\n1100000000000000\r\n1111111111111111\r\n") << u"1100000000000000"_s;
         QTest::newRow("characters past sixteen ignored")
-            << QByteArray("[x]\r\n00000000000000011111\r\n") << u"0000000000000001"_qs;
+            << QByteArray("[x]\r\n00000000000000011111\r\n") << u"0000000000000001"_s;
     }
 
     void columnsFile()
@@ -541,7 +541,7 @@ private slots:
         QFETCH(QByteArray, file);
         QFETCH(QString, shown);
         QTemporaryDir dir;
-        const QString path = dir.filePath(u"MEKOColumns.xml"_qs);
+        const QString path = dir.filePath(u"MEKOColumns.xml"_s);
         WriteBytes(path, file);
         QCOMPARE(Flags(ReadColumnsFile(path)), shown);
     }
@@ -549,8 +549,8 @@ private slots:
     void writeColumnsFile()
     {
         QTemporaryDir dir;
-        const QString path = dir.filePath(u"MEKOColumns.xml"_qs);
-        for (const QString& flags : {u"1000000000000001"_qs, QString(16, u'0'), QString(16, u'1')}) {
+        const QString path = dir.filePath(u"MEKOColumns.xml"_s);
+        for (const QString& flags : {u"1000000000000001"_s, QString(16, u'0'), QString(16, u'1')}) {
             WriteColumnsFile(path, FromFlags(flags));
             QCOMPARE(ReadBytes(path), "[\xC2\xE8\xE4\xE8\xEC\xEE\xF1\xF2\xFC \xF1\xF2\xEE\xEB\xE1\xF6\xEE\xE2]\r\n" // [Видимость столбцов]
                                           + flags.toLatin1() + "\r\n");
@@ -567,12 +567,12 @@ private slots:
 
         QTest::newRow("one specialty")
             << QByteArray("K1-003~\xD8\xE2\xE5\xFF~\xD8\xE2\xE5\xFF; \xE7\xE0\xEA\xF0\xEE\xE9\xF9\xE8\xEA~2-4\r\n") // Швея, Швея; закройщик
-            << QStringList{u"K1-003|Швея|Швея; закройщик|2-4"_qs};
+            << QStringList{u"K1-003|Швея|Швея; закройщик|2-4"_s};
         QTest::newRow("rows in file order, empty fields kept")
             << QByteArray("2-36 01 01~A~-~-\r\nK1-004~B~~5\r\n")
-            << QStringList{u"2-36 01 01|A|-|-"_qs, u"K1-004|B||5"_qs};
+            << QStringList{u"2-36 01 01|A|-|-"_s, u"K1-004|B||5"_s};
         QTest::newRow("fourth field is everything after the third ~")
-            << QByteArray("K1-005~A~B~3-4~x~\r\n") << QStringList{u"K1-005|A|B|3-4~x~"_qs};
+            << QByteArray("K1-005~A~B~3-4~x~\r\n") << QStringList{u"K1-005|A|B|3-4~x~"_s};
         QTest::newRow("empty file") << QByteArray() << QStringList{};
     }
 
@@ -581,7 +581,7 @@ private slots:
         QFETCH(QByteArray, file);
         QFETCH(QStringList, rows);
         QTemporaryDir dir;
-        const QString path = dir.filePath(u"MEKOspec.xml"_qs);
+        const QString path = dir.filePath(u"MEKOspec.xml"_s);
         WriteBytes(path, file);
         QStringList got;
         for (const SpecRow& r : ReadSpecFile(path))
@@ -595,19 +595,19 @@ private slots:
         QTest::addColumn<bool>("valid");
         QTest::addColumn<QStringList>("choices");
 
-        const QStringList none{u"-"_qs};
-        QTest::newRow("2-4") << u"2-4"_qs << true << QStringList{u"2"_qs, u"3"_qs, u"4"_qs};
-        QTest::newRow("4-2") << u"4-2"_qs << true << QStringList{u"2"_qs, u"3"_qs, u"4"_qs};
-        QTest::newRow("single 5") << u"5"_qs << true << QStringList{u"5"_qs};
-        QTest::newRow("3-3") << u"3-3"_qs << true << QStringList{u"3"_qs};
-        QTest::newRow("-") << u"-"_qs << true << none;
-        QTest::newRow("0") << u"0"_qs << true << none;
-        QTest::newRow("0-0") << u"0-0"_qs << true << none;
-        QTest::newRow("3-x: bad bound is 0") << u"3-x"_qs << true << QStringList{u"0"_qs, u"1"_qs, u"2"_qs, u"3"_qs};
-        QTest::newRow("-2: missing bound is 0") << u"-2"_qs << true << QStringList{u"0"_qs, u"1"_qs, u"2"_qs};
-        QTest::newRow("abc") << u"abc"_qs << false << QStringList{};
+        const QStringList none{u"-"_s};
+        QTest::newRow("2-4") << u"2-4"_s << true << QStringList{u"2"_s, u"3"_s, u"4"_s};
+        QTest::newRow("4-2") << u"4-2"_s << true << QStringList{u"2"_s, u"3"_s, u"4"_s};
+        QTest::newRow("single 5") << u"5"_s << true << QStringList{u"5"_s};
+        QTest::newRow("3-3") << u"3-3"_s << true << QStringList{u"3"_s};
+        QTest::newRow("-") << u"-"_s << true << none;
+        QTest::newRow("0") << u"0"_s << true << none;
+        QTest::newRow("0-0") << u"0-0"_s << true << none;
+        QTest::newRow("3-x: bad bound is 0") << u"3-x"_s << true << QStringList{u"0"_s, u"1"_s, u"2"_s, u"3"_s};
+        QTest::newRow("-2: missing bound is 0") << u"-2"_s << true << QStringList{u"0"_s, u"1"_s, u"2"_s};
+        QTest::newRow("abc") << u"abc"_s << false << QStringList{};
         QTest::newRow("empty") << QString() << false << QStringList{};
-        QTest::newRow("0-150 out of range") << u"0-150"_qs << false << QStringList{};
+        QTest::newRow("0-150 out of range") << u"0-150"_s << false << QStringList{};
     }
 
     void expandGrades()
@@ -631,9 +631,9 @@ private slots:
         QTest::addColumn<QDate>("until");
         QTest::addColumn<QString>("name");
 
-        QTest::newRow("renamed name") << 5 << true << QDate(1995, 9, 1) << QDate(2003, 1, 1) << u"Лицей"_qs;
-        QTest::newRow("last name") << 9 << true << QDate(2003, 1, 1) << QDate(2100, 1, 1) << u"Колледж"_qs;
-        QTest::newRow("unknown code") << 7 << false << QDate() << QDate() << u"Нет в классификаторе."_qs;
+        QTest::newRow("renamed name") << 5 << true << QDate(1995, 9, 1) << QDate(2003, 1, 1) << u"Лицей"_s;
+        QTest::newRow("last name") << 9 << true << QDate(2003, 1, 1) << QDate(2100, 1, 1) << u"Колледж"_s;
+        QTest::newRow("unknown code") << 7 << false << QDate() << QDate() << u"Нет в классификаторе."_s;
     }
 
     void schoolPeriod()
@@ -677,3 +677,5 @@ private slots:
 
 QTEST_GUILESS_MAIN(TestClassifiers)
 #include "test_classifiers.moc"
+
+using namespace Qt::StringLiterals;

@@ -18,8 +18,8 @@ private slots:
             all.append(char(b));
         const QString text = cp1251::Decode(all);
         QCOMPARE(text.size(), 256);
-        QCOMPARE(cp1251::Encode(text, QStringLiteral("тест")), all);
-        QCOMPARE(cp1251::Decode("\xC0\xE1\xE2\xA8\xB8"), QStringLiteral("АбвЁё"));
+        QCOMPARE(cp1251::Encode(text, u"тест"_s), all);
+        QCOMPARE(cp1251::Decode("\xC0\xE1\xE2\xA8\xB8"), u"АбвЁё"_s);
     }
 
     // The UTF-8 writer copies runs of ASCII eight bytes at a time and stores
@@ -46,10 +46,10 @@ private slots:
         QByteArray out;
         QCOMPARE(cp1251::TryEncode(u"Жук\u4E2D", out), 3);
         try {
-            cp1251::Encode(u"Ли\u4E2D", QStringLiteral("Запись 7, поле Фамилия"));
+            cp1251::Encode(u"Ли\u4E2D", u"Запись 7, поле Фамилия"_s);
             QFAIL("no error");
         } catch (const VedarisError& e) {
-            QVERIFY(e.message().contains(QStringLiteral("Запись 7, поле Фамилия")));
+            QVERIFY(e.message().contains(u"Запись 7, поле Фамилия"_s));
         }
     }
 
@@ -67,7 +67,7 @@ private slots:
     void linesReadWithAnyLineEnd()
     {
         QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("a.txt"));
+        const QString path = dir.filePath(u"a.txt"_s);
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("one\r\ntwo\n\r\nlast\r");
@@ -77,20 +77,20 @@ private slots:
         QStringList got;
         while (r.Next(line))
             got.append(cp1251::Decode(line));
-        QCOMPARE(got, (QStringList{u"one"_qs, u"two"_qs, QString(), u"last"_qs}));
+        QCOMPARE(got, (QStringList{u"one"_s, u"two"_s, QString(), u"last"_s}));
     }
 
     void writerReplacesWholeOrNothing()
     {
         QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("a.txt"));
-        WriteTextFile(path, {QStringLiteral("Первая"), QStringLiteral("Вторая")});
+        const QString path = dir.filePath(u"a.txt"_s);
+        WriteTextFile(path, {u"Первая"_s, u"Вторая"_s});
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), QByteArray("\xCF\xE5\xF0\xE2\xE0\xFF\r\n\xC2\xF2\xEE\xF0\xE0\xFF\r\n"));
         f.close();
         // A line that cannot be encoded leaves the earlier file untouched.
-        QVERIFY_THROWS_EXCEPTION(VedarisError, WriteTextFile(path, {QStringLiteral("ok"), QStringLiteral("\u4E2D")}));
+        QVERIFY_THROWS_EXCEPTION(VedarisError, WriteTextFile(path, {u"ok"_s, u"\u4E2D"_s}));
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll().size(), 16);
     }
@@ -98,3 +98,5 @@ private slots:
 
 QTEST_GUILESS_MAIN(TestCodec)
 #include "test_codec.moc"
+
+using namespace Qt::StringLiterals;

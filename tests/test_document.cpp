@@ -28,7 +28,7 @@ protected:
     qint64 writeData(const char* data, qint64 len) override
     {
         if (len > Room) {
-            setErrorString(QStringLiteral("No space left on device"));
+            setErrorString(u"No space left on device"_s);
             return -1;
         }
         Room -= len;
@@ -63,37 +63,37 @@ private slots:
 
     void readSkipsHeaderAndCommentsButNoRecord()
     {
-        const QByteArray record = Line(Fields(u"1"_qs, u"0"_qs, u"АБ"_qs, u"1"_qs, u"12"_qs));
-        const QByteArray angled = Line(Fields(u"<7>"_qs, u"0"_qs, u"АБ"_qs, u"2"_qs, u"12"_qs));
-        WriteAll(P(u"a.diplom"_qs), DiplomHeader() + "\r\n\r\n<comment>\r\n" + record + "\r\n" + angled + "\r\n");
+        const QByteArray record = Line(Fields(u"1"_s, u"0"_s, u"АБ"_s, u"1"_s, u"12"_s));
+        const QByteArray angled = Line(Fields(u"<7>"_s, u"0"_s, u"АБ"_s, u"2"_s, u"12"_s));
+        WriteAll(P(u"a.diplom"_s), DiplomHeader() + "\r\n\r\n<comment>\r\n" + record + "\r\n" + angled + "\r\n");
         OpenDocument doc;
-        ReadDiplomFile(doc, P(u"a.diplom"_qs));
+        ReadDiplomFile(doc, P(u"a.diplom"_s));
         QCOMPARE(doc.DiplomList, (QList<QByteArray>{record, angled}));
     }
 
     void openTakesExtensionInAnyCase()
     {
-        const QByteArray record = Line(Fields(u"1"_qs, u"0"_qs, u"АБ"_qs, u"1"_qs, u"12"_qs));
-        WriteAll(P(u"A.DIPLOM"_qs), Document({record}));
+        const QByteArray record = Line(Fields(u"1"_s, u"0"_s, u"АБ"_s, u"1"_s, u"12"_s));
+        WriteAll(P(u"A.DIPLOM"_s), Document({record}));
         ScriptedInteraction ui;
         OpenDocument doc;
-        QVERIFY(OpenDocumentFile(doc, C, ui, P(u"A.DIPLOM"_qs)));
+        QVERIFY(OpenDocumentFile(doc, C, ui, P(u"A.DIPLOM"_s)));
         QCOMPARE(doc.DiplomList.size(), 1);
-        QCOMPARE(WindowCaption(doc), u"Ведарис - \"A\""_qs);
-        QCOMPARE(RecordCountText(doc), u"Записей: 1"_qs);
-        QCOMPARE(ui.WaitTexts, QStringList{u"Выполняется открытие файла"_qs});
+        QCOMPARE(WindowCaption(doc), u"Ведарис - \"A\""_s);
+        QCOMPARE(RecordCountText(doc), u"Записей: 1"_s);
+        QCOMPARE(ui.WaitTexts, QStringList{u"Выполняется открытие файла"_s});
         QVERIFY(!ui.WaitShown);
         QVERIFY(!doc.Modified);
     }
 
     void openRefusesOtherFiles()
     {
-        WriteAll(P(u"a.txt"_qs), "x\r\n");
+        WriteAll(P(u"a.txt"_s), "x\r\n");
         ScriptedInteraction ui;
         OpenDocument doc;
-        QVERIFY(!OpenDocumentFile(doc, C, ui, P(u"a.txt"_qs)));
+        QVERIFY(!OpenDocumentFile(doc, C, ui, P(u"a.txt"_s)));
         QVERIFY(!doc.IsOpen());
-        QCOMPARE(WindowCaption(doc), u"Ведарис"_qs);
+        QCOMPARE(WindowCaption(doc), u"Ведарис"_s);
         QCOMPARE(ui.Messages.size(), 1);
     }
 
@@ -101,7 +101,7 @@ private slots:
     {
         ScriptedInteraction ui;
         OpenDocument doc;
-        QVERIFY_THROWS_EXCEPTION(VedarisError, OpenDocumentFile(doc, C, ui, P(u"missing.diplom"_qs)));
+        QVERIFY_THROWS_EXCEPTION(VedarisError, OpenDocumentFile(doc, C, ui, P(u"missing.diplom"_s)));
         QVERIFY(!doc.IsOpen());
         QVERIFY(!ui.WaitShown);
     }
@@ -109,16 +109,16 @@ private slots:
     void newThenCloseLeavesEmptyFile()
     {
         ScriptedInteraction ui;
-        ui.TextAnswers = {u"Гимназия"_qs};
+        ui.TextAnswers = {u"Гимназия"_s};
         OpenDocument doc;
         QVERIFY(NewDocument(doc, C, ui, Dir.path()));
-        QCOMPARE(ui.Questions, QStringList{u"Создать файл|Имя нового файла"_qs});
-        QCOMPARE(WindowCaption(doc), u"Ведарис - \"Гимназия\""_qs);
-        QCOMPARE(ui.Messages, QStringList{u"Файл \""_qs + QDir::toNativeSeparators(P(u"Гимназия.diplom"_qs)) + u"\" создан"_qs});
+        QCOMPARE(ui.Questions, QStringList{u"Создать файл|Имя нового файла"_s});
+        QCOMPARE(WindowCaption(doc), u"Ведарис - \"Гимназия\""_s);
+        QCOMPARE(ui.Messages, QStringList{u"Файл \""_s + QDir::toNativeSeparators(P(u"Гимназия.diplom"_s)) + u"\" создан"_s});
         CloseDocument(doc, C, ui);
         QCOMPARE(ui.Questions.size(), 1);
-        QVERIFY(QFile::exists(P(u"Гимназия.diplom"_qs)));
-        QCOMPARE(QFileInfo(P(u"Гимназия.diplom"_qs)).size(), 0);
+        QVERIFY(QFile::exists(P(u"Гимназия.diplom"_s)));
+        QCOMPARE(QFileInfo(P(u"Гимназия.diplom"_s)).size(), 0);
         QVERIFY(!doc.IsOpen());
         QVERIFY(!doc.ListsCreated);
     }
@@ -127,53 +127,53 @@ private slots:
     {
         QTest::addColumn<std::optional<QString>>("answer");
         QTest::addColumn<QString>("message");
-        QTest::newRow("cancel") << std::optional<QString>() << u"Не указано имя файла..."_qs;
-        QTest::newRow("empty") << std::optional<QString>(QString()) << u"Не указано имя файла..."_qs;
-        QTest::newRow("exists") << std::optional<QString>(u"old"_qs) << u"Такой файл уже существует..."_qs;
-        QTest::newRow("folder part") << std::optional<QString>(u"../x"_qs)
-                                     << u"Имя файла не может содержать папку и символы \\ / : * ? \" < > |"_qs;
+        QTest::newRow("cancel") << std::optional<QString>() << u"Не указано имя файла..."_s;
+        QTest::newRow("empty") << std::optional<QString>(QString()) << u"Не указано имя файла..."_s;
+        QTest::newRow("exists") << std::optional<QString>(u"old"_s) << u"Такой файл уже существует..."_s;
+        QTest::newRow("folder part") << std::optional<QString>(u"../x"_s)
+                                     << u"Имя файла не может содержать папку и символы \\ / : * ? \" < > |"_s;
     }
     void newRefuses()
     {
         QFETCH(std::optional<QString>, answer);
         QFETCH(QString, message);
-        WriteAll(P(u"old.diplom"_qs), "keep");
+        WriteAll(P(u"old.diplom"_s), "keep");
         ScriptedInteraction ui;
         ui.TextAnswers = {answer};
         OpenDocument doc;
         QVERIFY(!NewDocument(doc, C, ui, Dir.path()));
         QCOMPARE(ui.Messages, QStringList{message});
         QVERIFY(!doc.IsOpen());
-        QCOMPARE(ReadAll(P(u"old.diplom"_qs)), QByteArray("keep"));
+        QCOMPARE(ReadAll(P(u"old.diplom"_s)), QByteArray("keep"));
     }
 
     void saveKeepsFirstStateInTempAndCleans()
     {
-        const QByteArray dirty = Line({u"12/3"_qs, u"0"_qs, u"0"_qs, u" Иванов "_qs, u"Иван"_qs, u"Иванович"_qs, u"1999"_qs,
-                                       u"2004"_qs, u"01.09.2004"_qs, u"АБ/1"_qs, u"1234567"_qs, u"-"_qs,
-                                       u"ЭКОНОМИКА  И УПРАВЛЕНИЕ"_qs, u"финансы"_qs, u"3 РАЗРЯД"_qs, u"12"_qs});
-        const QByteArray clean = Line({u"12/3"_qs, u"0"_qs, u"0"_qs, u"Иванов"_qs, u"Иван"_qs, u"Иванович"_qs, u"1999"_qs,
-                                       u"2004"_qs, u"01.09.2004"_qs, u"АБ1"_qs, u"1234567"_qs, u"-"_qs,
-                                       u"Экономика и управление"_qs, u"Финансы"_qs, u"3 разряд"_qs, u"12"_qs});
+        const QByteArray dirty = Line({u"12/3"_s, u"0"_s, u"0"_s, u" Иванов "_s, u"Иван"_s, u"Иванович"_s, u"1999"_s,
+                                       u"2004"_s, u"01.09.2004"_s, u"АБ/1"_s, u"1234567"_s, u"-"_s,
+                                       u"ЭКОНОМИКА  И УПРАВЛЕНИЕ"_s, u"финансы"_s, u"3 РАЗРЯД"_s, u"12"_s});
+        const QByteArray clean = Line({u"12/3"_s, u"0"_s, u"0"_s, u"Иванов"_s, u"Иван"_s, u"Иванович"_s, u"1999"_s,
+                                       u"2004"_s, u"01.09.2004"_s, u"АБ1"_s, u"1234567"_s, u"-"_s,
+                                       u"Экономика и управление"_s, u"Финансы"_s, u"3 разряд"_s, u"12"_s});
         const QByteArray original = Document({dirty});
-        WriteAll(P(u"b.diplom"_qs), original);
+        WriteAll(P(u"b.diplom"_s), original);
         ScriptedInteraction ui;
         OpenDocument doc;
-        QVERIFY(OpenDocumentFile(doc, C, ui, P(u"b.diplom"_qs)));
+        QVERIFY(OpenDocumentFile(doc, C, ui, P(u"b.diplom"_s)));
         doc.Modified = true;
         SaveDocument(doc, C, ui);
-        QCOMPARE(ReadAll(P(u"b.diplom"_qs)), Document({clean}));
-        QCOMPARE(ReadAll(P(u"b.diplom.temp"_qs)), original);
+        QCOMPARE(ReadAll(P(u"b.diplom"_s)), Document({clean}));
+        QCOMPARE(ReadAll(P(u"b.diplom.temp"_s)), original);
         QVERIFY(!doc.Modified);
-        QCOMPARE(ui.Messages.last(), u"Файл \""_qs + QDir::toNativeSeparators(P(u"b.diplom"_qs)) + u"\" сохранен"_qs);
-        QVERIFY(ui.WaitTexts.contains(u"Выполняется сохранение файла"_qs));
-        QVERIFY(ui.WaitTexts.contains(u"Поиск и исправление ошибок..."_qs));
+        QCOMPARE(ui.Messages.last(), u"Файл \""_s + QDir::toNativeSeparators(P(u"b.diplom"_s)) + u"\" сохранен"_s);
+        QVERIFY(ui.WaitTexts.contains(u"Выполняется сохранение файла"_s));
+        QVERIFY(ui.WaitTexts.contains(u"Поиск и исправление ошибок..."_s));
         QVERIFY(!ui.WaitShown);
 
-        doc.DiplomList.append(Line(Fields(u"2"_qs, u"0"_qs, u"ВГ"_qs, u"7"_qs, u"12"_qs)));
+        doc.DiplomList.append(Line(Fields(u"2"_s, u"0"_s, u"ВГ"_s, u"7"_s, u"12"_s)));
         SaveDocument(doc, C, ui);
-        QCOMPARE(ReadAll(P(u"b.diplom.temp"_qs)), original);
-        QCOMPARE(ReadAll(P(u"b.diplom"_qs)), Document({clean, doc.DiplomList[1]}));
+        QCOMPARE(ReadAll(P(u"b.diplom.temp"_s)), original);
+        QCOMPARE(ReadAll(P(u"b.diplom"_s)), Document({clean, doc.DiplomList[1]}));
     }
 
     // Line ends as any editor leaves them, and lines across the reader's 1 MiB blocks.
@@ -192,15 +192,15 @@ private slots:
     {
         QFETCH(QByteArray, end);
         QFETCH(qsizetype, firstEnd);
-        const QByteArray record = Line(Fields(u"1"_qs, u"3"_qs, u"АБ"_qs, u"12345"_qs, u"12"_qs));
+        const QByteArray record = Line(Fields(u"1"_s, u"3"_s, u"АБ"_s, u"12345"_s, u"12"_s));
         const qsizetype before = DiplomHeader().size() + end.size();
         const QByteArray first = record + QByteArray(firstEnd - before - record.size(), 'x');
         QList<QByteArray> lines{first};
         for (int i = 0; i < 2000; ++i)
-            lines.append(Line(Fields(QString::number(i), u"3"_qs, u"АБ"_qs, QString::number(20000 + i), u"12"_qs)));
-        WriteAll(P(u"ends.diplom"_qs), DiplomHeader() + end + lines.join(end) + end);
+            lines.append(Line(Fields(QString::number(i), u"3"_s, u"АБ"_s, QString::number(20000 + i), u"12"_s)));
+        WriteAll(P(u"ends.diplom"_s), DiplomHeader() + end + lines.join(end) + end);
         OpenDocument doc;
-        ReadDiplomFile(doc, P(u"ends.diplom"_qs));
+        ReadDiplomFile(doc, P(u"ends.diplom"_s));
         QCOMPARE(doc.DiplomList.size(), lines.size());
         QCOMPARE(doc.DiplomList, lines);
     }
@@ -218,16 +218,16 @@ private slots:
     // written back byte for byte, even where the check would find nothing to clean.
     void recordsAreWrittenWhole()
     {
-        const QByteArray odd = Line(Fields(u"1"_qs, u"3"_qs, u"АБ"_qs, u"0012345"_qs, u"12"_qs)) + "\x0F" + W(u"хвост"_qs);
-        const QByteArray plain = Line(Fields(u"2"_qs, u"3"_qs, u"АБ"_qs, u"12346"_qs, u"12"_qs));
-        WriteAll(P(u"w.diplom"_qs), Document({QByteArray("9\x0F" "0\x0F" "3\x0F") + W(u"Петров"_qs), "no separators", odd, plain}));
+        const QByteArray odd = Line(Fields(u"1"_s, u"3"_s, u"АБ"_s, u"0012345"_s, u"12"_s)) + "\x0F" + W(u"хвост"_s);
+        const QByteArray plain = Line(Fields(u"2"_s, u"3"_s, u"АБ"_s, u"12346"_s, u"12"_s));
+        WriteAll(P(u"w.diplom"_s), Document({QByteArray("9\x0F" "0\x0F" "3\x0F") + W(u"Петров"_s), "no separators", odd, plain}));
         ScriptedInteraction ui;
         OpenDocument doc;
-        QVERIFY(OpenDocumentFile(doc, C, ui, P(u"w.diplom"_qs)));
+        QVERIFY(OpenDocumentFile(doc, C, ui, P(u"w.diplom"_s)));
         SaveDocument(doc, C, ui);
-        const QList<QByteArray> lines = ReadAll(P(u"w.diplom"_qs)).split('\n');
+        const QList<QByteArray> lines = ReadAll(P(u"w.diplom"_s)).split('\n');
         QCOMPARE(lines.size(), 6);
-        QCOMPARE(lines[1], QByteArray("9\x0F" "0\x0F" "3\x0F") + W(u"Петров"_qs) + QByteArray(12, '\x0F') + "\r");
+        QCOMPARE(lines[1], QByteArray("9\x0F" "0\x0F" "3\x0F") + W(u"Петров"_s) + QByteArray(12, '\x0F') + "\r");
         QCOMPARE(lines[2], "no separators" + QByteArray(15, '\x0F') + "\r");
         QCOMPARE(lines[3], odd + "\r");
         QCOMPARE(lines[4], plain + "\r");
@@ -235,29 +235,29 @@ private slots:
 
     void saveOfExchangeFileWritesDiplomAndKeepsExisting()
     {
-        WriteAll(P(u"a.xml"_qs), "<xml/>");
-        WriteAll(P(u"a.diplom"_qs), "older document");
-        OpenDocument doc = DocumentAt(P(u"a.xml"_qs), {Line(Fields(u"1"_qs, u"0"_qs, u"АБ"_qs, u"1"_qs, u"12"_qs))});
+        WriteAll(P(u"a.xml"_s), "<xml/>");
+        WriteAll(P(u"a.diplom"_s), "older document");
+        OpenDocument doc = DocumentAt(P(u"a.xml"_s), {Line(Fields(u"1"_s, u"0"_s, u"АБ"_s, u"1"_s, u"12"_s))});
         ScriptedInteraction ui;
         SaveDocument(doc, C, ui);
-        QCOMPARE(doc.CurrentFileName, P(u"a.diplom"_qs));
-        QCOMPARE(ReadAll(P(u"a.xml"_qs)), QByteArray("<xml/>"));
-        QVERIFY(!QFile::exists(P(u"a.xml.temp"_qs)));
-        QCOMPARE(ReadAll(P(u"a.diplom.temp"_qs)), QByteArray("older document"));
-        QCOMPARE(ReadAll(P(u"a.diplom"_qs)), Document(doc.DiplomList));
+        QCOMPARE(doc.CurrentFileName, P(u"a.diplom"_s));
+        QCOMPARE(ReadAll(P(u"a.xml"_s)), QByteArray("<xml/>"));
+        QVERIFY(!QFile::exists(P(u"a.xml.temp"_s)));
+        QCOMPARE(ReadAll(P(u"a.diplom.temp"_s)), QByteArray("older document"));
+        QCOMPARE(ReadAll(P(u"a.diplom"_s)), Document(doc.DiplomList));
     }
 
     void saveOfExchangeFileNeverLosesARegister()
     {
-        WriteAll(P(u"g.xml"_qs), "<xml/>");
-        WriteAll(P(u"g.diplom"_qs), "saved twice already");
-        WriteAll(P(u"g.diplom.temp"_qs), "first state");
-        OpenDocument doc = DocumentAt(P(u"g.xml"_qs), {Line(Fields(u"1"_qs, u"0"_qs, u"АБ"_qs, u"1"_qs, u"12"_qs))});
+        WriteAll(P(u"g.xml"_s), "<xml/>");
+        WriteAll(P(u"g.diplom"_s), "saved twice already");
+        WriteAll(P(u"g.diplom.temp"_s), "first state");
+        OpenDocument doc = DocumentAt(P(u"g.xml"_s), {Line(Fields(u"1"_s, u"0"_s, u"АБ"_s, u"1"_s, u"12"_s))});
         ScriptedInteraction ui;
         SaveDocument(doc, C, ui);
-        QCOMPARE(ReadAll(P(u"g.diplom.temp"_qs)), QByteArray("first state"));
-        QCOMPARE(ReadAll(P(u"g.diplom.1.temp"_qs)), QByteArray("saved twice already"));
-        QCOMPARE(ReadAll(P(u"g.diplom"_qs)), Document(doc.DiplomList));
+        QCOMPARE(ReadAll(P(u"g.diplom.temp"_s)), QByteArray("first state"));
+        QCOMPARE(ReadAll(P(u"g.diplom.1.temp"_s)), QByteArray("saved twice already"));
+        QCOMPARE(ReadAll(P(u"g.diplom"_s)), Document(doc.DiplomList));
     }
 
     // A report that cannot be written, or a stale one that cannot be removed
@@ -271,29 +271,29 @@ private slots:
     void unwritableReportDoesNotStopTheDocument()
     {
         QFETCH(bool, duplicates);
-        QVERIFY(QDir(Dir.path()).mkpath(u"Error.txt/inside"_qs)); // neither written nor removed
-        const QByteArray line = Line(Fields(u"1"_qs, u"3"_qs, u"АБ"_qs, u"1"_qs, u"12"_qs));
-        const QByteArray other = Line(Fields(u"2"_qs, u"3"_qs, u"АБ"_qs, u"2"_qs, u"12"_qs));
-        WriteAll(P(u"h.diplom"_qs), Document({line, duplicates ? line : other}));
+        QVERIFY(QDir(Dir.path()).mkpath(u"Error.txt/inside"_s)); // neither written nor removed
+        const QByteArray line = Line(Fields(u"1"_s, u"3"_s, u"АБ"_s, u"1"_s, u"12"_s));
+        const QByteArray other = Line(Fields(u"2"_s, u"3"_s, u"АБ"_s, u"2"_s, u"12"_s));
+        WriteAll(P(u"h.diplom"_s), Document({line, duplicates ? line : other}));
         ScriptedInteraction ui;
         OpenDocument doc;
-        QVERIFY(OpenDocumentFile(doc, C, ui, P(u"h.diplom"_qs)));
+        QVERIFY(OpenDocumentFile(doc, C, ui, P(u"h.diplom"_s)));
         QCOMPARE(doc.DiplomList.size(), 2);
         QCOMPARE(ui.Messages.size(), 1);
-        QVERIFY(ui.Messages[0].startsWith(u"Отчет о дубликатах не записан."_qs));
-        QVERIFY2(ui.Messages[0].contains(QDir::toNativeSeparators(P(u"Error.txt"_qs))), qPrintable(ui.Messages[0]));
-        QDir(P(u"Error.txt"_qs)).removeRecursively();
+        QVERIFY(ui.Messages[0].startsWith(u"Отчет о дубликатах не записан."_s));
+        QVERIFY2(ui.Messages[0].contains(QDir::toNativeSeparators(P(u"Error.txt"_s))), qPrintable(ui.Messages[0]));
+        QDir(P(u"Error.txt"_s)).removeRecursively();
     }
 
     void saveOfLegacyFileLeavesItAsTemp()
     {
-        WriteAll(P(u"c.kmFL"_qs), "legacy");
-        OpenDocument doc = DocumentAt(P(u"c.kmFL"_qs), {Line(Fields(u"1"_qs, u"0"_qs, u"АБ"_qs, u"1"_qs, u"12"_qs))});
+        WriteAll(P(u"c.kmFL"_s), "legacy");
+        OpenDocument doc = DocumentAt(P(u"c.kmFL"_s), {Line(Fields(u"1"_s, u"0"_s, u"АБ"_s, u"1"_s, u"12"_s))});
         ScriptedInteraction ui;
         SaveDocument(doc, C, ui);
-        QVERIFY(!QFile::exists(P(u"c.kmFL"_qs)));
-        QCOMPARE(ReadAll(P(u"c.kmFL.temp"_qs)), QByteArray("legacy"));
-        QCOMPARE(ReadAll(P(u"c.diplom"_qs)), Document(doc.DiplomList));
+        QVERIFY(!QFile::exists(P(u"c.kmFL"_s)));
+        QCOMPARE(ReadAll(P(u"c.kmFL.temp"_s)), QByteArray("legacy"));
+        QCOMPARE(ReadAll(P(u"c.diplom"_s)), Document(doc.DiplomList));
     }
 
     // The disk fills while the cleaned records are written: the document in
@@ -310,14 +310,14 @@ private slots:
         QFETCH(qint64, room);
         QList<QByteArray> records;
         for (int i = 0; i < 40000; ++i) {
-            QStringList f = Fields(QString::number(i), u"3"_qs, u"АБ"_qs, QString::number(100000 + i), u"12"_qs);
-            f[F] = u"  иванов "_qs; // the check would clean it
+            QStringList f = Fields(QString::number(i), u"3"_s, u"АБ"_s, QString::number(100000 + i), u"12"_s);
+            f[F] = u"  иванов "_s; // the check would clean it
             records.append(Line(f));
         }
         const QByteArray onDisk = Document(records.mid(0, 10));
-        WriteAll(P(u"f.diplom"_qs), onDisk);
-        WriteAll(P(u"f.diplom.temp"_qs), "first state");
-        OpenDocument doc = DocumentAt(P(u"f.diplom"_qs), records);
+        WriteAll(P(u"f.diplom"_s), onDisk);
+        WriteAll(P(u"f.diplom.temp"_s), "first state");
+        OpenDocument doc = DocumentAt(P(u"f.diplom"_s), records);
         doc.DocKeys = {"k"};
         doc.Modified = true;
         ScriptedInteraction ui;
@@ -325,38 +325,38 @@ private slots:
             SaveDocument(doc, C, ui, FullDiskAfter(room));
             QFAIL("the save reported success");
         } catch (const VedarisError& e) {
-            QVERIFY2(e.message().contains(u"No space left on device"_qs), qPrintable(e.message()));
-            QVERIFY(e.message().contains(QDir::toNativeSeparators(P(u"f.diplom"_qs))));
+            QVERIFY2(e.message().contains(u"No space left on device"_s), qPrintable(e.message()));
+            QVERIFY(e.message().contains(QDir::toNativeSeparators(P(u"f.diplom"_s))));
         }
         QCOMPARE(doc.DiplomList, records);
         QCOMPARE(doc.DocKeys, QList<QByteArray>{"k"});
         QVERIFY(doc.Modified);
-        QCOMPARE(doc.CurrentFileName, P(u"f.diplom"_qs));
-        QCOMPARE(ReadAll(P(u"f.diplom"_qs)), onDisk);
-        QCOMPARE(ReadAll(P(u"f.diplom.temp"_qs)), QByteArray("first state"));
-        QVERIFY(!ui.Messages.contains(u"Файл \""_qs + QDir::toNativeSeparators(P(u"f.diplom"_qs)) + u"\" сохранен"_qs));
+        QCOMPARE(doc.CurrentFileName, P(u"f.diplom"_s));
+        QCOMPARE(ReadAll(P(u"f.diplom"_s)), onDisk);
+        QCOMPARE(ReadAll(P(u"f.diplom.temp"_s)), QByteArray("first state"));
+        QVERIFY(!ui.Messages.contains(u"Файл \""_s + QDir::toNativeSeparators(P(u"f.diplom"_s)) + u"\" сохранен"_s));
         QVERIFY(!ui.WaitShown);
         QCOMPARE(ui.WaitWindowsShown, 1); // the check inside the save shows no window of its own
         // With room on the disk the same save goes through.
         SaveDocument(doc, C, ui);
         QVERIFY(!doc.Modified);
-        QCOMPARE(SplitRecordTexts(doc.DiplomList[0])[F], u"иванов"_qs); // cleaned of its blanks
+        QCOMPARE(SplitRecordTexts(doc.DiplomList[0])[F], u"иванов"_s); // cleaned of its blanks
     }
 
     void failedSaveChangesNothing()
     {
         // The ".diplom" of an exchange file is a folder: it cannot be written.
-        WriteAll(P(u"d.xml"_qs), "<xml/>");
-        QVERIFY(QDir(Dir.path()).mkdir(u"d.diplom"_qs));
-        QStringList f = Fields(u"1"_qs, u"0"_qs, u"АБ"_qs, u"1"_qs, u"12"_qs);
-        f[F] = u" петров  "_qs; // the check would clean it
+        WriteAll(P(u"d.xml"_s), "<xml/>");
+        QVERIFY(QDir(Dir.path()).mkdir(u"d.diplom"_s));
+        QStringList f = Fields(u"1"_s, u"0"_s, u"АБ"_s, u"1"_s, u"12"_s);
+        f[F] = u" петров  "_s; // the check would clean it
         const QList<QByteArray> records{Line(f)};
-        OpenDocument doc = DocumentAt(P(u"d.xml"_qs), records);
+        OpenDocument doc = DocumentAt(P(u"d.xml"_s), records);
         doc.Modified = true;
         ScriptedInteraction ui;
         QVERIFY_THROWS_EXCEPTION(VedarisError, SaveDocument(doc, C, ui));
         QCOMPARE(doc.DiplomList, records);
-        QCOMPARE(doc.CurrentFileName, P(u"d.xml"_qs));
+        QCOMPARE(doc.CurrentFileName, P(u"d.xml"_s));
         QVERIFY(doc.Modified);
         QVERIFY(!ui.WaitShown);
         // Closing then asks, fails again, and keeps the document open.
@@ -368,25 +368,25 @@ private slots:
 
     void closeAsksOnlyWithChanges()
     {
-        const QByteArray original = Document({Line(Fields(u"1"_qs, u"0"_qs, u"АБ"_qs, u"1"_qs, u"12"_qs))});
-        WriteAll(P(u"e.diplom"_qs), original);
+        const QByteArray original = Document({Line(Fields(u"1"_s, u"0"_s, u"АБ"_s, u"1"_s, u"12"_s))});
+        WriteAll(P(u"e.diplom"_s), original);
         ScriptedInteraction ui;
         OpenDocument doc;
-        QVERIFY(OpenDocumentFile(doc, C, ui, P(u"e.diplom"_qs)));
-        doc.DiplomList.append(Line(Fields(u"2"_qs, u"0"_qs, u"АБ"_qs, u"2"_qs, u"12"_qs)));
+        QVERIFY(OpenDocumentFile(doc, C, ui, P(u"e.diplom"_s)));
+        doc.DiplomList.append(Line(Fields(u"2"_s, u"0"_s, u"АБ"_s, u"2"_s, u"12"_s)));
         doc.Modified = true;
         ui.YesNoAnswers = {false};
         CloseDocument(doc, C, ui);
-        QCOMPARE(ui.Questions, QStringList{u"Сохранить файл \"e\" перед закрытием?"_qs});
-        QCOMPARE(ReadAll(P(u"e.diplom"_qs)), original);
+        QCOMPARE(ui.Questions, QStringList{u"Сохранить файл \"e\" перед закрытием?"_s});
+        QCOMPARE(ReadAll(P(u"e.diplom"_s)), original);
         QVERIFY(!doc.IsOpen());
 
-        QVERIFY(OpenDocumentFile(doc, C, ui, P(u"e.diplom"_qs)));
-        doc.DiplomList.append(Line(Fields(u"2"_qs, u"0"_qs, u"АБ"_qs, u"2"_qs, u"12"_qs)));
+        QVERIFY(OpenDocumentFile(doc, C, ui, P(u"e.diplom"_s)));
+        doc.DiplomList.append(Line(Fields(u"2"_s, u"0"_s, u"АБ"_s, u"2"_s, u"12"_s)));
         doc.Modified = true;
         ui.YesNoAnswers = {true};
         CloseDocument(doc, C, ui);
-        QCOMPARE(ReadAll(P(u"e.diplom"_qs)).count("\r\n"), 3);
+        QCOMPARE(ReadAll(P(u"e.diplom"_s)).count("\r\n"), 3);
     }
 
     void recoding_data()
@@ -399,20 +399,20 @@ private slots:
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<int>("messages");
-        QTest::newRow("finished after the rename") << u"0"_qs << u"1999"_qs << u"2004"_qs << u"20.06.2004"_qs << u"5"_qs
-                                                   << u"9"_qs << u"Политехнический колледж"_qs << 0;
-        QTest::newRow("finished before the rename") << u"0"_qs << u"1999"_qs << u"2002"_qs << u"20.06.2002"_qs << u"5"_qs
-                                                    << u"5"_qs << u"Политехнический техникум"_qs << 0;
-        QTest::newRow("duplicate type") << u"1"_qs << u"1999"_qs << u"2004"_qs << u"20.06.2004"_qs << u"5"_qs
-                                        << u"5"_qs << u"Политехнический техникум"_qs << 0;
-        QTest::newRow("entered before 1991") << u"0"_qs << u"1985"_qs << u"2004"_qs << u"20.06.2004"_qs << u"5"_qs
-                                             << u"5"_qs << u"Политехнический техникум"_qs << 0;
-        QTest::newRow("issued on the day the name starts") << u"0"_qs << u"1999"_qs << u"2004"_qs << u"01.01.2003"_qs
-                                                           << u"5"_qs << u"5"_qs << u"Политехнический техникум"_qs << 0;
-        QTest::newRow("no name before the issue date") << u"0"_qs << u"1999"_qs << u"2004"_qs << u"20.06.2004"_qs
-                                                       << u"20"_qs << u"-1"_qs << u"Нет в классификаторе."_qs << 1;
-        QTest::newRow("code not in classifier") << u"0"_qs << u"1999"_qs << u"2004"_qs << u"20.06.2004"_qs << u"77"_qs
-                                                << u"77"_qs << u"Нет в классификаторе."_qs << 1;
+        QTest::newRow("finished after the rename") << u"0"_s << u"1999"_s << u"2004"_s << u"20.06.2004"_s << u"5"_s
+                                                   << u"9"_s << u"Политехнический колледж"_s << 0;
+        QTest::newRow("finished before the rename") << u"0"_s << u"1999"_s << u"2002"_s << u"20.06.2002"_s << u"5"_s
+                                                    << u"5"_s << u"Политехнический техникум"_s << 0;
+        QTest::newRow("duplicate type") << u"1"_s << u"1999"_s << u"2004"_s << u"20.06.2004"_s << u"5"_s
+                                        << u"5"_s << u"Политехнический техникум"_s << 0;
+        QTest::newRow("entered before 1991") << u"0"_s << u"1985"_s << u"2004"_s << u"20.06.2004"_s << u"5"_s
+                                             << u"5"_s << u"Политехнический техникум"_s << 0;
+        QTest::newRow("issued on the day the name starts") << u"0"_s << u"1999"_s << u"2004"_s << u"01.01.2003"_s
+                                                           << u"5"_s << u"5"_s << u"Политехнический техникум"_s << 0;
+        QTest::newRow("no name before the issue date") << u"0"_s << u"1999"_s << u"2004"_s << u"20.06.2004"_s
+                                                       << u"20"_s << u"-1"_s << u"Нет в классификаторе."_s << 1;
+        QTest::newRow("code not in classifier") << u"0"_s << u"1999"_s << u"2004"_s << u"20.06.2004"_s << u"77"_s
+                                                << u"77"_s << u"Нет в классификаторе."_s << 1;
     }
     void recoding()
     {
@@ -426,7 +426,7 @@ private slots:
         QFETCH(int, messages);
         OpenDocument doc;
         doc.CreateLists();
-        doc.DiplomList = {Line(Fields(u"1"_qs, type, u"АБ"_qs, u"1"_qs, school, start, stop, issued))};
+        doc.DiplomList = {Line(Fields(u"1"_s, type, u"АБ"_s, u"1"_s, school, start, stop, issued))};
         ScriptedInteraction ui;
         DrawDiplomsList_dotDiplot(doc, C, ui);
         const RecordFields f = SplitRecord(doc.DiplomList[0]);
@@ -441,58 +441,58 @@ private slots:
     {
         QTest::addColumn<QList<QStringList>>("records");
         QTest::addColumn<QStringList>("report");
-        const QString head = u"Обнаружены записи о документах с одинаковой серией и номером."_qs;
-        const QString line = u"Диплом, серия: АБ, номер: 1234567"_qs;
+        const QString head = u"Обнаружены записи о документах с одинаковой серией и номером."_s;
+        const QString line = u"Диплом, серия: АБ, номер: 1234567"_s;
         QTest::newRow("same institution")
-            << QList<QStringList>{Fields(u"1"_qs, u"3"_qs, u"АБ"_qs, u"1234567"_qs, u"12"_qs),
-                                  Fields(u"2"_qs, u"3"_qs, u"АБ"_qs, u"1234567"_qs, u"12"_qs)}
+            << QList<QStringList>{Fields(u"1"_s, u"3"_s, u"АБ"_s, u"1234567"_s, u"12"_s),
+                                  Fields(u"2"_s, u"3"_s, u"АБ"_s, u"1234567"_s, u"12"_s)}
             << QStringList{head, line};
         QTest::newRow("numbers that differ only by leading zeros")
-            << QList<QStringList>{Fields(u"1"_qs, u"3"_qs, u"АБ"_qs, u"1234567"_qs, u"12"_qs),
-                                  Fields(u"2"_qs, u"3"_qs, u"АБ"_qs, u"001234567"_qs, u"12"_qs)}
+            << QList<QStringList>{Fields(u"1"_s, u"3"_s, u"АБ"_s, u"1234567"_s, u"12"_s),
+                                  Fields(u"2"_s, u"3"_s, u"АБ"_s, u"001234567"_s, u"12"_s)}
             << QStringList{head, line};
         QTest::newRow("other institution")
-            << QList<QStringList>{Fields(u"1"_qs, u"3"_qs, u"АБ"_qs, u"1234567"_qs, u"12"_qs),
-                                  Fields(u"2"_qs, u"3"_qs, u"АБ"_qs, u"1234567"_qs, u"9"_qs)}
+            << QList<QStringList>{Fields(u"1"_s, u"3"_s, u"АБ"_s, u"1234567"_s, u"12"_s),
+                                  Fields(u"2"_s, u"3"_s, u"АБ"_s, u"1234567"_s, u"9"_s)}
             << QStringList{};
         QTest::newRow("three times")
-            << QList<QStringList>{Fields(u"1"_qs, u"3"_qs, u"АБ"_qs, u"1234567"_qs, u"12"_qs),
-                                  Fields(u"2"_qs, u"3"_qs, u"АБ"_qs, u"1234567"_qs, u"12"_qs),
-                                  Fields(u"3"_qs, u"3"_qs, u"АБ"_qs, u"1234567"_qs, u"12"_qs)}
+            << QList<QStringList>{Fields(u"1"_s, u"3"_s, u"АБ"_s, u"1234567"_s, u"12"_s),
+                                  Fields(u"2"_s, u"3"_s, u"АБ"_s, u"1234567"_s, u"12"_s),
+                                  Fields(u"3"_s, u"3"_s, u"АБ"_s, u"1234567"_s, u"12"_s)}
             << QStringList{head, line, line};
         QTest::newRow("series in other case")
-            << QList<QStringList>{Fields(u"1"_qs, u"3"_qs, u"АБ"_qs, u"1234567"_qs, u"12"_qs),
-                                  Fields(u"2"_qs, u"3"_qs, u"аб"_qs, u"1234567"_qs, u"12"_qs)}
+            << QList<QStringList>{Fields(u"1"_s, u"3"_s, u"АБ"_s, u"1234567"_s, u"12"_s),
+                                  Fields(u"2"_s, u"3"_s, u"аб"_s, u"1234567"_s, u"12"_s)}
             << QStringList{};
         QTest::newRow("type and series never run together")
-            << QList<QStringList>{Fields(u"1"_qs, u"1"_qs, u"0А"_qs, u"5"_qs, u"12"_qs),
-                                  Fields(u"2"_qs, u"10"_qs, u"А"_qs, u"5"_qs, u"12"_qs)}
+            << QList<QStringList>{Fields(u"1"_s, u"1"_s, u"0А"_s, u"5"_s, u"12"_s),
+                                  Fields(u"2"_s, u"10"_s, u"А"_s, u"5"_s, u"12"_s)}
             << QStringList{};
         QTest::newRow("two-digit type and long series")
-            << QList<QStringList>{Fields(u"1"_qs, u"10"_qs, u"АБВ"_qs, u"77"_qs, u"12"_qs),
-                                  Fields(u"2"_qs, u"10"_qs, u"АБВ"_qs, u"77"_qs, u"12"_qs)}
-            << QStringList{head, u"Диплом магистра, серия: АБВ, номер: 77"_qs};
+            << QList<QStringList>{Fields(u"1"_s, u"10"_s, u"АБВ"_s, u"77"_s, u"12"_s),
+                                  Fields(u"2"_s, u"10"_s, u"АБВ"_s, u"77"_s, u"12"_s)}
+            << QStringList{head, u"Диплом магистра, серия: АБВ, номер: 77"_s};
         QTest::newRow("type without a name shows its code")
-            << QList<QStringList>{Fields(u"1"_qs, u"15"_qs, u"А"_qs, u"7"_qs, u"12"_qs),
-                                  Fields(u"2"_qs, u"15"_qs, u"А"_qs, u"7"_qs, u"12"_qs)}
-            << QStringList{head, u"15, серия: А, номер: 7"_qs};
+            << QList<QStringList>{Fields(u"1"_s, u"15"_s, u"А"_s, u"7"_s, u"12"_s),
+                                  Fields(u"2"_s, u"15"_s, u"А"_s, u"7"_s, u"12"_s)}
+            << QStringList{head, u"15, серия: А, номер: 7"_s};
         // Keys that differ only in case stay apart, and each repeated one is still found.
         QTest::newRow("fixed order across case")
-            << QList<QStringList>{Fields(u"1"_qs, u"3"_qs, u"Бв"_qs, u"2"_qs, u"12"_qs),
-                                  Fields(u"2"_qs, u"3"_qs, u"бв"_qs, u"2"_qs, u"12"_qs),
-                                  Fields(u"3"_qs, u"3"_qs, u"аб"_qs, u"1"_qs, u"12"_qs),
-                                  Fields(u"4"_qs, u"3"_qs, u"Бв"_qs, u"2"_qs, u"12"_qs),
-                                  Fields(u"5"_qs, u"3"_qs, u"бв"_qs, u"2"_qs, u"12"_qs),
-                                  Fields(u"6"_qs, u"3"_qs, u"АБ"_qs, u"1"_qs, u"12"_qs),
-                                  Fields(u"7"_qs, u"3"_qs, u"аб"_qs, u"1"_qs, u"12"_qs)}
-            << QStringList{head, u"Диплом, серия: аб, номер: 1"_qs, u"Диплом, серия: Бв, номер: 2"_qs,
-                           u"Диплом, серия: бв, номер: 2"_qs};
+            << QList<QStringList>{Fields(u"1"_s, u"3"_s, u"Бв"_s, u"2"_s, u"12"_s),
+                                  Fields(u"2"_s, u"3"_s, u"бв"_s, u"2"_s, u"12"_s),
+                                  Fields(u"3"_s, u"3"_s, u"аб"_s, u"1"_s, u"12"_s),
+                                  Fields(u"4"_s, u"3"_s, u"Бв"_s, u"2"_s, u"12"_s),
+                                  Fields(u"5"_s, u"3"_s, u"бв"_s, u"2"_s, u"12"_s),
+                                  Fields(u"6"_s, u"3"_s, u"АБ"_s, u"1"_s, u"12"_s),
+                                  Fields(u"7"_s, u"3"_s, u"аб"_s, u"1"_s, u"12"_s)}
+            << QStringList{head, u"Диплом, серия: аб, номер: 1"_s, u"Диплом, серия: Бв, номер: 2"_s,
+                           u"Диплом, серия: бв, номер: 2"_s};
     }
     void duplicateReport()
     {
         QFETCH(QList<QStringList>, records);
         QFETCH(QStringList, report);
-        WriteAll(P(u"Error.txt"_qs), "stale report");
+        WriteAll(P(u"Error.txt"_s), "stale report");
         OpenDocument doc;
         doc.CreateLists();
         for (const QStringList& r : records)
@@ -501,56 +501,56 @@ private slots:
         const FillReport result = DrawDiplomsList_dotDiplot(doc, C, ui);
         QCOMPARE(doc.DocKeys.size(), records.size());
         if (report.isEmpty()) {
-            QVERIFY(!QFile::exists(P(u"Error.txt"_qs)));
+            QVERIFY(!QFile::exists(P(u"Error.txt"_s)));
             QVERIFY(ui.Opened.isEmpty());
             return;
         }
-        QCOMPARE(ui.Opened, QStringList{P(u"Error.txt"_qs)});
+        QCOMPARE(ui.Opened, QStringList{P(u"Error.txt"_s)});
         QCOMPARE(result.DuplicateLines, report.size() - 1);
-        QCOMPARE(ReadAll(P(u"Error.txt"_qs)), W(report.join(u"\r\n"_qs) + u"\r\n"_qs));
+        QCOMPARE(ReadAll(P(u"Error.txt"_s)), W(report.join(u"\r\n"_s) + u"\r\n"_s));
     }
 
     void recordsThatCannotBeShownStayInTheDocument()
     {
-        QStringList bad = Fields(u"1"_qs, u"-1"_qs, u"АБ"_qs, u"1"_qs, u"abc"_qs);
-        bad[Level] = u"x"_qs;
-        QStringList badDate = Fields(u"2"_qs, u"0"_qs, u"АБ"_qs, u"2"_qs, u"5"_qs, u"1999"_qs, u"2004"_qs, u"вчера"_qs);
-        const QList<QByteArray> lines{Line(bad), Line(badDate), Line(Fields(u"3"_qs, u"0"_qs, u"ВГ"_qs, u"3"_qs, u"12"_qs))};
-        WriteAll(P(u"f.diplom"_qs), Document(lines));
+        QStringList bad = Fields(u"1"_s, u"-1"_s, u"АБ"_s, u"1"_s, u"abc"_s);
+        bad[Level] = u"x"_s;
+        QStringList badDate = Fields(u"2"_s, u"0"_s, u"АБ"_s, u"2"_s, u"5"_s, u"1999"_s, u"2004"_s, u"вчера"_s);
+        const QList<QByteArray> lines{Line(bad), Line(badDate), Line(Fields(u"3"_s, u"0"_s, u"ВГ"_s, u"3"_s, u"12"_s))};
+        WriteAll(P(u"f.diplom"_s), Document(lines));
         ScriptedInteraction ui;
         OpenDocument doc;
-        QVERIFY(OpenDocumentFile(doc, C, ui, P(u"f.diplom"_qs)));
+        QVERIFY(OpenDocumentFile(doc, C, ui, P(u"f.diplom"_s)));
         QCOMPARE(doc.DiplomList, lines);
-        QCOMPARE(RecordCountText(doc), u"Записей: 3"_qs);
+        QCOMPARE(RecordCountText(doc), u"Записей: 3"_s);
         QCOMPARE(ui.Messages.size(), 1);
-        QVERIFY(ui.Messages[0].contains(u"запись 1: уровень \"x\", тип документа \"-1\", учебное заведение \"abc\""_qs));
-        QVERIFY(ui.Messages[0].contains(u"запись 2: дата вручения \"вчера\""_qs));
-        QVERIFY(!ui.Messages[0].contains(u"запись 3"_qs));
+        QVERIFY(ui.Messages[0].contains(u"запись 1: уровень \"x\", тип документа \"-1\", учебное заведение \"abc\""_s));
+        QVERIFY(ui.Messages[0].contains(u"запись 2: дата вручения \"вчера\""_s));
+        QVERIFY(!ui.Messages[0].contains(u"запись 3"_s));
         const GridCells cells(C);
         const RecordFields f = SplitRecord(doc.DiplomList[0]);
         QCOMPARE(cells.Text(f, 1), QString());
         QCOMPARE(cells.Text(f, 2), QString());
         QCOMPARE(cells.Text(f, 15), QString());
-        QCOMPARE(cells.Text(f, 0), u"1"_qs);
+        QCOMPARE(cells.Text(f, 0), u"1"_s);
         SaveDocument(doc, C, ui);
-        QCOMPARE(ReadAll(P(u"f.diplom"_qs)), Document(lines));
+        QCOMPARE(ReadAll(P(u"f.diplom"_s)), Document(lines));
     }
 
     void personalNumberCell_data()
     {
         QTest::addColumn<QString>("pasp");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("unset") << u"-"_qs << u"Не установлен"_qs;
-        QTest::newRow("empty") << QString() << u"Не установлен"_qs;
-        QTest::newRow("one blank") << u" "_qs << u"Не установлен"_qs;
-        QTest::newRow("two blanks") << u"  "_qs << u"  "_qs;
-        QTest::newRow("set") << u"3120598A001PB5"_qs << u"3120598A001PB5"_qs;
+        QTest::newRow("unset") << u"-"_s << u"Не установлен"_s;
+        QTest::newRow("empty") << QString() << u"Не установлен"_s;
+        QTest::newRow("one blank") << u" "_s << u"Не установлен"_s;
+        QTest::newRow("two blanks") << u"  "_s << u"  "_s;
+        QTest::newRow("set") << u"3120598A001PB5"_s << u"3120598A001PB5"_s;
     }
     void personalNumberCell()
     {
         QFETCH(QString, pasp);
         QFETCH(QString, shown);
-        QStringList r = Fields(u"1"_qs, u"0"_qs, u"АБ"_qs, u"1"_qs, u"12"_qs);
+        QStringList r = Fields(u"1"_s, u"0"_s, u"АБ"_s, u"1"_s, u"12"_s);
         r[Pasp] = pasp;
         const QByteArray line = Line(r);
         QCOMPARE(GridCells(C).Text(SplitRecord(line), 11), shown);
@@ -558,7 +558,7 @@ private slots:
 
     void cellsInColumnOrder()
     {
-        const QByteArray line = Line(Fields(u"7"_qs, u"10"_qs, u"МГ"_qs, u"555"_qs, u"12"_qs));
+        const QByteArray line = Line(Fields(u"7"_s, u"10"_s, u"МГ"_s, u"555"_s, u"12"_s));
         const RecordFields f = SplitRecord(line);
         const GridCells cells(C);
         QStringList got;
@@ -569,9 +569,9 @@ private slots:
                 utf8.append('\t');
             cells.AppendUtf8(utf8, f, col);
         }
-        QCOMPARE(got, (QStringList{u"7"_qs, u"Высшее"_qs, u"Диплом магистра"_qs, u"Иванов"_qs, u"Иван"_qs, u"Иванович"_qs,
-                                   u"1999"_qs, u"2004"_qs, u"20.06.2004"_qs, u"МГ"_qs, u"555"_qs, u"Не установлен"_qs,
-                                   u"Экономика"_qs, u"Финансы"_qs, u"3"_qs, u"Гимназия № 1"_qs}));
+        QCOMPARE(got, (QStringList{u"7"_s, u"Высшее"_s, u"Диплом магистра"_s, u"Иванов"_s, u"Иван"_s, u"Иванович"_s,
+                                   u"1999"_s, u"2004"_s, u"20.06.2004"_s, u"МГ"_s, u"555"_s, u"Не установлен"_s,
+                                   u"Экономика"_s, u"Финансы"_s, u"3"_s, u"Гимназия № 1"_s}));
         QCOMPARE(QString::fromUtf8(utf8), got.join(u'\t'));
         QByteArray row = "earlier\n";
         cells.AppendRowUtf8(row, f);
@@ -581,9 +581,9 @@ private slots:
     // A row of `show` has 16 cells whatever the fields hold.
     void showRowEscapesItsLayout()
     {
-        QStringList f = Fields(u"1\t2"_qs, u"3"_qs, u"АБ"_qs, u"12345"_qs, u"12"_qs);
-        f[F] = u"Ива\\нов"_qs;
-        f[Spec] = u"Эко\rно\nмика"_qs;
+        QStringList f = Fields(u"1\t2"_s, u"3"_s, u"АБ"_s, u"12345"_s, u"12"_s);
+        f[F] = u"Ива\\нов"_s;
+        f[Spec] = u"Эко\rно\nмика"_s;
         const GridCells cells(C);
         QByteArray out;
         cells.AppendRowUtf8(out, SplitRecord(Line(f)));
@@ -591,23 +591,25 @@ private slots:
         const QList<QByteArray> row = out.chopped(1).split('\t');
         QCOMPARE(row.size(), 16);
         QCOMPARE(row[0], QByteArray("1\\t2"));
-        QCOMPARE(QString::fromUtf8(row[3]), u"Ива\\\\нов"_qs);
-        QCOMPARE(QString::fromUtf8(row[12]), u"Эко\\rно\\nмика"_qs);
-        QCOMPARE(QString::fromUtf8(row[2]), u"Диплом"_qs);
+        QCOMPARE(QString::fromUtf8(row[3]), u"Ива\\\\нов"_s);
+        QCOMPARE(QString::fromUtf8(row[12]), u"Эко\\rно\\nмика"_s);
+        QCOMPARE(QString::fromUtf8(row[2]), u"Диплом"_s);
     }
 
     void emptyDocumentFillsNothing()
     {
-        WriteAll(P(u"Error.txt"_qs), "earlier merge report");
+        WriteAll(P(u"Error.txt"_s), "earlier merge report");
         OpenDocument doc;
         doc.CreateLists();
         ScriptedInteraction ui;
         DrawDiplomsList_dotDiplot(doc, C, ui);
         QVERIFY(doc.DocKeys.isEmpty());
         QCOMPARE(RecordCountText(doc), QString());
-        QCOMPARE(ReadAll(P(u"Error.txt"_qs)), QByteArray("earlier merge report"));
+        QCOMPARE(ReadAll(P(u"Error.txt"_s)), QByteArray("earlier merge report"));
     }
 };
 
 QTEST_GUILESS_MAIN(TestDocument)
 #include "test_document.moc"
+
+using namespace Qt::StringLiterals;

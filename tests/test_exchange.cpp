@@ -24,10 +24,10 @@ QStringList Rec(const QString& regNum, const QString& level, const QString& type
 }
 
 const QList<QByteArray> GoldenRecords = {
-    Line(Rec(u"12\"&<"_qs, u"0"_qs, u"10"_qs, u"Смит & Ко <1>"_qs, u"Иван"_qs, u"Иванович"_qs, u"1999"_qs, u"2004"_qs,
-             u"20.06.2004"_qs, u"МГ"_qs, u"555"_qs, u"-"_qs, u"a]]>b"_qs, u"Финансы"_qs, u"3"_qs, u"77"_qs)),
-    Line(Rec(u"13"_qs, u"1"_qs, u"3"_qs, u"Петрова"_qs, u"Анна"_qs, u"Сергеевна"_qs, u"2000"_qs, u"2004"_qs,
-             u"01.07.2004"_qs, u"АБ"_qs, u"1234567"_qs, u"  "_qs, u"Экономика"_qs, QString(), u"-"_qs, u"12"_qs)),
+    Line(Rec(u"12\"&<"_s, u"0"_s, u"10"_s, u"Смит & Ко <1>"_s, u"Иван"_s, u"Иванович"_s, u"1999"_s, u"2004"_s,
+             u"20.06.2004"_s, u"МГ"_s, u"555"_s, u"-"_s, u"a]]>b"_s, u"Финансы"_s, u"3"_s, u"77"_s)),
+    Line(Rec(u"13"_s, u"1"_s, u"3"_s, u"Петрова"_s, u"Анна"_s, u"Сергеевна"_s, u"2000"_s, u"2004"_s,
+             u"01.07.2004"_s, u"АБ"_s, u"1234567"_s, u"  "_s, u"Экономика"_s, QString(), u"-"_s, u"12"_s)),
 };
 
 QByteArray Golden() { return ReadAll(QStringLiteral(VEDARIS_TEST_DATA "/exchange/export_golden.xml")); }
@@ -35,17 +35,17 @@ QByteArray Golden() { return ReadAll(QStringLiteral(VEDARIS_TEST_DATA "/exchange
 // A small exchange file: the prolog, diploms and the given record elements.
 QByteArray Exchange(const QString& records)
 {
-    return W(u"<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n<diploms>\r\n"_qs + records + u"</diploms>\r\n"_qs);
+    return W(u"<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n<diploms>\r\n"_s + records + u"</diploms>\r\n"_s);
 }
 
 QString Diplom(const QString& regNum, const QString& inner)
 {
-    return u"<diplom RegNum=\""_qs + regNum + u"\">"_qs + inner + u"</diplom>\r\n"_qs;
+    return u"<diplom RegNum=\""_s + regNum + u"\">"_s + inner + u"</diplom>\r\n"_s;
 }
 
 const QString AllFields = u"<Level>Высшее</Level><DocType>Диплом</DocType><F>Иванов</F><I>Иван</I><O>Иванович</O>"
                           u"<Start>1999</Start><Stop>2004</Stop><Create>20.06.2004</Create><Ser>АБ</Ser><Num>1</Num>"
-                          u"<Pasp>-</Pasp><Spec>Экономика</Spec><Spz>Финансы</Spz><Kw>3</Kw><School>Гимназия № 1</School>"_qs;
+                          u"<Pasp>-</Pasp><Spec>Экономика</Spec><Spz>Финансы</Spz><Kw>3</Kw><School>Гимназия № 1</School>"_s;
 
 } // namespace
 
@@ -61,10 +61,10 @@ class TestExchange : public QObject {
     // Reads an exchange file; the records, or nullopt when it was refused.
     std::optional<QList<QByteArray>> Read(const QByteArray& bytes, ScriptedInteraction& ui)
     {
-        WriteAll(P(u"in.xml"_qs), bytes);
+        WriteAll(P(u"in.xml"_s), bytes);
         OpenDocument doc;
         doc.CreateLists();
-        if (!ReadXmlFile(doc, C, ui, P(u"in.xml"_qs))) {
+        if (!ReadXmlFile(doc, C, ui, P(u"in.xml"_s))) {
             if (!doc.DiplomList.isEmpty())
                 return QList<QByteArray>{"refused, yet records were appended"};
             return std::nullopt;
@@ -80,35 +80,35 @@ private slots:
 
     void exportIsByteExact()
     {
-        const OpenDocument doc = Doc(u"group.2008.diplom"_qs, GoldenRecords);
+        const OpenDocument doc = Doc(u"group.2008.diplom"_s, GoldenRecords);
         ScriptedInteraction ui;
         const QString path = ExportCommand(doc, C, ui);
-        QCOMPARE(path, P(u"Export_group.xml"_qs));
+        QCOMPARE(path, P(u"Export_group.xml"_s));
         QCOMPARE(ReadAll(path), Golden());
-        QCOMPARE(ui.Messages, QStringList{u"Сформирован файл \""_qs + QDir::toNativeSeparators(path) + u'"'});
+        QCOMPARE(ui.Messages, QStringList{u"Сформирован файл \""_s + QDir::toNativeSeparators(path) + u'"'});
     }
 
     void exportOfEmptyDocument()
     {
         ScriptedInteraction ui;
-        const QString path = ExportToXml(Doc(u"Export_a.diplom"_qs, {}), C, ui);
-        QCOMPARE(path, P(u"Export_Export_a.xml"_qs));
+        const QString path = ExportToXml(Doc(u"Export_a.diplom"_s, {}), C, ui);
+        QCOMPARE(path, P(u"Export_Export_a.xml"_s));
         QCOMPARE(ReadAll(path), QByteArray("<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n<diploms>\r\n</diploms>\r\n"));
     }
 
     void exportWithoutNamesWarnsOnce()
     {
         QList<QByteArray> records = GoldenRecords;
-        QStringList r = Rec(u"1"_qs, u"-1"_qs, u"x"_qs, u"А"_qs, u"Б"_qs, u"В"_qs, u"1999"_qs, u"2004"_qs, u"01.07.2004"_qs,
-                            u"АБ"_qs, u"1"_qs, u"-"_qs, u"С"_qs, QString(), u"-"_qs, u"12"_qs);
+        QStringList r = Rec(u"1"_s, u"-1"_s, u"x"_s, u"А"_s, u"Б"_s, u"В"_s, u"1999"_s, u"2004"_s, u"01.07.2004"_s,
+                            u"АБ"_s, u"1"_s, u"-"_s, u"С"_s, QString(), u"-"_s, u"12"_s);
         records.append(Line(r));
         records.append(Line(r));
         ScriptedInteraction ui;
-        const QString path = ExportToXml(Doc(u"n.diplom"_qs, records), C, ui);
+        const QString path = ExportToXml(Doc(u"n.diplom"_s, records), C, ui);
         QVERIFY(!path.isEmpty());
         QCOMPARE(ui.Messages.size(), 1);
-        QVERIFY(ui.Messages[0].contains(u"запись 3: Level \"-1\""_qs));
-        QVERIFY(ui.Messages[0].contains(u"запись 4: DocType \"x\""_qs));
+        QVERIFY(ui.Messages[0].contains(u"запись 3: Level \"-1\""_s));
+        QVERIFY(ui.Messages[0].contains(u"запись 4: DocType \"x\""_s));
         const QByteArray xml = ReadAll(path);
         QCOMPARE(xml.count("<Level></Level>"), 2);
         QCOMPARE(xml.count("<DocType></DocType>"), 2);
@@ -116,54 +116,54 @@ private slots:
 
     void failedExportKeepsEarlierFile()
     {
-        const QString target = P(u"Export_c.xml"_qs);
+        const QString target = P(u"Export_c.xml"_s);
         WriteAll(target, "earlier export");
         QList<QByteArray> records = GoldenRecords;
-        QStringList r = Rec(u"1"_qs, u"0"_qs, u"0"_qs, u"Ли\u0001"_qs, u"Б"_qs, u"В"_qs, u"1999"_qs, u"2004"_qs, u"01.07.2004"_qs,
-                            u"АБ"_qs, u"1"_qs, u"-"_qs, u"С"_qs, QString(), u"-"_qs, u"12"_qs);
+        QStringList r = Rec(u"1"_s, u"0"_s, u"0"_s, u"Ли\u0001"_s, u"Б"_s, u"В"_s, u"1999"_s, u"2004"_s, u"01.07.2004"_s,
+                            u"АБ"_s, u"1"_s, u"-"_s, u"С"_s, QString(), u"-"_s, u"12"_s);
         records.append(Line(r));
         ScriptedInteraction ui;
-        QCOMPARE(ExportCommand(Doc(u"c.diplom"_qs, records), C, ui), QString());
+        QCOMPARE(ExportCommand(Doc(u"c.diplom"_s, records), C, ui), QString());
         QCOMPARE(ReadAll(target), QByteArray("earlier export"));
         QCOMPARE(ui.Messages.size(), 2);
-        QVERIFY(ui.Messages[0].contains(u"Запись 3, поле F"_qs));
-        QCOMPARE(ui.Messages[1], u"Ошибка!! Экспорт не выполнен"_qs);
+        QVERIFY(ui.Messages[0].contains(u"Запись 3, поле F"_s));
+        QCOMPARE(ui.Messages[1], u"Ошибка!! Экспорт не выполнен"_s);
 
         // A target that cannot be written at all.
-        QVERIFY(QDir(Dir.path()).mkdir(u"Export_d.xml"_qs));
+        QVERIFY(QDir(Dir.path()).mkdir(u"Export_d.xml"_s));
         ScriptedInteraction ui2;
-        QCOMPARE(ExportCommand(Doc(u"d.diplom"_qs, GoldenRecords), C, ui2), QString());
-        QCOMPARE(ui2.Messages.last(), u"Ошибка!! Экспорт не выполнен"_qs);
+        QCOMPARE(ExportCommand(Doc(u"d.diplom"_s, GoldenRecords), C, ui2), QString());
+        QCOMPARE(ui2.Messages.last(), u"Ошибка!! Экспорт не выполнен"_s);
     }
 
     void controlCharactersInValues()
     {
-        QStringList r = Rec(u"12\tA"_qs, u"0"_qs, u"3"_qs, u"Иванов"_qs, u"Иван"_qs, u"Иванович"_qs, u"1999"_qs, u"2004"_qs,
-                            u"20.06.2004"_qs, u"АБ"_qs, u"1"_qs, u"-"_qs, u"Эконо\tмика"_qs, QString(), u"-"_qs, u"12"_qs);
+        QStringList r = Rec(u"12\tA"_s, u"0"_s, u"3"_s, u"Иванов"_s, u"Иван"_s, u"Иванович"_s, u"1999"_s, u"2004"_s,
+                            u"20.06.2004"_s, u"АБ"_s, u"1"_s, u"-"_s, u"Эконо\tмика"_s, QString(), u"-"_s, u"12"_s);
         ScriptedInteraction ui;
-        const QString path = ExportToXml(Doc(u"t.diplom"_qs, {Line(r)}), C, ui);
+        const QString path = ExportToXml(Doc(u"t.diplom"_s, {Line(r)}), C, ui);
         QVERIFY(ReadAll(path).contains("RegNum=\"12&#9;A\""));
         const auto back = Read(ReadAll(path), ui);
         QVERIFY(back);
-        QCOMPARE(SplitRecordTexts(back->at(0))[RegNum], u"12\tA"_qs);
-        QCOMPARE(SplitRecordTexts(back->at(0))[Spec], u"Эконо\tмика"_qs);
+        QCOMPARE(SplitRecordTexts(back->at(0))[RegNum], u"12\tA"_s);
+        QCOMPARE(SplitRecordTexts(back->at(0))[Spec], u"Эконо\tмика"_s);
 
-        r[F] = u"Ива\rнов"_qs; // would come back as a line break
+        r[F] = u"Ива\rнов"_s; // would come back as a line break
         ScriptedInteraction ui2;
-        QCOMPARE(ExportToXml(Doc(u"t.diplom"_qs, {Line(r)}), C, ui2), QString());
-        QVERIFY(ui2.Messages[0].contains(u"Запись 1, поле F"_qs));
+        QCOMPARE(ExportToXml(Doc(u"t.diplom"_s, {Line(r)}), C, ui2), QString());
+        QVERIFY(ui2.Messages[0].contains(u"Запись 1, поле F"_s));
     }
 
     void emptyLevelOrTypeIsNotFound()
     {
         QString inner = AllFields;
-        inner.replace(u"<DocType>Диплом</DocType>"_qs, u"<DocType/>"_qs);
+        inner.replace(u"<DocType>Диплом</DocType>"_s, u"<DocType/>"_s);
         ScriptedInteraction ui;
-        const auto records = Read(Exchange(Diplom(u"1"_qs, inner)), ui);
+        const auto records = Read(Exchange(Diplom(u"1"_s, inner)), ui);
         QVERIFY(records);
-        QCOMPARE(SplitRecordTexts(records->at(0))[DocType], u"-1"_qs); // not the gap at code 1
+        QCOMPARE(SplitRecordTexts(records->at(0))[DocType], u"-1"_s); // not the gap at code 1
         QCOMPARE(ui.Messages.size(), 1);
-        QVERIFY(ui.Messages[0].contains(u"(значение = \"\")"_qs));
+        QVERIFY(ui.Messages[0].contains(u"(значение = \"\")"_s));
     }
 
     void roundTripShowsTheDocumentedAsymmetries()
@@ -173,12 +173,12 @@ private slots:
         QVERIFY(records);
         QList<QByteArray> expected = GoldenRecords;
         QStringList first = SplitRecordTexts(expected[0]);
-        first[Pasp] = u"Не установлен"_qs; // an unset number comes back as its text
-        first[School] = u"-1"_qs;          // an institution the classifier lacks
+        first[Pasp] = u"Не установлен"_s; // an unset number comes back as its text
+        first[School] = u"-1"_s;          // an institution the classifier lacks
         expected[0] = Line(first);
         QCOMPARE(*records, expected);
         QCOMPARE(ui.Messages.size(), 1);
-        QVERIFY(ui.Messages[0].contains(u"\"Нет в классификаторе.\" — записей: 1"_qs));
+        QVERIFY(ui.Messages[0].contains(u"\"Нет в классификаторе.\" — записей: 1"_s));
     }
 
     void readerGoesByNameNotPosition()
@@ -187,103 +187,103 @@ private slots:
         const QString shuffled = u"<School>Гимназия № 1</School><Kw>3</Kw><Spz/><Spec>Экономика</Spec><Pasp>-</Pasp>"
                                  u"<Extra><Deep>x</Deep></Extra><Num>1</Num><Ser>АБ</Ser><Create>20.06.2004</Create>"
                                  u"<Stop>2004</Stop><Start>1999</Start><O>Иванович</O><I>Иван</I><F>Иванов</F>"
-                                 u"<DocType>Диплом</DocType><Level>Высшее</Level><F>второй</F>"_qs;
-        const auto records = Read(Exchange(u"<record RegNum=\"5\">\r\n    "_qs + shuffled + u"</record>\r\n"_qs), ui);
+                                 u"<DocType>Диплом</DocType><Level>Высшее</Level><F>второй</F>"_s;
+        const auto records = Read(Exchange(u"<record RegNum=\"5\">\r\n    "_s + shuffled + u"</record>\r\n"_s), ui);
         QVERIFY(records);
         QCOMPARE(records->size(), 1);
         QCOMPARE(SplitRecordTexts(records->at(0)),
-                 (QStringList{u"5"_qs, u"0"_qs, u"3"_qs, u"Иванов"_qs, u"Иван"_qs, u"Иванович"_qs, u"1999"_qs, u"2004"_qs,
-                              u"20.06.2004"_qs, u"АБ"_qs, u"1"_qs, u"-"_qs, u"Экономика"_qs, QString(), u"3"_qs, u"12"_qs}));
+                 (QStringList{u"5"_s, u"0"_s, u"3"_s, u"Иванов"_s, u"Иван"_s, u"Иванович"_s, u"1999"_s, u"2004"_s,
+                              u"20.06.2004"_s, u"АБ"_s, u"1"_s, u"-"_s, u"Экономика"_s, QString(), u"3"_s, u"12"_s}));
         QVERIFY(ui.Messages.isEmpty());
     }
 
     void wrongNamesAreToldOncePerValue()
     {
         QString inner = AllFields;
-        inner.replace(u"<Level>Высшее</Level>"_qs, u"<Level>высшее</Level>"_qs);
-        inner.replace(u"<DocType>Диплом</DocType>"_qs, u"<DocType>Справка</DocType>"_qs);
+        inner.replace(u"<Level>Высшее</Level>"_s, u"<Level>высшее</Level>"_s);
+        inner.replace(u"<DocType>Диплом</DocType>"_s, u"<DocType>Справка</DocType>"_s);
         ScriptedInteraction ui;
-        const auto records = Read(Exchange(Diplom(u"1"_qs, inner) + Diplom(u"2"_qs, inner)), ui);
+        const auto records = Read(Exchange(Diplom(u"1"_s, inner) + Diplom(u"2"_s, inner)), ui);
         QVERIFY(records);
         QCOMPARE(records->size(), 2);
-        QCOMPARE(SplitRecordTexts(records->at(1))[Level], u"-1"_qs);
-        QCOMPARE(SplitRecordTexts(records->at(1))[DocType], u"-1"_qs);
+        QCOMPARE(SplitRecordTexts(records->at(1))[Level], u"-1"_s);
+        QCOMPARE(SplitRecordTexts(records->at(1))[DocType], u"-1"_s);
         QCOMPARE(ui.Messages,
                  (QStringList{u"Внимание!\n\rОбнаружен документ с некорректным полем \"Уровень образования\"\n\r"
-                              u"(значение = \"высшее\")\n\rПроверьте загружаемый файл"_qs,
+                              u"(значение = \"высшее\")\n\rПроверьте загружаемый файл"_s,
                               u"Внимание!\n\rОбнаружен документ с некорректным полем \"Тип документа\"\n\r"
-                              u"(значение = \"Справка\")\n\rПроверьте загружаемый файл"_qs}));
+                              u"(значение = \"Справка\")\n\rПроверьте загружаемый файл"_s}));
     }
 
     void utf8ExchangeFileReadsToo()
     {
-        const QString text = u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<diploms>"_qs + Diplom(u"1"_qs, AllFields) + u"</diploms>"_qs;
+        const QString text = u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<diploms>"_s + Diplom(u"1"_s, AllFields) + u"</diploms>"_s;
         ScriptedInteraction ui;
         const auto records = Read(text.toUtf8(), ui);
         QVERIFY(records);
-        QCOMPARE(SplitRecordTexts(records->at(0))[F], u"Иванов"_qs);
+        QCOMPARE(SplitRecordTexts(records->at(0))[F], u"Иванов"_s);
     }
 
     void brokenFilesAreRefusedWhole_data()
     {
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QString>("reason");
-        const QString good = Diplom(u"1"_qs, AllFields);
+        const QString good = Diplom(u"1"_s, AllFields);
         QString noNum = AllFields;
-        noNum.remove(u"<Num>1</Num>"_qs);
+        noNum.remove(u"<Num>1</Num>"_s);
         QString nested = AllFields;
-        nested.replace(u"<F>Иванов</F>"_qs, u"<F>Ив<b>а</b>нов</F>"_qs);
+        nested.replace(u"<F>Иванов</F>"_s, u"<F>Ив<b>а</b>нов</F>"_s);
         QString newline = AllFields;
-        newline.replace(u"<F>Иванов</F>"_qs, u"<F>Ива\r\nнов</F>"_qs);
+        newline.replace(u"<F>Иванов</F>"_s, u"<F>Ива\r\nнов</F>"_s);
         QString foreign = AllFields;
-        foreign.replace(u"<F>Иванов</F>"_qs, u"<F>Ли&#x4E2D;</F>"_qs);
+        foreign.replace(u"<F>Иванов</F>"_s, u"<F>Ли&#x4E2D;</F>"_s);
         QString emoji = AllFields;
-        emoji.replace(u"<F>Иванов</F>"_qs, u"<F>Ли&#x1F600;</F>"_qs);
+        emoji.replace(u"<F>Иванов</F>"_s, u"<F>Ли&#x1F600;</F>"_s);
         QString separator = AllFields;
-        separator.replace(u"<F>Иванов</F>"_qs, u"<F>a&#15;b</F>"_qs);
-        QTest::newRow("not well-formed") << Exchange(good + u"<diplom RegNum=\"2\"><F>x</diplom>\r\n"_qs) << u"строка 4"_qs;
-        QTest::newRow("empty file") << QByteArray() << u"ошибка XML"_qs;
-        QTest::newRow("no diploms") << W(u"<?xml version=\"1.0\" encoding=\"windows-1251\"?><list>"_qs + good + u"</list>"_qs) << u"diploms"_qs;
-        QTest::newRow("no RegNum") << Exchange(good + u"<diplom>"_qs + AllFields + u"</diplom>"_qs) << u"записи 2 нет атрибута RegNum"_qs;
-        QTest::newRow("element missing") << Exchange(good + Diplom(u"2"_qs, noNum)) << u"записи 2 нет элемента Num"_qs;
-        QTest::newRow("nested element") << Exchange(Diplom(u"1"_qs, nested)) << u"элемент F содержит вложенные"_qs;
-        QTest::newRow("line break in a value") << Exchange(Diplom(u"1"_qs, newline)) << u"поле F содержит перевод строки"_qs;
-        QTest::newRow("not in Windows-1251") << Exchange(Diplom(u"1"_qs, foreign)) << u"поле F содержит символ"_qs;
-        QTest::newRow("beyond the BMP, shown whole") << Exchange(Diplom(u"1"_qs, emoji)) << u"символ \"\U0001F600\" (U+1F600)"_qs;
-        QTest::newRow("separator character") << Exchange(Diplom(u"1"_qs, separator)) << u"ошибка XML"_qs;
+        separator.replace(u"<F>Иванов</F>"_s, u"<F>a&#15;b</F>"_s);
+        QTest::newRow("not well-formed") << Exchange(good + u"<diplom RegNum=\"2\"><F>x</diplom>\r\n"_s) << u"строка 4"_s;
+        QTest::newRow("empty file") << QByteArray() << u"ошибка XML"_s;
+        QTest::newRow("no diploms") << W(u"<?xml version=\"1.0\" encoding=\"windows-1251\"?><list>"_s + good + u"</list>"_s) << u"diploms"_s;
+        QTest::newRow("no RegNum") << Exchange(good + u"<diplom>"_s + AllFields + u"</diplom>"_s) << u"записи 2 нет атрибута RegNum"_s;
+        QTest::newRow("element missing") << Exchange(good + Diplom(u"2"_s, noNum)) << u"записи 2 нет элемента Num"_s;
+        QTest::newRow("nested element") << Exchange(Diplom(u"1"_s, nested)) << u"элемент F содержит вложенные"_s;
+        QTest::newRow("line break in a value") << Exchange(Diplom(u"1"_s, newline)) << u"поле F содержит перевод строки"_s;
+        QTest::newRow("not in Windows-1251") << Exchange(Diplom(u"1"_s, foreign)) << u"поле F содержит символ"_s;
+        QTest::newRow("beyond the BMP, shown whole") << Exchange(Diplom(u"1"_s, emoji)) << u"символ \"\U0001F600\" (U+1F600)"_s;
+        QTest::newRow("separator character") << Exchange(Diplom(u"1"_s, separator)) << u"ошибка XML"_s;
         // Entities: the parser expands no external file and no runaway text;
         // a field whose entity is left unresolved would lose its text.
-        const QString secret = P(u"secret.txt"_qs);
+        const QString secret = P(u"secret.txt"_s);
         WriteAll(secret, "Секрет");
         const auto withDtd = [&](const QString& dtd, const QString& f) {
             QString fields = AllFields;
-            fields.replace(u"<F>Иванов</F>"_qs, u"<F>"_qs + f + u"</F>"_qs);
-            return W(u"<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n<!DOCTYPE diploms [\r\n"_qs + dtd +
-                     u"]>\r\n<diploms>\r\n"_qs + Diplom(u"1"_qs, AllFields) + Diplom(u"2"_qs, fields) + u"</diploms>\r\n"_qs);
+            fields.replace(u"<F>Иванов</F>"_s, u"<F>"_s + f + u"</F>"_s);
+            return W(u"<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n<!DOCTYPE diploms [\r\n"_s + dtd +
+                     u"]>\r\n<diploms>\r\n"_s + Diplom(u"1"_s, AllFields) + Diplom(u"2"_s, fields) + u"</diploms>\r\n"_s);
         };
-        const QString local = u"<!ENTITY x SYSTEM \"file://"_qs + secret + u"\">"_qs;
+        const QString local = u"<!ENTITY x SYSTEM \"file://"_s + secret + u"\">"_s;
         QTest::newRow("external entity naming a local file")
-            << withDtd(local, u"Ива&x;нов"_qs) << u"внешняя сущность x (\"file://"_qs + secret;
+            << withDtd(local, u"Ива&x;нов"_s) << u"внешняя сущность x (\"file://"_s + secret;
         QTest::newRow("external parameter entity")
-            << withDtd(u"<!ENTITY % p SYSTEM \"file://"_qs + secret + u"\"> %p;"_qs, u"Иванов"_qs)
-            << u"внешняя сущность p"_qs;
+            << withDtd(u"<!ENTITY % p SYSTEM \"file://"_s + secret + u"\"> %p;"_s, u"Иванов"_s)
+            << u"внешняя сущность p"_s;
         // Beside an external declaration set, which is never read, an
         // undeclared entity is left unresolved.
         QString undeclared = AllFields;
-        undeclared.replace(u"<F>Иванов</F>"_qs, u"<F>&y;</F>"_qs);
+        undeclared.replace(u"<F>Иванов</F>"_s, u"<F>&y;</F>"_s);
         QTest::newRow("entity of an external declaration set")
-            << W(u"<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n<!DOCTYPE diploms SYSTEM \"file://"_qs + secret +
-                 u"\">\r\n<diploms>\r\n"_qs + Diplom(u"1"_qs, AllFields) + Diplom(u"2"_qs, undeclared) + u"</diploms>\r\n"_qs)
-            << u"в записи 2 элемент F ссылается на сущность &y;"_qs;
-        QTest::newRow("undeclared entity") << Exchange(Diplom(u"1"_qs, AllFields).replace(u"Иванов<"_qs, u"&z;<"_qs))
-                                          << u"ошибка XML"_qs;
-        QString laughs = u"<!ENTITY a \"ааааааааааааааааааааааааааааааааааааааааааааааааааа\">"_qs;
-        QString ref = u"&a;"_qs;
+            << W(u"<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n<!DOCTYPE diploms SYSTEM \"file://"_s + secret +
+                 u"\">\r\n<diploms>\r\n"_s + Diplom(u"1"_s, AllFields) + Diplom(u"2"_s, undeclared) + u"</diploms>\r\n"_s)
+            << u"в записи 2 элемент F ссылается на сущность &y;"_s;
+        QTest::newRow("undeclared entity") << Exchange(Diplom(u"1"_s, AllFields).replace(u"Иванов<"_s, u"&z;<"_s))
+                                          << u"ошибка XML"_s;
+        QString laughs = u"<!ENTITY a \"ааааааааааааааааааааааааааааааааааааааааааааааааааа\">"_s;
+        QString ref = u"&a;"_s;
         for (char16_t c = u'b'; c <= u'k'; ++c) {
-            laughs += u"<!ENTITY "_qs + QChar(c) + u" \""_qs + ref.repeated(10) + u"\">"_qs;
-            ref = u"&"_qs + QChar(c) + u";"_qs;
+            laughs += u"<!ENTITY "_s + QChar(c) + u" \""_s + ref.repeated(10) + u"\">"_s;
+            ref = u"&"_s + QChar(c) + u";"_s;
         }
-        QTest::newRow("entity expansion") << withDtd(laughs, ref) << u"ошибка XML"_qs;
+        QTest::newRow("entity expansion") << withDtd(laughs, ref) << u"ошибка XML"_s;
     }
     void brokenFilesAreRefusedWhole()
     {
@@ -300,98 +300,100 @@ private slots:
     void declaredEntityReadsAsItsText()
     {
         QString fields = AllFields;
-        fields.replace(u"<F>Иванов</F>"_qs, u"<F>&n;-&amp;</F>"_qs);
+        fields.replace(u"<F>Иванов</F>"_s, u"<F>&n;-&amp;</F>"_s);
         const QByteArray file = W(u"<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n"
-                                  u"<!DOCTYPE diploms [<!ENTITY n \"Иванов\">]>\r\n<diploms>"_qs +
-                                  Diplom(u"1"_qs, fields) + u"</diploms>"_qs);
+                                  u"<!DOCTYPE diploms [<!ENTITY n \"Иванов\">]>\r\n<diploms>"_s +
+                                  Diplom(u"1"_s, fields) + u"</diploms>"_s);
         ScriptedInteraction ui;
         const auto records = Read(file, ui);
         QVERIFY(records);
-        QCOMPARE(SplitRecordTexts(records->at(0))[F], u"Иванов-&"_qs);
+        QCOMPARE(SplitRecordTexts(records->at(0))[F], u"Иванов-&"_s);
     }
 
     void openOfRefusedFileLeavesNoDocument()
     {
-        WriteAll(P(u"bad.XML"_qs), "<diploms><diplom>");
+        WriteAll(P(u"bad.XML"_s), "<diploms><diplom>");
         ScriptedInteraction ui;
         OpenDocument doc;
-        QVERIFY(!OpenDocumentFile(doc, C, ui, P(u"bad.XML"_qs)));
+        QVERIFY(!OpenDocumentFile(doc, C, ui, P(u"bad.XML"_s)));
         QVERIFY(!doc.IsOpen());
         QVERIFY(doc.DiplomList.isEmpty());
-        QCOMPARE(WindowCaption(doc), u"Ведарис"_qs);
+        QCOMPARE(WindowCaption(doc), u"Ведарис"_s);
 
-        WriteAll(P(u"good.xml"_qs), Golden());
-        QVERIFY(OpenDocumentFile(doc, C, ui, P(u"good.xml"_qs)));
+        WriteAll(P(u"good.xml"_s), Golden());
+        QVERIFY(OpenDocumentFile(doc, C, ui, P(u"good.xml"_s)));
         QCOMPARE(doc.DiplomList.size(), 2);
         QCOMPARE(doc.DocKeys.size(), 2);
-        QCOMPARE(WindowCaption(doc), u"Ведарис - \"good\""_qs);
+        QCOMPARE(WindowCaption(doc), u"Ведарис - \"good\""_s);
     }
 
     void statisticsLayout()
     {
         const auto rec = [](const QString& type, const QString& school, const QString& stop, const QString& spec) {
-            return Line(Rec(u"1"_qs, u"0"_qs, type, u"А"_qs, u"Б"_qs, u"В"_qs, u"1999"_qs, stop, u"01.07.2004"_qs,
-                            u"АБ"_qs, u"1"_qs, u"-"_qs, spec, QString(), u"-"_qs, school));
+            return Line(Rec(u"1"_s, u"0"_s, type, u"А"_s, u"Б"_s, u"В"_s, u"1999"_s, stop, u"01.07.2004"_s,
+                            u"АБ"_s, u"1"_s, u"-"_s, spec, QString(), u"-"_s, school));
         };
-        const OpenDocument doc = Doc(u"group.diplom"_qs, {
-            rec(u"3"_qs, u"12"_qs, u"2008"_qs, u"A"_qs), rec(u"3"_qs, u"12"_qs, u"2007"_qs, u"B"_qs),
-            rec(u"3"_qs, u"12"_qs, u"2008"_qs, u"A"_qs), rec(u"3"_qs, u"5"_qs, u"2001"_qs, u"A"_qs),
-            rec(u"10"_qs, u"77"_qs, u"1999"_qs, u"C"_qs), rec(u"3"_qs, u"5"_qs, u"1999"_qs, u"A"_qs),
-            rec(u"3"_qs, u"5"_qs, u"2000x"_qs, u"A"_qs), rec(u"x"_qs, u"abc"_qs, u"2004"_qs, u"D"_qs),
+        const OpenDocument doc = Doc(u"group.diplom"_s, {
+            rec(u"3"_s, u"12"_s, u"2008"_s, u"A"_s), rec(u"3"_s, u"12"_s, u"2007"_s, u"B"_s),
+            rec(u"3"_s, u"12"_s, u"2008"_s, u"A"_s), rec(u"3"_s, u"5"_s, u"2001"_s, u"A"_s),
+            rec(u"10"_s, u"77"_s, u"1999"_s, u"C"_s), rec(u"3"_s, u"5"_s, u"1999"_s, u"A"_s),
+            rec(u"3"_s, u"5"_s, u"2000x"_s, u"A"_s), rec(u"x"_s, u"abc"_s, u"2004"_s, u"D"_s),
         });
         ScriptedInteraction ui;
         const QString path = StatisticsCommand(doc, C, ui, QDateTime(QDate(2009, 3, 7), QTime(9, 5)));
-        QCOMPARE(path, P(u"_group.diplom.txt"_qs));
+        QCOMPARE(path, P(u"_group.diplom.txt"_s));
         QCOMPARE(ui.Opened, QStringList{path});
-        QCOMPARE(ui.WaitTexts, QStringList{u"Сбор информации о документах"_qs});
+        QCOMPARE(ui.WaitTexts, QStringList{u"Сбор информации о документах"_s});
         QVERIFY(!ui.WaitShown);
         const QStringList expected{
-            u"                  ТОРВИ-ЛАМНЕ"_qs,
-            u"БАНК ДАННЫХ \"ОРВЕЛИНА\""_qs,
+            u"                  ТОРВИ-ЛАМНЕ"_s,
+            u"БАНК ДАННЫХ \"ОРВЕЛИНА\""_s,
             QString(),
-            u"Количественные характеристики файла \""_qs + QDir::toNativeSeparators(P(u"group.diplom"_qs)) + u'"',
+            u"Количественные характеристики файла \""_s + QDir::toNativeSeparators(P(u"group.diplom"_s)) + u'"',
             QString(),
-            u"Всего записей: 8"_qs,
-            u"Всего типов документов: 3"_qs,
+            u"Всего записей: 8"_s,
+            u"Всего типов документов: 3"_s,
             QString(),
-            u"  #1 \"Диплом\" всего учебных заведений: 2"_qs,
-            u"     #1 \"Гимназия № 1\" всего документов - 3"_qs,
-            u"           2007 год: всего документов - 1"_qs,
-            u"               1) \"B\", кол-во документов - 1"_qs,
-            u"           2008 год: всего документов - 2"_qs,
-            u"               1) \"A\", кол-во документов - 2"_qs,
-            u"     #2 \"Политехнический техникум\" всего документов - 3"_qs,
-            u"           1999 год: всего документов - 1"_qs,
-            u"               1) \"A\", кол-во документов - 1"_qs,
-            u"           2000 год: всего документов - 1"_qs,
-            u"               1) \"A\", кол-во документов - 1"_qs,
-            u"           2001 год: всего документов - 1"_qs,
-            u"               1) \"A\", кол-во документов - 1"_qs,
-            u"  #2 \"Диплом магистра\" всего учебных заведений: 1"_qs,
-            u"     #1 \"Нет в классификаторе.\" всего документов - 1"_qs,
-            u"           1999 год: всего документов - 1"_qs,
-            u"               1) \"C\", кол-во документов - 1"_qs,
-            u"  #3 \"\" всего учебных заведений: 1"_qs,
-            u"     #1 \"Нет в классификаторе.\" всего документов - 1"_qs,
-            u"           2004 год: всего документов - 1"_qs,
-            u"               1) \"D\", кол-во документов - 1"_qs,
+            u"  #1 \"Диплом\" всего учебных заведений: 2"_s,
+            u"     #1 \"Гимназия № 1\" всего документов - 3"_s,
+            u"           2007 год: всего документов - 1"_s,
+            u"               1) \"B\", кол-во документов - 1"_s,
+            u"           2008 год: всего документов - 2"_s,
+            u"               1) \"A\", кол-во документов - 2"_s,
+            u"     #2 \"Политехнический техникум\" всего документов - 3"_s,
+            u"           1999 год: всего документов - 1"_s,
+            u"               1) \"A\", кол-во документов - 1"_s,
+            u"           2000 год: всего документов - 1"_s,
+            u"               1) \"A\", кол-во документов - 1"_s,
+            u"           2001 год: всего документов - 1"_s,
+            u"               1) \"A\", кол-во документов - 1"_s,
+            u"  #2 \"Диплом магистра\" всего учебных заведений: 1"_s,
+            u"     #1 \"Нет в классификаторе.\" всего документов - 1"_s,
+            u"           1999 год: всего документов - 1"_s,
+            u"               1) \"C\", кол-во документов - 1"_s,
+            u"  #3 \"\" всего учебных заведений: 1"_s,
+            u"     #1 \"Нет в классификаторе.\" всего документов - 1"_s,
+            u"           2004 год: всего документов - 1"_s,
+            u"               1) \"D\", кол-во документов - 1"_s,
             QString(), QString(), QString(),
-            u"Исполнитель                ________________        ________________________"_qs,
+            u"Исполнитель                ________________        ________________________"_s,
             QString(),
-            u"Руководитель организации   ________________        ________________________"_qs,
+            u"Руководитель организации   ________________        ________________________"_s,
             QString(),
-            u"Дата составления отчета: 7.3.2009  9:5"_qs,
-            u"Контактный телефон исполнителя: ______________"_qs,
-            u"Электронная почта: _________________"_qs,
+            u"Дата составления отчета: 7.3.2009  9:5"_s,
+            u"Контактный телефон исполнителя: ______________"_s,
+            u"Электронная почта: _________________"_s,
         };
-        QCOMPARE(ReadAll(path), W(expected.join(u"\r\n"_qs) + u"\r\n"_qs));
+        QCOMPARE(ReadAll(path), W(expected.join(u"\r\n"_s) + u"\r\n"_s));
 
         // A second report replaces the first.
-        StatisticReport(Doc(u"group.diplom"_qs, {}), C, ui, QDateTime(QDate(2010, 12, 31), QTime(23, 59)));
-        QVERIFY(ReadAll(path).contains(W(u"Всего записей: 0\r\nВсего типов документов: 0\r\n"_qs)));
+        StatisticReport(Doc(u"group.diplom"_s, {}), C, ui, QDateTime(QDate(2010, 12, 31), QTime(23, 59)));
+        QVERIFY(ReadAll(path).contains(W(u"Всего записей: 0\r\nВсего типов документов: 0\r\n"_s)));
         QVERIFY(ReadAll(path).contains("31.12.2010  23:59"));
     }
 };
 
 QTEST_GUILESS_MAIN(TestExchange)
 #include "test_exchange.moc"
+
+using namespace Qt::StringLiterals;

@@ -50,11 +50,11 @@ private slots:
         QTest::newRow("empty line") << QByteArray() << QStringList(16, QString());
         QTest::newRow("15 separators") << QByteArray(15, RecordSeparator) << QStringList(16, QString());
         QStringList few(16, QString());
-        few[0] = u"12"_qs;
-        few[1] = u"3"_qs;
+        few[0] = u"12"_s;
+        few[1] = u"3"_s;
         QTest::newRow("fewer fields") << QByteArray("12\x0F" "3") << few;
         QStringList more(16, QString());
-        more[15] = u"7"_qs + QChar(0x0F) + u"extra"_qs;
+        more[15] = u"7"_s + QChar(0x0F) + u"extra"_s;
         QTest::newRow("more than 15 separators keep the rest in School")
             << QByteArray(15, RecordSeparator) + "7\x0F" "extra" << more;
     }
@@ -76,7 +76,7 @@ private slots:
     void splitMatchesByteByByte()
     {
         QRandomGenerator rng(15);
-        const QByteArray alphabet = QByteArray("\x0F\x0F\x0F\x0E\x10\x8F\xFF\x00" "a") + W(u"Я"_qs);
+        const QByteArray alphabet = QByteArray("\x0F\x0F\x0F\x0E\x10\x8F\xFF\x00" "a") + W(u"Я"_s);
         for (int round = 0; round < 5000; ++round) {
             QByteArray line;
             const int len = int(rng.bounded(60));
@@ -102,7 +102,7 @@ private slots:
     void repeatedKeysFoundAndOrdered()
     {
         QRandomGenerator rng(7);
-        const QByteArray letters = W(u"аАбБ"_qs) + "xX";
+        const QByteArray letters = W(u"аАбБ"_s) + "xX";
         QList<QByteArray> keys;
         for (int k = 0; k < 20000; ++k) {
             QByteArray key = QByteArray::number(rng.bounded(3)) + RecordSeparator;
@@ -135,7 +135,7 @@ private slots:
     void fullKeyKeepsFieldsApart()
     {
         RecordFields a, b;
-        const QByteArray t1 = "1", s1 = W(u"0А"_qs), t10 = "10", s10 = W(u"А"_qs), n = "1234567", sc = "12";
+        const QByteArray t1 = "1", s1 = W(u"0А"_s), t10 = "10", s10 = W(u"А"_s), n = "1234567", sc = "12";
         a[DocType] = t1; a[Ser] = s1; a[Num] = n; a[School] = sc;
         b[DocType] = t10; b[Ser] = s10; b[Num] = n; b[School] = sc;
         QVERIFY(FullKey(a) != FullKey(b));
@@ -145,21 +145,21 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("code");
-        QTest::newRow("current name") << u"Диплом"_qs << 3;
-        QTest::newRow("number beyond the list") << u"12"_qs << 12;
-        QTest::newRow("leading zero") << u"012"_qs << 0;
-        QTest::newRow("number 20") << u"20"_qs << 20;
-        QTest::newRow("number 21") << u"21"_qs << 0;
-        QTest::newRow("legacy name") << u"Диплом магистра"_qs << 10;
-        QTest::newRow("current name wins over legacy") << u"Дубликат диплома"_qs << 4;
+        QTest::newRow("current name") << u"Диплом"_s << 3;
+        QTest::newRow("number beyond the list") << u"12"_s << 12;
+        QTest::newRow("leading zero") << u"012"_s << 0;
+        QTest::newRow("number 20") << u"20"_s << 20;
+        QTest::newRow("number 21") << u"21"_s << 0;
+        QTest::newRow("legacy name") << u"Диплом магистра"_s << 10;
+        QTest::newRow("current name wins over legacy") << u"Дубликат диплома"_s << 4;
         QTest::newRow("empty text never meets a gap") << QString() << 0;
-        QTest::newRow("unknown") << u"Справка"_qs << 0;
+        QTest::newRow("unknown") << u"Справка"_s << 0;
     }
     void docTypeIndex()
     {
         QFETCH(QString, text);
         QFETCH(int, code);
-        const QStringList types{u"Диплом о высшем"_qs, QString(), QString(), u"Диплом"_qs, u"Дубликат диплома"_qs};
+        const QStringList types{u"Диплом о высшем"_s, QString(), QString(), u"Диплом"_s, u"Дубликат диплома"_s};
         QCOMPARE(DocTypeIndex(types, text), code);
     }
 
@@ -167,10 +167,10 @@ private slots:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("name");
-        QTest::newRow("windows path") << u"C:\\Data\\School 5.diplom"_qs << u"School 5"_qs;
-        QTest::newRow("first point") << u"C:\\Data\\Export_a.b.xml"_qs << u"Export_a"_qs;
-        QTest::newRow("no point") << u"C:\\x\\data"_qs << QString();
-        QTest::newRow("unix path") << u"/home/u/Гимназия.diplom"_qs << u"Гимназия"_qs;
+        QTest::newRow("windows path") << u"C:\\Data\\School 5.diplom"_s << u"School 5"_s;
+        QTest::newRow("first point") << u"C:\\Data\\Export_a.b.xml"_s << u"Export_a"_s;
+        QTest::newRow("no point") << u"C:\\x\\data"_s << QString();
+        QTest::newRow("unix path") << u"/home/u/Гимназия.diplom"_s << u"Гимназия"_s;
     }
     void fileNameNoExt()
     {
@@ -184,18 +184,18 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("capitalise");
         QTest::addColumn<QString>("clean");
-        QTest::newRow("blanks, comma and colon") << u" иванов  ,  петр : "_qs << true << u"Иванов, петр"_qs;
-        QTest::newRow("unset number") << u"-"_qs << true << u"-"_qs;
-        QTest::newRow("yo") << u"ёлка"_qs << true << u"Ёлка"_qs;
-        QTest::newRow("three blanks") << u"   "_qs << false << QString();
-        QTest::newRow("surname") << u" Иванов "_qs << false << u"Иванов"_qs;
-        QTest::newRow("specialty") << u"ЭКОНОМИКА  И УПРАВЛЕНИЕ"_qs << true << u"Экономика и управление"_qs;
-        QTest::newRow("digit first") << u"3 РАЗРЯД"_qs << true << u"3 разряд"_qs;
-        QTest::newRow("series slash") << u"АБ/1"_qs << false << u"АБ1"_qs;
-        QTest::newRow("blank before point") << u"г .Минск"_qs << false << u"г.Минск"_qs;
-        QTest::newRow("quotes and bang") << u"\"Звезда\"!"_qs << false << u"Звезда"_qs;
-        QTest::newRow("micro sign has no capital") << u"µм"_qs << true << u"µм"_qs;
-        QTest::newRow("belarusian letters") << u"ЎСЕ І"_qs << true << u"Ўсе і"_qs;
+        QTest::newRow("blanks, comma and colon") << u" иванов  ,  петр : "_s << true << u"Иванов, петр"_s;
+        QTest::newRow("unset number") << u"-"_s << true << u"-"_s;
+        QTest::newRow("yo") << u"ёлка"_s << true << u"Ёлка"_s;
+        QTest::newRow("three blanks") << u"   "_s << false << QString();
+        QTest::newRow("surname") << u" Иванов "_s << false << u"Иванов"_s;
+        QTest::newRow("specialty") << u"ЭКОНОМИКА  И УПРАВЛЕНИЕ"_s << true << u"Экономика и управление"_s;
+        QTest::newRow("digit first") << u"3 РАЗРЯД"_s << true << u"3 разряд"_s;
+        QTest::newRow("series slash") << u"АБ/1"_s << false << u"АБ1"_s;
+        QTest::newRow("blank before point") << u"г .Минск"_s << false << u"г.Минск"_s;
+        QTest::newRow("quotes and bang") << u"\"Звезда\"!"_s << false << u"Звезда"_s;
+        QTest::newRow("micro sign has no capital") << u"µм"_s << true << u"µм"_s;
+        QTest::newRow("belarusian letters") << u"ЎСЕ І"_s << true << u"Ўсе і"_s;
     }
     void cleanText()
     {
@@ -209,7 +209,7 @@ private slots:
     void cleanTextMatchesRepeatedDeletion()
     {
         QRandomGenerator rng(1251);
-        const QByteArray alphabet = QByteArray(" ,./\"!:-") + W(u"аБвµ"_qs) + "xY";
+        const QByteArray alphabet = QByteArray(" ,./\"!:-") + W(u"аБвµ"_s) + "xY";
         for (int round = 0; round < 20000; ++round) {
             QByteArray s;
             const int len = int(rng.bounded(12));
@@ -223,9 +223,9 @@ private slots:
 
     void nameKeyFilter()
     {
-        for (QChar c : u"О'Нил-Петров ЎўЁёІіAz"_qs)
+        for (QChar c : u"О'Нил-Петров ЎўЁёІіAz"_s)
             QCOMPARE(NameKeyFilter(c), c);
-        for (QChar c : u"0.9_,\t\u4E2D"_qs)
+        for (QChar c : u"0.9_,\t\u4E2D"_s)
             QCOMPARE(NameKeyFilter(c), QChar(0));
     }
 
@@ -246,3 +246,5 @@ private slots:
 
 QTEST_GUILESS_MAIN(TestRecord)
 #include "test_record.moc"
+
+using namespace Qt::StringLiterals;

@@ -23,7 +23,7 @@ SpecList WithReference()
 SpecList ListOf(const QStringList& rows)
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath(u"MEKOspec.xml"_qs);
+    const QString path = dir.filePath(u"MEKOspec.xml"_s);
     QByteArray bytes;
     for (const QString& r : rows)
         bytes += W(QString(r).remove(0, r.startsWith(u'*') ? 1 : 0).replace(u'|', u'~')) + "\r\n";
@@ -57,7 +57,7 @@ QString ErrorOf(F run)
     } catch (const VedarisError& e) {
         return e.message();
     }
-    return u"<no error>"_qs;
+    return u"<no error>"_s;
 }
 
 } // namespace
@@ -79,12 +79,12 @@ private slots:
             const SpecSheetRow& r = sheet.SpecTable[n - 1];
             return QStringList{r.Code, r.Name, r.Qualification};
         };
-        QCOMPARE(row(1), (QStringList{u"Код"_qs, u"Наименование специальности"_qs, u"Квалификация"_qs}));
+        QCOMPARE(row(1), (QStringList{u"Код"_s, u"Наименование специальности"_s, u"Квалификация"_s}));
         QCOMPARE(row(4)[2], QString());
-        QCOMPARE(row(10), (QStringList{u"360101"_qs, u"Числовой код"_qs, u"4.5"_qs}));
+        QCOMPARE(row(10), (QStringList{u"360101"_s, u"Числовой код"_s, u"4.5"_s}));
         // The reader gives the cells as they are; the list makes them storable.
-        QCOMPARE(row(11)[1], u"Программное обеспечение\nинформационных технологий"_qs);
-        QCOMPARE(row(13)[2], u"Не предлагается"_qs);
+        QCOMPARE(row(11)[1], u"Программное обеспечение\nинформационных технологий"_s);
+        QCOMPARE(row(13)[2], u"Не предлагается"_s);
     }
 
     void spreadsheetThatCannotBeReadIsOneError_data()
@@ -98,7 +98,7 @@ private slots:
     {
         QFETCH(QByteArray, bytes);
         QTemporaryDir dir;
-        const QString path = dir.filePath(u"MEKOspec.xls"_qs);
+        const QString path = dir.filePath(u"MEKOspec.xls"_s);
         if (!bytes.isEmpty())
             WriteAll(path, bytes);
         const QString message = ErrorOf([&] { ReadSpecSpreadsheet(path); });
@@ -112,11 +112,11 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("says"); // empty: any message naming the file, or a sheet
-        QTest::newRow("library crashes") << u"xls-freexl-segv.xls"_qs << u"аварийно"_qs;
-        QTest::newRow("millions of rows") << u"xls-huge-dimension-badalloc.xls"_qs << u"65536"_qs;
-        QTest::newRow("heap overflow") << u"xls-freexl-heap-overflow.xls"_qs << QString();
-        QTest::newRow("stack over-read") << u"xls-freexl-iconv-stack.xls"_qs << QString();
-        QTest::newRow("leaking") << u"xls-freexl-leak-10MB.xls"_qs << QString();
+        QTest::newRow("library crashes") << u"xls-freexl-segv.xls"_s << u"аварийно"_s;
+        QTest::newRow("millions of rows") << u"xls-huge-dimension-badalloc.xls"_s << u"65536"_s;
+        QTest::newRow("heap overflow") << u"xls-freexl-heap-overflow.xls"_s << QString();
+        QTest::newRow("stack over-read") << u"xls-freexl-iconv-stack.xls"_s << QString();
+        QTest::newRow("leaking") << u"xls-freexl-leak-10MB.xls"_s << QString();
     }
     void damagedWorkbookIsOneMessage()
     {
@@ -138,18 +138,18 @@ private slots:
     {
         QTest::addColumn<QByteArray>("script"); // empty: no helper at all
         QTest::addColumn<QString>("says");
-        QTest::newRow("hangs") << QByteArray("exec sleep 30\n") << u"не закончилось за"_qs;
-        QTest::newRow("crashes") << QByteArray("kill -SEGV $$\n") << u"аварийно"_qs;
-        QTest::newRow("missing") << QByteArray() << u"не запускается программа чтения книг"_qs;
-        QTest::newRow("nonsense") << QByteArray("echo VXLS1; echo garbage\n") << u"неполные данные"_qs;
-        QTest::newRow("silent failure") << QByteArray("exit 3\n") << u"с кодом 3"_qs;
+        QTest::newRow("hangs") << QByteArray("exec sleep 30\n") << u"не закончилось за"_s;
+        QTest::newRow("crashes") << QByteArray("kill -SEGV $$\n") << u"аварийно"_s;
+        QTest::newRow("missing") << QByteArray() << u"не запускается программа чтения книг"_s;
+        QTest::newRow("nonsense") << QByteArray("echo VXLS1; echo garbage\n") << u"неполные данные"_s;
+        QTest::newRow("silent failure") << QByteArray("exit 3\n") << u"с кодом 3"_s;
     }
     void helperThatFailsIsOneMessage()
     {
         QFETCH(QByteArray, script);
         QFETCH(QString, says);
         QTemporaryDir dir;
-        const QString helper = dir.filePath(u"vedaris-xls"_qs);
+        const QString helper = dir.filePath(u"vedaris-xls"_s);
         if (!script.isEmpty()) {
             WriteAll(helper, "#!/bin/sh\n" + script);
             QFile(helper).setPermissions(QFile::ReadOwner | QFile::ExeOwner);
@@ -165,14 +165,14 @@ private slots:
     {
         SpecSheet sheet;
         sheet.SpecRowCount = 2;
-        sheet.SpecTable = {{u"2-36 01 01"_qs, u"Технология"_qs, u"Техник"_qs}, {u"1"_qs, QString(), u"К"_qs}};
+        sheet.SpecTable = {{u"2-36 01 01"_s, u"Технология"_s, u"Техник"_s}, {u"1"_s, QString(), u"К"_s}};
         const QByteArray packed = PackSpecSheet(sheet);
         const SpecSheet back = UnpackSpecSheet(packed, Reference);
         QCOMPARE(back.SpecRowCount, 2);
-        QCOMPARE(back.SpecTable[0].Name, u"Технология"_qs);
-        QCOMPARE(back.SpecTable[1].Qualification, u"К"_qs);
+        QCOMPARE(back.SpecTable[0].Name, u"Технология"_s);
+        QCOMPARE(back.SpecTable[1].Qualification, u"К"_s);
         for (qsizetype cut = 0; cut < packed.size(); ++cut)
-            QVERIFY2(ErrorOf([&] { UnpackSpecSheet(packed.left(cut), Reference); }).contains(u"неполные данные"_qs),
+            QVERIFY2(ErrorOf([&] { UnpackSpecSheet(packed.left(cut), Reference); }).contains(u"неполные данные"_s),
                      qPrintable(QString::number(cut)));
     }
 
@@ -192,7 +192,7 @@ private slots:
         SpecSheet sheet;
         sheet.SpecRowCount = rowCount;
         for (int i = 1; i <= rowCount; ++i)
-            sheet.SpecTable.append({u"2-00 00 0"_qs + QString::number(i), u"Ряд "_qs + QString::number(i), u"К"_qs});
+            sheet.SpecTable.append({u"2-00 00 0"_s + QString::number(i), u"Ряд "_s + QString::number(i), u"К"_s});
         SpecList list;
         list.SetReference(sheet);
         QCOMPARE(list.Choices().size(), consulted);
@@ -208,13 +208,13 @@ private slots:
         for (const SpecChoice& c : list.Choices())
             texts.append(c.Text());
         QCOMPARE(texts, (QStringList{
-                            u"Код      | Наименование специальности"_qs,
-                            u"2-36 01 01      | Технология обработки материалов на станках"_qs,
-                            u"3-50 01 51      | Швейное производство"_qs,
-                            u"05.02.07      | Технология и оборудование механической обработки"_qs,
-                            u"360101      | Числовой код"_qs,
-                            u"2-40 01 01      | Программное обеспечение информационных технологий"_qs,
-                            u"1-25 01 75      | Экономика и управление на предприятии"_qs,
+                            u"Код      | Наименование специальности"_s,
+                            u"2-36 01 01      | Технология обработки материалов на станках"_s,
+                            u"3-50 01 51      | Швейное производство"_s,
+                            u"05.02.07      | Технология и оборудование механической обработки"_s,
+                            u"360101      | Числовой код"_s,
+                            u"2-40 01 01      | Программное обеспечение информационных технологий"_s,
+                            u"1-25 01 75      | Экономика и управление на предприятии"_s,
                         }));
         QCOMPARE(list.ChoiceOfCode(u"2-36 01 01-02"), 1);
         QCOMPARE(list.ChoiceOfCode(u"05.02.07"), 3);
@@ -229,17 +229,17 @@ private slots:
         QTest::addColumn<QStringList>("offered");
         QTest::addColumn<int>("selected");
         QTest::addColumn<QString>("rowQualifications");
-        QTest::newRow("none: the dash") << u"1-25 01 75"_qs << QStringList{u"-"_qs} << 0 << u"-"_qs;
-        QTest::newRow("one, a number") << u"360101"_qs << QStringList{u"4.5"_qs} << 0 << u"4.5"_qs;
+        QTest::newRow("none: the dash") << u"1-25 01 75"_s << QStringList{u"-"_s} << 0 << u"-"_s;
+        QTest::newRow("one, a number") << u"360101"_s << QStringList{u"4.5"_s} << 0 << u"4.5"_s;
         QTest::newRow("several, 13-character codes, empty cell skipped")
-            << u"2-36 01 01"_qs << QStringList{u"Техник-технолог"_qs, u"Техник-механик"_qs} << -1 << QString();
+            << u"2-36 01 01"_s << QStringList{u"Техник-технолог"_s, u"Техник-механик"_s} << -1 << QString();
         QTest::newRow("several, not the last row")
-            << u"3-50 01 51"_qs << QStringList{u"Швея"_qs, u"Закройщик"_qs, u"Портной"_qs} << -1 << QString();
+            << u"3-50 01 51"_s << QStringList{u"Швея"_s, u"Закройщик"_s, u"Портной"_s} << -1 << QString();
         QTest::newRow("8-character code")
-            << u"05.02.07"_qs << QStringList{u"Исследователь"_qs, u"Преподаватель-исследователь"_qs} << -1
+            << u"05.02.07"_s << QStringList{u"Исследователь"_s, u"Преподаватель-исследователь"_s} << -1
             << QString();
         QTest::newRow("unstorable characters became blanks")
-            << u"2-40 01 01"_qs << QStringList{u"Техник программист "_qs} << 0 << u"Техник программист "_qs;
+            << u"2-40 01 01"_s << QStringList{u"Техник программист "_s} << 0 << u"Техник программист "_s;
     }
     void pickingASpecialty()
     {
@@ -272,9 +272,9 @@ private slots:
     void ownRowsAreOfferedNoQualification()
     {
         SpecList list = WithReference();
-        list.AddOwn(u"Сварщик"_qs);
+        list.AddOwn(u"Сварщик"_s);
         const QualificationChoices got = list.QualificationChoicesOfRow(0);
-        QCOMPARE(got.Items, QStringList{u"-"_qs});
+        QCOMPARE(got.Items, QStringList{u"-"_s});
         QCOMPARE(got.Selected, 0);
     }
 
@@ -283,25 +283,25 @@ private slots:
         QTest::addColumn<QString>("before");
         QTest::addColumn<QStringList>("picked");
         QTest::addColumn<QString>("after");
-        QTest::newRow("into empty") << QString() << QStringList{u"Швея"_qs} << u"Швея"_qs;
-        QTest::newRow("replaces the dash") << u"-"_qs << QStringList{u"Швея"_qs} << u"Швея"_qs;
-        QTest::newRow("two in turn") << QString() << QStringList{u"Швея"_qs, u"Закройщик"_qs}
-                                     << u"Швея; Закройщик"_qs;
-        QTest::newRow("the same twice") << u"Швея"_qs << QStringList{u"Швея"_qs} << u"Швея; Швея"_qs;
-        QTest::newRow("dash changes nothing") << u"Швея"_qs << QStringList{u"-"_qs} << u"Швея"_qs;
-        QTest::newRow("no choice changes nothing") << u"Швея"_qs << QStringList{NoChoiceText} << u"Швея"_qs;
+        QTest::newRow("into empty") << QString() << QStringList{u"Швея"_s} << u"Швея"_s;
+        QTest::newRow("replaces the dash") << u"-"_s << QStringList{u"Швея"_s} << u"Швея"_s;
+        QTest::newRow("two in turn") << QString() << QStringList{u"Швея"_s, u"Закройщик"_s}
+                                     << u"Швея; Закройщик"_s;
+        QTest::newRow("the same twice") << u"Швея"_s << QStringList{u"Швея"_s} << u"Швея; Швея"_s;
+        QTest::newRow("dash changes nothing") << u"Швея"_s << QStringList{u"-"_s} << u"Швея"_s;
+        QTest::newRow("no choice changes nothing") << u"Швея"_s << QStringList{NoChoiceText} << u"Швея"_s;
     }
     void pickingAQualification()
     {
         QFETCH(QString, before);
         QFETCH(QStringList, picked);
         QFETCH(QString, after);
-        SpecList list = ListOf({u"3-50 01 51|Швейное производство|x|-"_qs});
+        SpecList list = ListOf({u"3-50 01 51|Швейное производство|x|-"_s});
         list.SetField(0, SpecField::Qualifications, before);
         for (const QString& q : picked)
             list.AddQualification(0, q);
         QCOMPARE(list[0].Qualifications, after);
-        QVERIFY(!list.AddQualification(1, u"Швея"_qs)); // no such row
+        QVERIFY(!list.AddQualification(1, u"Швея"_s)); // no such row
     }
 
     // --- the stored file -------------------------------------------------
@@ -310,20 +310,20 @@ private slots:
     {
         QTest::addColumn<QString>("line");
         QTest::addColumn<QString>("row");
-        QTest::newRow("four fields") << u"K1-003~Швея~Швея; Закройщик~2-4"_qs << u"K1-003|Швея|Швея; Закройщик|2-4"_qs;
-        QTest::newRow("empty qualifications") << u"K1-004~Повар~~4-2"_qs << u"K1-004|Повар|-|4-2"_qs;
-        QTest::newRow("no separator: all in the grade") << u"Повар"_qs << u"-|-|-|Повар"_qs;
-        QTest::newRow("one separator") << u"K1-005~5"_qs << u"K1-005|-|-|5"_qs;
-        QTest::newRow("all empty") << u"~~~"_qs << u"-|-|-|-"_qs;
-        QTest::newRow("separators past the third") << u"a~b~c~d~e"_qs << u"a|b|c|d e"_qs;
-        QTest::newRow("record separator") << u"K1-006~Шве\x0Fя~-~1"_qs << u"K1-006|Шве я|-|1"_qs;
+        QTest::newRow("four fields") << u"K1-003~Швея~Швея; Закройщик~2-4"_s << u"K1-003|Швея|Швея; Закройщик|2-4"_s;
+        QTest::newRow("empty qualifications") << u"K1-004~Повар~~4-2"_s << u"K1-004|Повар|-|4-2"_s;
+        QTest::newRow("no separator: all in the grade") << u"Повар"_s << u"-|-|-|Повар"_s;
+        QTest::newRow("one separator") << u"K1-005~5"_s << u"K1-005|-|-|5"_s;
+        QTest::newRow("all empty") << u"~~~"_s << u"-|-|-|-"_s;
+        QTest::newRow("separators past the third") << u"a~b~c~d~e"_s << u"a|b|c|d e"_s;
+        QTest::newRow("record separator") << u"K1-006~Шве\x0Fя~-~1"_s << u"K1-006|Шве я|-|1"_s;
     }
     void loadingLines()
     {
         QFETCH(QString, line);
         QFETCH(QString, row);
         QTemporaryDir dir;
-        const QString path = dir.filePath(u"MEKOspec.xml"_qs);
+        const QString path = dir.filePath(u"MEKOspec.xml"_s);
         // Empty lines are no rows.
         WriteAll(path, "\r\n" + W(line) + "\r\n\r\n");
         SpecList list;
@@ -334,12 +334,12 @@ private slots:
     void missingFileIsAnEmptyListAnUnreadableOneAnError()
     {
         QTemporaryDir dir;
-        SpecList list = ListOf({u"K1-001|Токарь|-|2"_qs});
-        list.LoadTempData(dir.filePath(u"MEKOspec.xml"_qs));
+        SpecList list = ListOf({u"K1-001|Токарь|-|2"_s});
+        list.LoadTempData(dir.filePath(u"MEKOspec.xml"_s));
         QCOMPARE(list.size(), 0);
 
-        list = ListOf({u"K1-001|Токарь|-|2"_qs});
-        const QString folder = dir.filePath(u"MEKOspec.xml"_qs);
+        list = ListOf({u"K1-001|Токарь|-|2"_s});
+        const QString folder = dir.filePath(u"MEKOspec.xml"_s);
         QVERIFY(QDir().mkdir(folder));
         QVERIFY(ErrorOf([&] { list.LoadTempData(folder); }).contains(QDir::toNativeSeparators(folder)));
         QCOMPARE(list.size(), 0);
@@ -352,18 +352,18 @@ private slots:
         QTest::addColumn<QString>("row");
         QTest::addColumn<QString>("line");
         QTest::newRow("stored line saved again")
-            << u"K1-003|Швея|Швея; Закройщик|2-4"_qs << u"K1-003~Швея~Швея; закройщик~2-4"_qs;
+            << u"K1-003|Швея|Швея; Закройщик|2-4"_s << u"K1-003~Швея~Швея; закройщик~2-4"_s;
         QTest::newRow("picked name with its blank")
-            << u"2-36 01 01| Технология  обработки : МАТЕРИАЛОВ|техник-технолог|4-2"_qs
-            << u"2-36 01 01~Технология обработки материалов~Техник-технолог~4-2"_qs;
-        QTest::newRow("dashes stay") << u"K1-002|-|-|-"_qs << u"K1-002~-~-~-"_qs;
+            << u"2-36 01 01| Технология  обработки : МАТЕРИАЛОВ|техник-технолог|4-2"_s
+            << u"2-36 01 01~Технология обработки материалов~Техник-технолог~4-2"_s;
+        QTest::newRow("dashes stay") << u"K1-002|-|-|-"_s << u"K1-002~-~-~-"_s;
     }
     void savingLines()
     {
         QFETCH(QString, row);
         QFETCH(QString, line);
         QTemporaryDir dir;
-        const QString path = dir.filePath(u"MEKOspec.xml"_qs);
+        const QString path = dir.filePath(u"MEKOspec.xml"_s);
         ListOf({row}).WriteSpecFile(path);
         QCOMPARE(ReadAll(path), W(line) + "\r\n");
     }
@@ -371,19 +371,19 @@ private slots:
     void unstorableCharactersNeverReachTheFile()
     {
         SpecList list;
-        list.AddOwn(u"Токарь~фрезеровщик\x0F\r\nӘ"_qs);
-        list.SetField(0, SpecField::Qualifications, u"Швея~\tмотористка"_qs);
-        list.SetField(0, SpecField::Grades, u"2a-~4"_qs);
-        QCOMPARE(RowText(list[0]), u"K1-001|Токарьфрезеровщик|Швеямотористка|2-4"_qs);
-        QCOMPARE(BlankUnstorable(u"Техник~программист\nӘ"), u"Техник программист  "_qs);
+        list.AddOwn(u"Токарь~фрезеровщик\x0F\r\nӘ"_s);
+        list.SetField(0, SpecField::Qualifications, u"Швея~\tмотористка"_s);
+        list.SetField(0, SpecField::Grades, u"2a-~4"_s);
+        QCOMPARE(RowText(list[0]), u"K1-001|Токарьфрезеровщик|Швеямотористка|2-4"_s);
+        QCOMPARE(BlankUnstorable(u"Техник~программист\nӘ"), u"Техник программист  "_s);
         QCOMPARE(QStringList(list.FileLines()).join(QString()).count(u'~'), 3);
     }
 
     void okWithNoRowsWritesAnEmptyFile()
     {
         QTemporaryDir dir;
-        const QString path = dir.filePath(u"MEKOspec.xml"_qs);
-        WriteAll(path, W(u"K1-001~Токарь~-~2\r\n"_qs));
+        const QString path = dir.filePath(u"MEKOspec.xml"_s);
+        WriteAll(path, W(u"K1-001~Токарь~-~2\r\n"_s));
         SpecList().WriteSpecFile(path);
         QVERIFY(QFile::exists(path));
         QCOMPARE(ReadAll(path), QByteArray());
@@ -392,8 +392,8 @@ private slots:
     void failedWriteIsAnErrorNamingTheFile()
     {
         QTemporaryDir dir;
-        const QString path = dir.filePath(u"no folder/MEKOspec.xml"_qs);
-        const QString message = ErrorOf([&] { ListOf({u"K1-001|Токарь|-|2"_qs}).WriteSpecFile(path); });
+        const QString path = dir.filePath(u"no folder/MEKOspec.xml"_s);
+        const QString message = ErrorOf([&] { ListOf({u"K1-001|Токарь|-|2"_s}).WriteSpecFile(path); });
         QVERIFY2(message.contains(QDir::toNativeSeparators(path)), qPrintable(message));
     }
 
@@ -402,14 +402,14 @@ private slots:
         QTest::addColumn<QStringList>("grades");
         QTest::addColumn<int>("row"); // -1: the list can be stored
         QTest::addColumn<bool>("empty");
-        QTest::newRow("all usable") << QStringList{u"-"_qs, u"0"_qs, u"0-0"_qs, u"4-2"_qs, u"99"_qs, u"1-6"_qs}
+        QTest::newRow("all usable") << QStringList{u"-"_s, u"0"_s, u"0-0"_s, u"4-2"_s, u"99"_s, u"1-6"_s}
                                     << -1 << false;
-        QTest::newRow("empty") << QStringList{u"2-4"_qs, QString()} << 1 << true;
-        QTest::newRow("empty before a bad range") << QStringList{u"100"_qs, QString()} << 1 << true;
-        QTest::newRow("above 99") << QStringList{u"2-4"_qs, u"1-100"_qs} << 1 << false;
-        QTest::newRow("no second bound: 0 to 2") << QStringList{u"2-"_qs, u"-3"_qs} << -1 << false;
-        QTest::newRow("three bounds") << QStringList{u"2-4-6"_qs} << 0 << false;
-        QTest::newRow("not a number") << QStringList{u"Повар"_qs} << 0 << false;
+        QTest::newRow("empty") << QStringList{u"2-4"_s, QString()} << 1 << true;
+        QTest::newRow("empty before a bad range") << QStringList{u"100"_s, QString()} << 1 << true;
+        QTest::newRow("above 99") << QStringList{u"2-4"_s, u"1-100"_s} << 1 << false;
+        QTest::newRow("no second bound: 0 to 2") << QStringList{u"2-"_s, u"-3"_s} << -1 << false;
+        QTest::newRow("three bounds") << QStringList{u"2-4-6"_s} << 0 << false;
+        QTest::newRow("not a number") << QStringList{u"Повар"_s} << 0 << false;
     }
     void gradesThatBlockSaving()
     {
@@ -420,7 +420,7 @@ private slots:
         // grid leaves a picked row.
         QStringList rows;
         for (const QString& g : grades)
-            rows.append(u"K1-001|Повар|-|"_qs + g);
+            rows.append(u"K1-001|Повар|-|"_s + g);
         SpecList list = ListOf(rows);
         for (qsizetype i = 0; i < grades.size(); ++i)
             if (grades[i].isEmpty())
@@ -430,7 +430,7 @@ private slots:
         if (problem && empty)
             QCOMPARE(problem->Message, EmptyGradeMessage);
         if (problem && !empty)
-            QVERIFY2(problem->Message.contains(u"от 0 до 99"_qs), qPrintable(problem->Message));
+            QVERIFY2(problem->Message.contains(u"от 0 до 99"_s), qPrintable(problem->Message));
     }
 
     // --- own codes, merging, the add prompt -----------------------------
@@ -439,14 +439,14 @@ private slots:
     {
         QTest::addColumn<QStringList>("codes");
         QTest::addColumn<QString>("next");
-        QTest::newRow("after K1-010") << QStringList{u"K1-009"_qs, u"K1-010"_qs} << u"K1-011"_qs;
-        QTest::newRow("no own code") << QStringList{u"2-36 01 01"_qs} << u"K1-001"_qs;
-        QTest::newRow("empty list") << QStringList{} << u"K1-001"_qs;
-        QTest::newRow("not numbered is skipped") << QStringList{u"K1-ABC"_qs, u"K1-002"_qs} << u"K1-003"_qs;
-        QTest::newRow("only not numbered") << QStringList{u"K1-ABC"_qs, u"K1"_qs} << u"K1-001"_qs;
-        QTest::newRow("past three digits") << QStringList{u"K1-999"_qs} << u"K1-1000"_qs;
-        QTest::newRow("leading zeros") << QStringList{u"K1-0012"_qs} << u"K1-013"_qs;
-        QTest::newRow("Latin capital K only") << QStringList{u"k1-005"_qs, u"К1-007"_qs} << u"K1-001"_qs;
+        QTest::newRow("after K1-010") << QStringList{u"K1-009"_s, u"K1-010"_s} << u"K1-011"_s;
+        QTest::newRow("no own code") << QStringList{u"2-36 01 01"_s} << u"K1-001"_s;
+        QTest::newRow("empty list") << QStringList{} << u"K1-001"_s;
+        QTest::newRow("not numbered is skipped") << QStringList{u"K1-ABC"_s, u"K1-002"_s} << u"K1-003"_s;
+        QTest::newRow("only not numbered") << QStringList{u"K1-ABC"_s, u"K1"_s} << u"K1-001"_s;
+        QTest::newRow("past three digits") << QStringList{u"K1-999"_s} << u"K1-1000"_s;
+        QTest::newRow("leading zeros") << QStringList{u"K1-0012"_s} << u"K1-013"_s;
+        QTest::newRow("Latin capital K only") << QStringList{u"k1-005"_s, u"К1-007"_s} << u"K1-001"_s;
     }
     void ownCodeNumbering()
     {
@@ -454,10 +454,10 @@ private slots:
         QFETCH(QString, next);
         QStringList rows;
         for (const QString& c : codes)
-            rows.append(c + u"|Повар|-|2"_qs);
+            rows.append(c + u"|Повар|-|2"_s);
         SpecList list = ListOf(rows);
-        list.AddOwn(u"Сварщик"_qs);
-        QCOMPARE(RowTexts(list).last(), next + u"|Сварщик|-|-"_qs);
+        list.AddOwn(u"Сварщик"_s);
+        QCOMPARE(RowTexts(list).last(), next + u"|Сварщик|-|-"_s);
     }
 
     void ownSpecialtyName_data()
@@ -465,11 +465,11 @@ private slots:
         QTest::addColumn<std::optional<QString>>("answer");
         QTest::addColumn<std::optional<QString>>("name");
         QTest::newRow("cancelled") << std::optional<QString>() << std::optional<QString>(NewSpecialtyName);
-        QTest::newRow("confirmed") << std::optional<QString>(u"Сварщик"_qs) << std::optional<QString>(u"Сварщик"_qs);
+        QTest::newRow("confirmed") << std::optional<QString>(u"Сварщик"_s) << std::optional<QString>(u"Сварщик"_s);
         QTest::newRow("empty") << std::optional<QString>(QString()) << std::optional<QString>();
-        QTest::newRow("blanks") << std::optional<QString>(u"  "_qs) << std::optional<QString>();
-        QTest::newRow("separator dropped") << std::optional<QString>(u"Свар~щик"_qs)
-                                           << std::optional<QString>(u"Сварщик"_qs);
+        QTest::newRow("blanks") << std::optional<QString>(u"  "_s) << std::optional<QString>();
+        QTest::newRow("separator dropped") << std::optional<QString>(u"Свар~щик"_s)
+                                           << std::optional<QString>(u"Сварщик"_s);
     }
     void ownSpecialtyName()
     {
@@ -483,22 +483,22 @@ private slots:
         QTest::addColumn<QStringList>("rows");
         QTest::addColumn<QStringList>("after");
         QTest::newRow("shorter name first")
-            << QStringList{u"*K1-001|Швея|Швея|2-4"_qs, u"*K1-002|Швея-мотористка|Швея-мотористка|3"_qs}
-            << QStringList{u"K1-001|Швея; Швея-мотористка|Швея; Швея-мотористка|1-6"_qs};
+            << QStringList{u"*K1-001|Швея|Швея|2-4"_s, u"*K1-002|Швея-мотористка|Швея-мотористка|3"_s}
+            << QStringList{u"K1-001|Швея; Швея-мотористка|Швея; Швея-мотористка|1-6"_s};
         QTest::newRow("longer name first")
-            << QStringList{u"*K1-001|Швея-мотористка|Швея-мотористка|3"_qs, u"*K1-002|Швея|Швея|2-4"_qs}
-            << QStringList{u"K1-001|Швея-мотористка|Швея-мотористка|1-6"_qs};
+            << QStringList{u"*K1-001|Швея-мотористка|Швея-мотористка|3"_s, u"*K1-002|Швея|Швея|2-4"_s}
+            << QStringList{u"K1-001|Швея-мотористка|Швея-мотористка|1-6"_s};
         QTest::newRow("unmarked rows stay in order, code counted over them")
-            << QStringList{u"K1-004|Повар|Повар|4"_qs, u"*2-36 01 01|Технология|Техник|-"_qs,
-                           u"2-43 01 03|Электроснабжение|Техник-электрик|-"_qs, u"*K1-007|Токарь|-|2"_qs}
-            << QStringList{u"K1-004|Повар|Повар|4"_qs, u"2-43 01 03|Электроснабжение|Техник-электрик|-"_qs,
-                           u"K1-005|Технология; Токарь|Техник; -|1-6"_qs};
+            << QStringList{u"K1-004|Повар|Повар|4"_s, u"*2-36 01 01|Технология|Техник|-"_s,
+                           u"2-43 01 03|Электроснабжение|Техник-электрик|-"_s, u"*K1-007|Токарь|-|2"_s}
+            << QStringList{u"K1-004|Повар|Повар|4"_s, u"2-43 01 03|Электроснабжение|Техник-электрик|-"_s,
+                           u"K1-005|Технология; Токарь|Техник; -|1-6"_s};
         QTest::newRow("rows without qualifications keep \"-\"")
-            << QStringList{u"*K1-001|Повар|-|4"_qs, u"*K1-002|Токарь|-|2"_qs}
-            << QStringList{u"K1-001|Повар; Токарь|-|1-6"_qs};
+            << QStringList{u"*K1-001|Повар|-|4"_s, u"*K1-002|Токарь|-|2"_s}
+            << QStringList{u"K1-001|Повар; Токарь|-|1-6"_s};
         QTest::newRow("no marked row")
-            << QStringList{u"K1-001|Повар|Повар|4"_qs}
-            << QStringList{u"K1-001|Повар|Повар|4"_qs, u"K1-002|||1-6"_qs};
+            << QStringList{u"K1-001|Повар|Повар|4"_s}
+            << QStringList{u"K1-001|Повар|Повар|4"_s, u"K1-002|||1-6"_s};
     }
     void mergingMarkedRows()
     {
@@ -514,3 +514,5 @@ private slots:
 
 QTEST_GUILESS_MAIN(TestSpecList)
 #include "test_spec_list.moc"
+
+using namespace Qt::StringLiterals;

@@ -30,11 +30,11 @@ private slots:
     {
         C = MakeClassifiers();
         C.SchoolList = SchoolTable({
-            {5, 2, QDate(1995, 9, 1), u"Политехнический техникум"_qs},
-            {9, 2, QDate(2003, 1, 1), u"Политехнический колледж"_qs},
-            {12, 3, QDate(1990, 1, 1), u"Гимназия № 1"_qs},
-            {20, 4, QDate(2005, 1, 1), u"Новый лицей"_qs},
-            {21, 5, QDate(1990, 1, 1), u"Новый лицей"_qs},
+            {5, 2, QDate(1995, 9, 1), u"Политехнический техникум"_s},
+            {9, 2, QDate(2003, 1, 1), u"Политехнический колледж"_s},
+            {12, 3, QDate(1990, 1, 1), u"Гимназия № 1"_s},
+            {20, 4, QDate(2005, 1, 1), u"Новый лицей"_s},
+            {21, 5, QDate(1990, 1, 1), u"Новый лицей"_s},
         });
     }
 
@@ -45,13 +45,13 @@ private slots:
         QTest::addColumn<QStringList>("names");
         QTest::newRow("day of the renaming: both names")
             << QDate(2003, 1, 1) << QString()
-            << QStringList{u"Политехнический техникум"_qs, u"Политехнический колледж"_qs, u"Гимназия № 1"_qs, u"Новый лицей"_qs};
+            << QStringList{u"Политехнический техникум"_s, u"Политехнический колледж"_s, u"Гимназия № 1"_s, u"Новый лицей"_s};
         QTest::newRow("before a first name: none of it")
-            << QDate(1995, 8, 31) << QString() << QStringList{u"Гимназия № 1"_qs, u"Новый лицей"_qs};
-        QTest::newRow("filter") << QDate(2010, 1, 1) << u"Поли"_qs << QStringList{u"Политехнический колледж"_qs};
-        QTest::newRow("filter is case-sensitive") << QDate(2010, 1, 1) << u"поли"_qs << QStringList{};
-        QTest::newRow("no date: every name") << QDate() << u"Политех"_qs
-                                             << QStringList{u"Политехнический техникум"_qs, u"Политехнический колледж"_qs};
+            << QDate(1995, 8, 31) << QString() << QStringList{u"Гимназия № 1"_s, u"Новый лицей"_s};
+        QTest::newRow("filter") << QDate(2010, 1, 1) << u"Поли"_s << QStringList{u"Политехнический колледж"_s};
+        QTest::newRow("filter is case-sensitive") << QDate(2010, 1, 1) << u"поли"_s << QStringList{};
+        QTest::newRow("no date: every name") << QDate() << u"Политех"_s
+                                             << QStringList{u"Политехнический техникум"_s, u"Политехнический колледж"_s};
     }
     void namesInForce()
     {
@@ -64,21 +64,21 @@ private slots:
     void formPicksAndBreaksOff()
     {
         TChangeSchoolForm form(C);
-        QCOMPARE(form.windowTitle(), u"Некорректное название учебного заведения..."_qs);
+        QCOMPARE(form.windowTitle(), u"Некорректное название учебного заведения..."_s);
         QCOMPARE(form.DocIssueDate, QDate(1991, 1, 1));
         form.InitSchoolsList(QDate(2010, 6, 1));
-        QCOMPARE(Items(form.SchoolCB), (QStringList{u"Гимназия № 1"_qs, u"Новый лицей"_qs, u"Новый лицей"_qs, u"Политехнический колледж"_qs}));
+        QCOMPARE(Items(form.SchoolCB), (QStringList{u"Гимназия № 1"_s, u"Новый лицей"_s, u"Новый лицей"_s, u"Политехнический колледж"_s}));
         // Nothing picked: "Заменить" keeps the dialog open.
-        form.findChild<QPushButton*>(u"ChangeSchoolNameButton"_qs)->click();
+        form.findChild<QPushButton*>(u"ChangeSchoolNameButton"_s)->click();
         QCOMPARE(form.result(), 0);
-        form.SchoolCB->setEditText(u"Гимназия № 1"_qs); // typed, not picked
-        form.findChild<QPushButton*>(u"ChangeSchoolNameButton"_qs)->click();
+        form.SchoolCB->setEditText(u"Гимназия № 1"_s); // typed, not picked
+        form.findChild<QPushButton*>(u"ChangeSchoolNameButton"_s)->click();
         QCOMPARE(form.result(), 0);
-        form.FilterEdit->setText(u"лицей"_qs);
-        form.findChild<QPushButton*>(u"Button1"_qs)->click();
-        QCOMPARE(Items(form.SchoolCB), (QStringList{u"Новый лицей"_qs, u"Новый лицей"_qs}));
+        form.FilterEdit->setText(u"лицей"_s);
+        form.findChild<QPushButton*>(u"Button1"_s)->click();
+        QCOMPARE(Items(form.SchoolCB), (QStringList{u"Новый лицей"_s, u"Новый лицей"_s}));
         form.SchoolCB->setCurrentIndex(0);
-        form.findChild<QPushButton*>(u"ChangeSchoolNameButton"_qs)->click();
+        form.findChild<QPushButton*>(u"ChangeSchoolNameButton"_s)->click();
         QCOMPARE(form.result(), int(TChangeSchoolForm::Yes));
         QCOMPARE(form.NewSchoolCode, 21); // the last entry of the name wins
 
@@ -91,11 +91,13 @@ private slots:
         QCOMPARE(esc.result(), 0);
 
         TChangeSchoolForm other(C);
-        other.findChild<QPushButton*>(u"BreakOperationButton"_qs)->click();
+        other.findChild<QPushButton*>(u"BreakOperationButton"_s)->click();
         QCOMPARE(other.result(), int(TChangeSchoolForm::Abort));
-        QCOMPARE(other.findChild<QLabel*>(u"YearLabel"_qs)->text(), u"00.00.0000"_qs);
+        QCOMPARE(other.findChild<QLabel*>(u"YearLabel"_s)->text(), u"00.00.0000"_s);
     }
 };
 
 QTEST_MAIN(TestUiChangeSchool)
 #include "test_ui_change_school.moc"
+
+using namespace Qt::StringLiterals;

@@ -36,17 +36,17 @@ class TestUiGrid : public QObject {
     // Four records whose registration numbers, dates and years sort differently as text and as values.
     QList<QByteArray> Records() const
     {
-        return {Line(Fields(u"4"_qs, u"3"_qs, u"АБ"_qs, u"11111"_qs, u"12"_qs, u"1999"_qs, u"2004"_qs, u"05.01.2004"_qs)),
-                Line(Fields(u"1"_qs, u"3"_qs, u"АБ"_qs, u"22222"_qs, u"12"_qs, u"998"_qs, u"2003"_qs, u"20.06.2003"_qs)),
-                Line(Fields(u"3"_qs, u"3"_qs, u"АБ"_qs, u"33333"_qs, u"12"_qs, u"нет"_qs, u"2004"_qs, u"вчера"_qs)),
-                Line(Fields(u"2"_qs, u"3"_qs, u"АБ"_qs, u"44444"_qs, u"12"_qs, u"2000"_qs, u"2004"_qs, u"01.12.2004"_qs))};
+        return {Line(Fields(u"4"_s, u"3"_s, u"АБ"_s, u"11111"_s, u"12"_s, u"1999"_s, u"2004"_s, u"05.01.2004"_s)),
+                Line(Fields(u"1"_s, u"3"_s, u"АБ"_s, u"22222"_s, u"12"_s, u"998"_s, u"2003"_s, u"20.06.2003"_s)),
+                Line(Fields(u"3"_s, u"3"_s, u"АБ"_s, u"33333"_s, u"12"_s, u"нет"_s, u"2004"_s, u"вчера"_s)),
+                Line(Fields(u"2"_s, u"3"_s, u"АБ"_s, u"44444"_s, u"12"_s, u"2000"_s, u"2004"_s, u"01.12.2004"_s))};
     }
 
     // A shown main window with the records open.
     std::unique_ptr<TMainForm> Open(ScriptedInteraction& ui, const QList<QByteArray>& records)
     {
-        WriteAll(P(u"g.diplom"_qs), Document(records));
-        ui.FileAnswers.append({P(u"g.diplom"_qs)});
+        WriteAll(P(u"g.diplom"_s), Document(records));
+        ui.FileAnswers.append({P(u"g.diplom"_s)});
         auto w = std::make_unique<TMainForm>(C, AllColumnsVisible(), ui, Dir.path());
         w->show();
         if (!QTest::qWaitForWindowExposed(w.get()))
@@ -68,17 +68,17 @@ class TestUiGrid : public QObject {
     {
         e.DType_CB->setCurrentIndex(3);
         e.RegNo_Edit->setText(regNum);
-        e.F_Edit->setText(u"Петрова"_qs);
-        e.I_Edit->setText(u"Анна"_qs);
-        e.O_Edit->setText(u"Сергеевна"_qs);
-        e.DSeria_Edit->setText(u"МГ"_qs);
+        e.F_Edit->setText(u"Петрова"_s);
+        e.I_Edit->setText(u"Анна"_s);
+        e.O_Edit->setText(u"Сергеевна"_s);
+        e.DSeria_Edit->setText(u"МГ"_s);
         e.DNum_Edit->setText(number);
-        e.YearBegin_CB->setEditText(u"2002"_qs);
-        e.YearEnd_CB->setEditText(u"2007"_qs);
+        e.YearBegin_CB->setEditText(u"2002"_s);
+        e.YearEnd_CB->setEditText(u"2007"_s);
         e.IssDate_C->setDate(QDate(2007, 6, 30));
-        e.SName_CB->setEditText(u"Экономика"_qs);
-        e.Specialization_CB->setEditText(u"Финансы"_qs);
-        e.Kw_CB->setEditText(u"3"_qs);
+        e.SName_CB->setEditText(u"Экономика"_s);
+        e.Specialization_CB->setEditText(u"Финансы"_s);
+        e.Kw_CB->setEditText(u"3"_s);
         e.AddDiplomButtonClick();
     }
 
@@ -86,9 +86,9 @@ private slots:
     void initTestCase()
     {
         QVERIFY(Dir.isValid());
-        QVERIFY(QDir(Dir.path()).mkdir(u"Files"_qs));
+        QVERIFY(QDir(Dir.path()).mkdir(u"Files"_s));
         C = MakeClassifiers();
-        C.FilesFolder = P(u"Files/"_qs);
+        C.FilesFolder = P(u"Files/"_s);
         C.CurrentSchoolCode = 12;
     }
 
@@ -99,14 +99,14 @@ private slots:
         ScriptedInteraction ui;
         auto w = Open(ui, Records());
         w->Grid()->sortByColumn(Create, Qt::AscendingOrder);
-        QCOMPARE(Column(*w, Create), (QStringList{u"20.06.2003"_qs, u"05.01.2004"_qs, u"01.12.2004"_qs, u"вчера"_qs}));
+        QCOMPARE(Column(*w, Create), (QStringList{u"20.06.2003"_s, u"05.01.2004"_s, u"01.12.2004"_s, u"вчера"_s}));
         w->Grid()->sortByColumn(Start, Qt::AscendingOrder);
-        QCOMPARE(Column(*w, Start), (QStringList{u"998"_qs, u"1999"_qs, u"2000"_qs, u"нет"_qs}));
+        QCOMPARE(Column(*w, Start), (QStringList{u"998"_s, u"1999"_s, u"2000"_s, u"нет"_s}));
         w->Grid()->sortByColumn(Start, Qt::DescendingOrder);
-        QCOMPARE(Column(*w, Start), (QStringList{u"нет"_qs, u"2000"_qs, u"1999"_qs, u"998"_qs}));
+        QCOMPARE(Column(*w, Start), (QStringList{u"нет"_s, u"2000"_s, u"1999"_s, u"998"_s}));
         // Equal years keep the file order.
         w->Grid()->sortByColumn(Stop, Qt::AscendingOrder);
-        QCOMPARE(Column(*w, RegNum), (QStringList{u"1"_qs, u"4"_qs, u"3"_qs, u"2"_qs}));
+        QCOMPARE(Column(*w, RegNum), (QStringList{u"1"_s, u"4"_s, u"3"_s, u"2"_s}));
     }
 
     // The panel names the focused row's position in the current order after every change.
@@ -115,26 +115,26 @@ private slots:
         ScriptedInteraction ui;
         auto w = Open(ui, Records());
         QAbstractItemModelTester tester(w->Model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
-        QCOMPARE(Panel(*w, "StatusPanel1"), u"Выбрана запись 1"_qs); // a refill focuses the first row
-        QCOMPARE(w->Model()->CellText(w->Grid()->currentIndex().row(), RegNum), u"1"_qs);
+        QCOMPARE(Panel(*w, "StatusPanel1"), u"Выбрана запись 1"_s); // a refill focuses the first row
+        QCOMPARE(w->Model()->CellText(w->Grid()->currentIndex().row(), RegNum), u"1"_s);
         w->Grid()->selectRow(3); // registration number 4, the first record of the file
         QCOMPARE(w->Model()->RecordAt(3), 0);
         w->Grid()->sortByColumn(Create, Qt::AscendingOrder);
         QCOMPARE(w->Model()->RecordAt(w->Grid()->currentIndex().row()), 0);
-        QCOMPARE(Panel(*w, "StatusPanel1"), u"Выбрана запись 2"_qs);
+        QCOMPARE(Panel(*w, "StatusPanel1"), u"Выбрана запись 2"_s);
 
         // Saving refills the grid: the same record keeps the focus.
         w->SaveFileButtonClick();
         QCOMPARE(w->Model()->RecordAt(w->Grid()->currentIndex().row()), 0);
-        QCOMPARE(Panel(*w, "StatusPanel1"), u"Выбрана запись 2"_qs);
+        QCOMPARE(Panel(*w, "StatusPanel1"), u"Выбрана запись 2"_s);
         QCOMPARE(QApplication::focusWidget(), w->Grid()); // the keys go to the grid again
 
         // Delete the row above the focused one: its position moves up.
         w->Grid()->selectRow(0);
         ui.YesNoAnswers = {true};
         w->DeleteRecordButtonClick();
-        QCOMPARE(Panel(*w, "StatusPanel0"), u"Записей: 3"_qs);
-        QCOMPARE(Panel(*w, "StatusPanel1"), u"Выбрана запись 1"_qs);
+        QCOMPARE(Panel(*w, "StatusPanel0"), u"Записей: 3"_s);
+        QCOMPARE(Panel(*w, "StatusPanel1"), u"Выбрана запись 1"_s);
         QCOMPARE(QApplication::focusWidget(), w->Grid());
 
         // An added row stands at the end, out of the date order: the sort mark goes.
@@ -143,14 +143,14 @@ private slots:
         w->ExecDialog = [&](QDialog& d) {
             if (++shown > 1)
                 return int(QDialog::Rejected);
-            Accept(e, u"9"_qs, u"0055555"_qs);
+            Accept(e, u"9"_s, u"0055555"_s);
             return d.result();
         };
         w->Grid()->selectRow(2);
         w->AddRecordButtonClick();
         QCOMPARE(w->Model()->rowCount(), 4);
-        QCOMPARE(Panel(*w, "StatusPanel0"), u"Записей: 4"_qs);
-        QCOMPARE(Panel(*w, "StatusPanel1"), u"Выбрана запись 3"_qs);
+        QCOMPARE(Panel(*w, "StatusPanel0"), u"Записей: 4"_s);
+        QCOMPARE(Panel(*w, "StatusPanel1"), u"Выбрана запись 3"_s);
         QVERIFY(!w->Grid()->horizontalHeader()->isSortIndicatorShown());
         w->Grid()->sortByColumn(RegNum, Qt::AscendingOrder);
         QVERIFY(w->Grid()->horizontalHeader()->isSortIndicatorShown());
@@ -158,13 +158,13 @@ private slots:
         // An edit that keeps the row in its place keeps the mark.
         w->Grid()->selectRow(0);
         w->ExecDialog = [&](QDialog& d) {
-            e.F_Edit->setText(u"Смирнова"_qs);
+            e.F_Edit->setText(u"Смирнова"_s);
             e.AddDiplomButtonClick();
             return d.result();
         };
         w->EditButtonClick();
         QVERIFY(w->Grid()->horizontalHeader()->isSortIndicatorShown());
-        QCOMPARE(Panel(*w, "StatusPanel1"), u"Выбрана запись 1"_qs);
+        QCOMPARE(Panel(*w, "StatusPanel1"), u"Выбрана запись 1"_s);
 
         // Closed: no row, no position.
         ui.YesNoAnswers = {false};
@@ -176,14 +176,14 @@ private slots:
     {
         QList<QByteArray> many;
         for (int i = 0; i < 50000; ++i)
-            many.append(Line(Fields(QString::number(i), u"3"_qs, u"АБ"_qs, QString::number(100000 + i), u"12"_qs)));
+            many.append(Line(Fields(QString::number(i), u"3"_s, u"АБ"_s, QString::number(100000 + i), u"12"_s)));
         ScriptedInteraction ui;
         auto w = Open(ui, many);
         ui.WaitTexts.clear();
         w->Grid()->sortByColumn(Num, Qt::DescendingOrder);
-        QCOMPARE(ui.WaitTexts, QStringList{u"Сортировка..."_qs});
+        QCOMPARE(ui.WaitTexts, QStringList{u"Сортировка..."_s});
         QVERIFY(!ui.WaitShown);
-        QCOMPARE(w->Model()->CellText(0, Num), u"149999"_qs);
+        QCOMPARE(w->Model()->CellText(0, Num), u"149999"_s);
     }
 
     void keysOfTheGridStayOutOfTheSearchBox()
@@ -195,36 +195,36 @@ private slots:
             shown.append(d.objectName());
             return int(QDialog::Rejected);
         };
-        auto* search = w->findChild<QLineEdit*>(u"Edit1"_qs);
+        auto* search = w->findChild<QLineEdit*>(u"Edit1"_s);
         search->setFocus();
-        search->setText(u"Иванов"_qs);
+        search->setText(u"Иванов"_s);
         search->setCursorPosition(0);
         for (Qt::Key key : {Qt::Key_Insert, Qt::Key_F2, Qt::Key_Delete})
             QTest::keyClick(search, key);
         QVERIFY(shown.isEmpty());
-        QCOMPARE(search->text(), u"ванов"_qs); // Del was the text's own key
+        QCOMPARE(search->text(), u"ванов"_s); // Del was the text's own key
         QCOMPARE(w->Model()->rowCount(), 4);
 
         w->Grid()->setFocus();
         QTest::keyClick(w->Grid(), Qt::Key_Insert);
         QTest::keyClick(w->Grid(), Qt::Key_F2);
         QTest::keyClick(w->Grid(), Qt::Key_Return); // Enter on a row corrects it too
-        QCOMPARE(shown, (QStringList{u"EditDiplomForm"_qs, u"EditDiplomForm"_qs, u"EditDiplomForm"_qs}));
+        QCOMPARE(shown, (QStringList{u"EditDiplomForm"_s, u"EditDiplomForm"_s, u"EditDiplomForm"_s}));
         ui.YesNoAnswers = {false};
         ui.Questions.clear();
         QTest::keyClick(w->Grid(), Qt::Key_Delete);
         QCOMPARE(ui.Questions.size(), 1);
-        QVERIFY(ui.Questions[0].startsWith(u"Удаленная запись"_qs));
+        QVERIFY(ui.Questions[0].startsWith(u"Удаленная запись"_s));
     }
 
     void searchMissIsToldInTheStatusBar()
     {
         ScriptedInteraction ui;
         auto w = Open(ui, Records());
-        w->findChild<QLineEdit*>(u"Edit1"_qs)->setText(u"Кузнецов"_qs);
+        w->findChild<QLineEdit*>(u"Edit1"_s)->setText(u"Кузнецов"_s);
         w->SearchButtonClick();
-        QCOMPARE(Panel(*w, "StatusMessage"), u"Текст \"Кузнецов\" не найден"_qs);
-        w->findChild<QLineEdit*>(u"Edit1"_qs)->setText(u"Иванов"_qs);
+        QCOMPARE(Panel(*w, "StatusMessage"), u"Текст \"Кузнецов\" не найден"_s);
+        w->findChild<QLineEdit*>(u"Edit1"_s)->setText(u"Иванов"_s);
         w->SearchButtonClick();
         QCOMPARE(Panel(*w, "StatusMessage"), QString());
     }
@@ -269,7 +269,7 @@ private slots:
         w.DrawDiplomsList_dotDiplot();
         QCOMPARE(header->sectionSize(3), 333);
         emit header->customContextMenuRequested(QPoint(10, 5));
-        auto* popup = w.findChild<QMenu*>(u"PopupMenu1"_qs);
+        auto* popup = w.findChild<QMenu*>(u"PopupMenu1"_s);
         QVERIFY(popup->isVisible());
         popup->hide();
     }
@@ -279,12 +279,14 @@ private slots:
         QTemporaryDir docs;
         ScriptedInteraction ui;
         TMainForm w(C, AllColumnsVisible(), ui, docs.path());
-        ui.TextAnswers = {u"Реестр"_qs};
+        ui.TextAnswers = {u"Реестр"_s};
         w.NewFileButtonClick();
-        QVERIFY(QFile::exists(docs.filePath(u"Реестр.diplom"_qs)));
-        QCOMPARE(w.Document().CurrentFileName, docs.filePath(u"Реестр.diplom"_qs));
+        QVERIFY(QFile::exists(docs.filePath(u"Реестр.diplom"_s)));
+        QCOMPARE(w.Document().CurrentFileName, docs.filePath(u"Реестр.diplom"_s));
     }
 };
 
 QTEST_MAIN(TestUiGrid)
 #include "test_ui_grid.moc"
+
+using namespace Qt::StringLiterals;

@@ -42,18 +42,18 @@ class TestUiMain : public QObject {
 
     QList<QByteArray> Sample() const
     {
-        return {Line(Fields(u"3"_qs, u"3"_qs, u"АБ"_qs, u"1"_qs, u"12"_qs)),
-                Line(Fields(u"1"_qs, u"10"_qs, u"МГ"_qs, u"2"_qs, u"12"_qs)),
-                Line(Fields(u"2"_qs, u"3"_qs, u"ВГ"_qs, u"3"_qs, u"5"_qs, u"1999"_qs, u"2002"_qs, u"20.06.2002"_qs))};
+        return {Line(Fields(u"3"_s, u"3"_s, u"АБ"_s, u"1"_s, u"12"_s)),
+                Line(Fields(u"1"_s, u"10"_s, u"МГ"_s, u"2"_s, u"12"_s)),
+                Line(Fields(u"2"_s, u"3"_s, u"ВГ"_s, u"3"_s, u"5"_s, u"1999"_s, u"2002"_s, u"20.06.2002"_s))};
     }
 
 private slots:
     void initTestCase()
     {
         QVERIFY(Dir.isValid());
-        QVERIFY(QDir(Dir.path()).mkdir(u"Files"_qs));
+        QVERIFY(QDir(Dir.path()).mkdir(u"Files"_s));
         C = MakeClassifiers();
-        C.FilesFolder = P(u"Files/"_qs);
+        C.FilesFolder = P(u"Files/"_s);
     }
 
     void init()
@@ -77,13 +77,13 @@ private slots:
             QVERIFY2(!Enabled(w, n), n);
         for (const char* n : onlyRows)
             QVERIFY2(!Enabled(w, n), n);
-        QCOMPARE(w.windowTitle(), u"Ведарис"_qs);
-        QCOMPARE(w.findChild<QLineEdit*>(u"Edit1"_qs)->text(), u"Диплом"_qs);
+        QCOMPARE(w.windowTitle(), u"Ведарис"_s);
+        QCOMPARE(w.findChild<QLineEdit*>(u"Edit1"_s)->text(), u"Диплом"_s);
 
         // New: an empty file; then Close makes no question and leaves 0 bytes.
-        ui.TextAnswers = {u"Пустой"_qs};
+        ui.TextAnswers = {u"Пустой"_s};
         w.NewFileButtonClick();
-        QCOMPARE(w.windowTitle(), u"Ведарис - \"Пустой\""_qs);
+        QCOMPARE(w.windowTitle(), u"Ведарис - \"Пустой\""_s);
         QVERIFY(!Enabled(w, "NewFileButton") && !Enabled(w, "OpenIt"));
         for (const char* n : onlyOpen)
             QVERIFY2(Enabled(w, n), n);
@@ -91,79 +91,79 @@ private slots:
             QVERIFY2(!Enabled(w, n), n);
         w.CloseItButtonClick();
         QCOMPARE(ui.Questions.size(), 1); // only the name was asked
-        QCOMPARE(QFileInfo(P(u"Пустой.diplom"_qs)).size(), 0);
+        QCOMPARE(QFileInfo(P(u"Пустой.diplom"_s)).size(), 0);
         QVERIFY(Enabled(w, "NewFileButton"));
 
         // A file with rows enables everything.
-        WriteAll(P(u"a.diplom"_qs), Document(Sample()));
-        ui.FileAnswers = {{P(u"a.diplom"_qs)}};
+        WriteAll(P(u"a.diplom"_s), Document(Sample()));
+        ui.FileAnswers = {{P(u"a.diplom"_s)}};
         w.OpenFileButtonClick();
         for (const char* n : onlyRows)
             QVERIFY2(Enabled(w, n), n);
-        QCOMPARE(Panel(w, "StatusPanel0"), u"Записей: 3"_qs);
-        QCOMPARE(w.windowTitle(), u"Ведарис - \"a\""_qs);
+        QCOMPARE(Panel(w, "StatusPanel0"), u"Записей: 3"_s);
+        QCOMPARE(w.windowTitle(), u"Ведарис - \"a\""_s);
     }
 
     void gridShowsRecordsSortedByRegNum()
     {
-        WriteAll(P(u"a.diplom"_qs), Document(Sample()));
+        WriteAll(P(u"a.diplom"_s), Document(Sample()));
         ScriptedInteraction ui;
-        ui.FileAnswers = {{P(u"a.diplom"_qs)}};
+        ui.FileAnswers = {{P(u"a.diplom"_s)}};
         TMainForm w(C, AllColumnsVisible(), ui, Dir.path());
         w.OpenFileButtonClick();
         DiplomTableModel* m = w.Model();
         QCOMPARE(m->rowCount(), 3);
-        QCOMPARE(m->CellText(0, 0), u"1"_qs);
-        QCOMPARE(m->CellText(0, 2), u"Диплом магистра"_qs);
-        QCOMPARE(m->CellText(2, 0), u"3"_qs);
-        QCOMPARE(m->headerData(15, Qt::Horizontal, Qt::DisplayRole).toString(), u"Учебное заведение"_qs);
-        QCOMPARE(m->headerData(0, Qt::Horizontal, ObjectNameRole).toString(), u"RegNo_TLColumn"_qs);
-        QCOMPARE(m->headerData(15, Qt::Horizontal, ObjectNameRole).toString(), u"SchoolName_TLColumn"_qs);
+        QCOMPARE(m->CellText(0, 0), u"1"_s);
+        QCOMPARE(m->CellText(0, 2), u"Диплом магистра"_s);
+        QCOMPARE(m->CellText(2, 0), u"3"_s);
+        QCOMPARE(m->headerData(15, Qt::Horizontal, Qt::DisplayRole).toString(), u"Учебное заведение"_s);
+        QCOMPARE(m->headerData(0, Qt::Horizontal, ObjectNameRole).toString(), u"RegNo_TLColumn"_s);
+        QCOMPARE(m->headerData(15, Qt::Horizontal, ObjectNameRole).toString(), u"SchoolName_TLColumn"_s);
         w.Grid()->sortByColumn(0, Qt::DescendingOrder);
-        QCOMPARE(m->CellText(0, 0), u"3"_qs);
+        QCOMPARE(m->CellText(0, 0), u"3"_s);
         QCOMPARE(m->RecordAt(0), 0);
         w.Grid()->selectRow(1);
-        QCOMPARE(Panel(w, "StatusPanel1"), u"Выбрана запись 2"_qs);
+        QCOMPARE(Panel(w, "StatusPanel1"), u"Выбрана запись 2"_s);
     }
 
     void openSaveCloseWithQuestion()
     {
-        WriteAll(P(u"b.diplom"_qs), Document(Sample()));
+        WriteAll(P(u"b.diplom"_s), Document(Sample()));
         ScriptedInteraction ui;
-        ui.FileAnswers = {{P(u"b.diplom"_qs)}};
+        ui.FileAnswers = {{P(u"b.diplom"_s)}};
         TMainForm w(C, AllColumnsVisible(), ui, Dir.path());
         w.OpenFileButtonClick();
         w.SaveFileButtonClick();
-        QCOMPARE(ui.Messages.last(), u"Файл \""_qs + QDir::toNativeSeparators(P(u"b.diplom"_qs)) + u"\" сохранен"_qs);
-        QVERIFY(QFile::exists(P(u"b.diplom.temp"_qs)));
-        w.Document().DiplomList.append(Line(Fields(u"9"_qs, u"3"_qs, u"ГД"_qs, u"9"_qs, u"12"_qs)));
+        QCOMPARE(ui.Messages.last(), u"Файл \""_s + QDir::toNativeSeparators(P(u"b.diplom"_s)) + u"\" сохранен"_s);
+        QVERIFY(QFile::exists(P(u"b.diplom.temp"_s)));
+        w.Document().DiplomList.append(Line(Fields(u"9"_s, u"3"_s, u"ГД"_s, u"9"_s, u"12"_s)));
         w.Document().Modified = true;
         // "Отмена" (Esc, the close box): the document and its changes stay.
         ui.CancelQuestions = 2;
         w.CloseItButtonClick();
         QVERIFY(!w.close());
-        QCOMPARE(ui.Questions.last(), u"Сохранить файл \"b\" перед закрытием?"_qs);
+        QCOMPARE(ui.Questions.last(), u"Сохранить файл \"b\" перед закрытием?"_s);
         QVERIFY(w.Document().IsOpen() && w.Document().Modified);
         QCOMPARE(w.Document().DiplomList.size(), 4);
-        QCOMPARE(ReadAll(P(u"b.diplom"_qs)).count("\r\n"), 4);
+        QCOMPARE(ReadAll(P(u"b.diplom"_s)).count("\r\n"), 4);
         ui.YesNoAnswers = {true};
         w.CloseItButtonClick();
-        QCOMPARE(ui.Questions.last(), u"Сохранить файл \"b\" перед закрытием?"_qs);
-        QCOMPARE(ReadAll(P(u"b.diplom"_qs)).count("\r\n"), 5);
-        QCOMPARE(w.windowTitle(), u"Ведарис"_qs);
+        QCOMPARE(ui.Questions.last(), u"Сохранить файл \"b\" перед закрытием?"_s);
+        QCOMPARE(ReadAll(P(u"b.diplom"_s)).count("\r\n"), 5);
+        QCOMPARE(w.windowTitle(), u"Ведарис"_s);
         QCOMPARE(Panel(w, "StatusPanel0"), QString());
         QCOMPARE(w.Model()->rowCount(), 0);
     }
 
     void failedSaveKeepsWindowOpen()
     {
-        WriteAll(P(u"c.xml"_qs), "<x/>");
-        QVERIFY(QDir(Dir.path()).mkdir(u"c.diplom"_qs)); // the save target cannot be written
+        WriteAll(P(u"c.xml"_s), "<x/>");
+        QVERIFY(QDir(Dir.path()).mkdir(u"c.diplom"_s)); // the save target cannot be written
         ScriptedInteraction ui;
         auto* w = new TMainForm(C, AllColumnsVisible(), ui, Dir.path());
         w->show();
         w->Document().CreateLists();
-        w->Document().CurrentFileName = P(u"c.xml"_qs);
+        w->Document().CurrentFileName = P(u"c.xml"_s);
         w->Document().DiplomList = Sample();
         w->Document().Modified = true;
         ui.YesNoAnswers = {true};
@@ -172,7 +172,7 @@ private slots:
         QVERIFY(w->Document().IsOpen());
         QCOMPARE(w->Document().DiplomList.size(), 3);
         QVERIFY(!ui.Messages.isEmpty());
-        QDir(Dir.path()).rmdir(u"c.diplom"_qs);
+        QDir(Dir.path()).rmdir(u"c.diplom"_s);
         ui.YesNoAnswers = {false};
         QVERIFY(w->close());
         delete w;
@@ -182,8 +182,8 @@ private slots:
     {
         QTest::addColumn<QString>("button");
         QTest::addColumn<QByteArray>("flags");
-        QTest::newRow("select all") << u"SelectAllButton"_qs << QByteArray("1111111111111111");
-        QTest::newRow("deselect") << u"DeselectButton"_qs << QByteArray("0000000000000000");
+        QTest::newRow("select all") << u"SelectAllButton"_s << QByteArray("1111111111111111");
+        QTest::newRow("deselect") << u"DeselectButton"_s << QByteArray("0000000000000000");
     }
     void columnDialogStoresChoice()
     {
@@ -197,61 +197,61 @@ private slots:
             auto* form = qobject_cast<TColumnOptionsForm*>(&d);
             if (!form)
                 return int(QDialog::Rejected);
-            if (form->findChild<QCheckBox*>(u"CheckBox4"_qs)->isChecked())
+            if (form->findChild<QCheckBox*>(u"CheckBox4"_s)->isChecked())
                 return int(QDialog::Rejected); // must show the hidden column unticked
             form->findChild<QPushButton*>(button)->click();
-            form->findChild<QPushButton*>(u"Button1"_qs)->click();
+            form->findChild<QPushButton*>(u"Button1"_s)->click();
             return form->result();
         };
         w.ColumnViewOptionsClick();
-        QCOMPARE(ReadAll(C.PathOf(u"Columns.xml"_qs)), W(u"[Видимость столбцов]\r\n"_qs) + flags + "\r\n");
+        QCOMPARE(ReadAll(C.PathOf(u"Columns.xml"_s)), W(u"[Видимость столбцов]\r\n"_s) + flags + "\r\n");
         for (int i = 0; i < 16; ++i)
             QCOMPARE(w.Grid()->isColumnHidden(i), flags[i] == '0');
     }
 
     void columnDialogCloseBoxDiscards()
     {
-        QFile::remove(C.PathOf(u"Columns.xml"_qs));
+        QFile::remove(C.PathOf(u"Columns.xml"_s));
         ScriptedInteraction ui;
         TMainForm w(C, AllColumnsVisible(), ui, Dir.path());
         w.ExecDialog = [&](QDialog& d) {
-            d.findChild<QPushButton*>(u"DeselectButton"_qs)->click();
+            d.findChild<QPushButton*>(u"DeselectButton"_s)->click();
             d.reject();
             return d.result();
         };
         w.ColumnViewOptionsClick();
-        QVERIFY(!QFile::exists(C.PathOf(u"Columns.xml"_qs)));
+        QVERIFY(!QFile::exists(C.PathOf(u"Columns.xml"_s)));
         QVERIFY(!w.Grid()->isColumnHidden(0));
     }
 
     void searchWrapsAndSkipsHiddenColumns()
     {
         QList<QByteArray> records;
-        for (const QString& name : {u"Иванов"_qs, u"Петров"_qs, u"Иванова"_qs}) {
-            QStringList f = Fields(QString::number(records.size() + 1), u"3"_qs, u"АБ"_qs, QString::number(records.size()), u"12"_qs);
+        for (const QString& name : {u"Иванов"_s, u"Петров"_s, u"Иванова"_s}) {
+            QStringList f = Fields(QString::number(records.size() + 1), u"3"_s, u"АБ"_s, QString::number(records.size()), u"12"_s);
             f[F] = name;
-            f[I] = u"Олег"_qs;
-            f[O] = u"Олегович"_qs;
+            f[I] = u"Олег"_s;
+            f[O] = u"Олегович"_s;
             records.append(Line(f));
         }
-        WriteAll(P(u"s.diplom"_qs), Document(records));
+        WriteAll(P(u"s.diplom"_s), Document(records));
         ScriptedInteraction ui;
-        ui.FileAnswers = {{P(u"s.diplom"_qs)}};
+        ui.FileAnswers = {{P(u"s.diplom"_s)}};
         TMainForm w(C, AllColumnsVisible(), ui, Dir.path());
         w.OpenFileButtonClick();
-        auto* edit = w.findChild<QLineEdit*>(u"Edit1"_qs);
+        auto* edit = w.findChild<QLineEdit*>(u"Edit1"_s);
         const auto selected = [&] { return w.Grid()->selectionModel()->currentIndex().row(); };
-        edit->setText(u"иван"_qs);
+        edit->setText(u"иван"_s);
         w.SearchButtonClick();
         QCOMPARE(selected(), 0);
         w.SearchButtonClick();
         QCOMPARE(selected(), 2);
-        QCOMPARE(Panel(w, "StatusPanel1"), u"Выбрана запись 3"_qs);
+        QCOMPARE(Panel(w, "StatusPanel1"), u"Выбрана запись 3"_s);
         w.SearchButtonClick(); // wraps around to the first
         QCOMPARE(selected(), 0);
         QCOMPARE(w.SearchStartRow, 1);
 
-        edit->setText(u"петров"_qs);
+        edit->setText(u"петров"_s);
         w.SearchButtonClick();
         QCOMPARE(selected(), 1);
         w.SearchButtonClick(); // the only match is found again
@@ -265,56 +265,58 @@ private slots:
 
     void exportAndStatisticsCommands()
     {
-        WriteAll(P(u"e.diplom"_qs), Document(Sample()));
+        WriteAll(P(u"e.diplom"_s), Document(Sample()));
         ScriptedInteraction ui;
-        ui.FileAnswers = {{P(u"e.diplom"_qs)}};
+        ui.FileAnswers = {{P(u"e.diplom"_s)}};
         TMainForm w(C, AllColumnsVisible(), ui, Dir.path());
         w.OpenFileButtonClick();
         w.Export_to_XMLClick();
-        QCOMPARE(ui.Messages.last(), u"Сформирован файл \""_qs + QDir::toNativeSeparators(P(u"Export_e.xml"_qs)) + u'"');
-        QVERIFY(ReadAll(P(u"Export_e.xml"_qs)).startsWith("<?xml"));
+        QCOMPARE(ui.Messages.last(), u"Сформирован файл \""_s + QDir::toNativeSeparators(P(u"Export_e.xml"_s)) + u'"');
+        QVERIFY(ReadAll(P(u"Export_e.xml"_s)).startsWith("<?xml"));
         w.FileStatisticButtonClick();
-        QCOMPARE(ui.Opened.last(), P(u"_e.diplom.txt"_qs));
-        QVERIFY(ui.WaitTexts.contains(u"Сбор информации о документах"_qs));
+        QCOMPARE(ui.Opened.last(), P(u"_e.diplom.txt"_s));
+        QVERIFY(ui.WaitTexts.contains(u"Сбор информации о документах"_s));
         QVERIFY(!ui.WaitShown);
         QVERIFY(Enabled(w, "SaveFileButton"));
     }
 
     void mergeLeavesTheOpenDocumentAlone()
     {
-        WriteAll(P(u"m.diplom"_qs), Document(Sample()));
-        WriteAll(P(u"x.diplom"_qs), Document({Line(Fields(u"7"_qs, u"3"_qs, u"ЖЗ"_qs, u"77777"_qs, u"12"_qs))}));
+        WriteAll(P(u"m.diplom"_s), Document(Sample()));
+        WriteAll(P(u"x.diplom"_s), Document({Line(Fields(u"7"_s, u"3"_s, u"ЖЗ"_s, u"77777"_s, u"12"_s))}));
         ScriptedInteraction ui;
-        ui.FileAnswers = {{P(u"m.diplom"_qs)}, {P(u"m.diplom"_qs), P(u"x.diplom"_qs)}};
-        ui.TextAnswers = {u"Итог"_qs};
+        ui.FileAnswers = {{P(u"m.diplom"_s)}, {P(u"m.diplom"_s), P(u"x.diplom"_s)}};
+        ui.TextAnswers = {u"Итог"_s};
         TMainForm w(C, AllColumnsVisible(), ui, Dir.path());
         w.OpenFileButtonClick();
         w.Document().DiplomList.removeLast();
         w.Document().Modified = true;
         const QList<QByteArray> before = w.Document().DiplomList;
         w.ContactFilesButtonClick();
-        QCOMPARE(ReadAll(P(u"Итог.diplom"_qs)).count("\r\n"), 4);
-        QCOMPARE(ui.Messages.last(), u"Файлы объединены: в файл \""_qs + QDir::toNativeSeparators(P(u"Итог.diplom"_qs))
-                                         + u"\" записано записей: 4."_qs);
+        QCOMPARE(ReadAll(P(u"Итог.diplom"_s)).count("\r\n"), 4);
+        QCOMPARE(ui.Messages.last(), u"Файлы объединены: в файл \""_s + QDir::toNativeSeparators(P(u"Итог.diplom"_s))
+                                         + u"\" записано записей: 4."_s);
         QCOMPARE(w.Document().DiplomList, before);
         QVERIFY(w.Document().Modified);
-        QCOMPARE(w.Document().CurrentFileName, P(u"m.diplom"_qs));
-        QCOMPARE(w.windowTitle(), u"Ведарис - \"m\""_qs);
+        QCOMPARE(w.Document().CurrentFileName, P(u"m.diplom"_s));
+        QCOMPARE(w.windowTitle(), u"Ведарис - \"m\""_s);
     }
 
     void failedCommandShowsErrorAndStaysUsable()
     {
         ScriptedInteraction ui;
-        ui.FileAnswers = {{P(u"missing.diplom"_qs)}};
+        ui.FileAnswers = {{P(u"missing.diplom"_s)}};
         TMainForm w(C, AllColumnsVisible(), ui, Dir.path());
         w.OpenFileButtonClick();
         QCOMPARE(ui.Messages.size(), 1);
-        QVERIFY(ui.Messages[0].contains(u"missing.diplom"_qs));
+        QVERIFY(ui.Messages[0].contains(u"missing.diplom"_s));
         QVERIFY(!w.Document().IsOpen());
         QVERIFY(Enabled(w, "OpenFileButton"));
-        QVERIFY(w.findChild<QTableView*>(u"TreeList1"_qs)->isEnabled());
+        QVERIFY(w.findChild<QTableView*>(u"TreeList1"_s)->isEnabled());
     }
 };
 
 QTEST_MAIN(TestUiMain)
 #include "test_ui_main.moc"
+
+using namespace Qt::StringLiterals;

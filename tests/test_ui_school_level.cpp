@@ -22,11 +22,11 @@ Classifiers RenamedCollege()
 {
     Classifiers c;
     c.SchoolList = SchoolTable({
-        {30, 7, QDate(2000, 9, 1), u"Колледж связи"_qs},
-        {31, 7, QDate(2005, 7, 1), u"Высший колледж связи"_qs},
-        {40, 8, QDate(1995, 9, 1), u"Лицей № 3"_qs},
-        {41, 8, QDate(1995, 9, 1), u"Лицей № 3 имени Ф. Скорины"_qs},
-        {50, 9, QDate(1980, 9, 1), u"Гимназия № 1"_qs},
+        {30, 7, QDate(2000, 9, 1), u"Колледж связи"_s},
+        {31, 7, QDate(2005, 7, 1), u"Высший колледж связи"_s},
+        {40, 8, QDate(1995, 9, 1), u"Лицей № 3"_s},
+        {41, 8, QDate(1995, 9, 1), u"Лицей № 3 имени Ф. Скорины"_s},
+        {50, 9, QDate(1980, 9, 1), u"Гимназия № 1"_s},
     });
     c.CurrentSchoolCode = 30;
     c.CurrentYear = 2004;
@@ -75,7 +75,7 @@ QString Period(TSchoolLevelForm& form)
 struct Folder {
     QTemporaryDir Dir;
     QString Path() const { return Dir.path() + u'/'; }
-    QString Attrib() const { return Path() + u"MEKOAttrib.xml"_qs; }
+    QString Attrib() const { return Path() + u"MEKOAttrib.xml"_s; }
 };
 
 } // namespace
@@ -119,34 +119,34 @@ private slots:
         QTest::addColumn<QString>("filter");
         QTest::addColumn<QStringList>("names");
 
-        const QString renamed = u"Высший колледж связи"_qs, gymnasium = u"Гимназия № 1"_qs,
-                      college = u"Колледж связи"_qs, lyceum = u"Лицей № 3"_qs,
-                      lyceumNamed = u"Лицей № 3 имени Ф. Скорины"_qs;
+        const QString renamed = u"Высший колледж связи"_s, gymnasium = u"Гимназия № 1"_s,
+                      college = u"Колледж связи"_s, lyceum = u"Лицей № 3"_s,
+                      lyceumNamed = u"Лицей № 3 имени Ф. Скорины"_s;
         const QStringList all{renamed, gymnasium, college, lyceum, lyceumNamed};
 
         QTest::newRow("2005 year rule: both names of the renamed college")
-            << u"2005"_qs << false << QString() << QStringList{renamed, gymnasium, college, lyceumNamed};
+            << u"2005"_s << false << QString() << QStringList{renamed, gymnasium, college, lyceumNamed};
         QTest::newRow("2005 filter rule: neither name of the renamed college")
-            << u"2005"_qs << true << QString() << QStringList{gymnasium, lyceum, lyceumNamed};
-        QTest::newRow("2004 year rule") << u"2004"_qs << false << QString()
+            << u"2005"_s << true << QString() << QStringList{gymnasium, lyceum, lyceumNamed};
+        QTest::newRow("2004 year rule") << u"2004"_s << false << QString()
                                         << QStringList{gymnasium, college, lyceumNamed};
-        QTest::newRow("2004 filter rule") << u"2004"_qs << true << QString()
+        QTest::newRow("2004 filter rule") << u"2004"_s << true << QString()
                                           << QStringList{gymnasium, college, lyceum, lyceumNamed};
-        QTest::newRow("2006 year rule") << u"2006"_qs << false << QString()
+        QTest::newRow("2006 year rule") << u"2006"_s << false << QString()
                                         << QStringList{renamed, gymnasium, lyceumNamed};
-        QTest::newRow("2006 filter rule") << u"2006"_qs << true << QString()
+        QTest::newRow("2006 filter rule") << u"2006"_s << true << QString()
                                           << QStringList{renamed, gymnasium, lyceum, lyceumNamed};
-        QTest::newRow("1991 year rule: dates count from 1991") << u"1991"_qs << false << QString()
+        QTest::newRow("1991 year rule: dates count from 1991") << u"1991"_s << false << QString()
                                                                << QStringList{gymnasium};
-        QTest::newRow("1990 year rule: every name") << u"1990"_qs << false << QString() << all;
-        QTest::newRow("1990 filter rule: every name") << u"1990"_qs << true << QString() << all;
+        QTest::newRow("1990 year rule: every name") << u"1990"_s << false << QString() << all;
+        QTest::newRow("1990 filter rule: every name") << u"1990"_s << true << QString() << all;
         QTest::newRow("1990 filter rule narrowed by the text")
-            << u"1990"_qs << true << u"№ 3"_qs << QStringList{lyceum, lyceumNamed};
+            << u"1990"_s << true << u"№ 3"_s << QStringList{lyceum, lyceumNamed};
         QTest::newRow("filter is case-sensitive: lower case misses the capital")
-            << u"2004"_qs << true << u"колледж"_qs << QStringList{};
+            << u"2004"_s << true << u"колледж"_s << QStringList{};
         QTest::newRow("filter with the capital finds it")
-            << u"2004"_qs << true << u"Колледж"_qs << QStringList{college};
-        QTest::newRow("filter keeps blanks") << u"2004"_qs << true << u" Колледж"_qs << QStringList{};
+            << u"2004"_s << true << u"Колледж"_s << QStringList{college};
+        QTest::newRow("filter keeps blanks") << u"2004"_s << true << u" Колледж"_s << QStringList{};
     }
     void yearRuleAndFilterRule()
     {
@@ -174,17 +174,17 @@ private slots:
         ScriptedInteraction ui;
         TSchoolLevelForm form(c, ui, nullptr, Today);
         const QComboBox* names = Child<QComboBox>(form, "SchoolName_CB");
-        ApplyFilter(form, u"Лицей"_qs);
+        ApplyFilter(form, u"Лицей"_s);
         const QStringList filtered = Items(names);
         QCOMPARE(filtered.size(), 2);
 
-        for (const QString& text : {u"200"_qs, u"20x5"_qs, u"2 06"_qs}) {
+        for (const QString& text : {u"200"_s, u"20x5"_s, u"2 06"_s}) {
             TypeYear(form, text);
             QVERIFY2(Items(names) == filtered, qPrintable(text));
         }
-        TypeYear(form, u"2006"_qs);
-        QCOMPARE(Items(names), (QStringList{u"Высший колледж связи"_qs, u"Гимназия № 1"_qs,
-                                            u"Лицей № 3 имени Ф. Скорины"_qs}));
+        TypeYear(form, u"2006"_s);
+        QCOMPARE(Items(names), (QStringList{u"Высший колледж связи"_s, u"Гимназия № 1"_s,
+                                            u"Лицей № 3 имени Ф. Скорины"_s}));
     }
 
     // The period line follows the institution the user picks, never the
@@ -195,9 +195,9 @@ private slots:
         ScriptedInteraction ui;
         TSchoolLevelForm form(c, ui, nullptr, Today);
         QComboBox* names = Child<QComboBox>(form, "SchoolName_CB");
-        const QString collegePeriod = u"Период выдачи документов: с 01.09.2000 по 01.07.2005"_qs;
+        const QString collegePeriod = u"Период выдачи документов: с 01.09.2000 по 01.07.2005"_s;
 
-        QCOMPARE(names->currentText(), u"Колледж связи"_qs);
+        QCOMPARE(names->currentText(), u"Колледж связи"_s);
         QCOMPARE(Period(form), collegePeriod);
 
         ApplyFilter(form, QString());
@@ -207,13 +207,13 @@ private slots:
         // The user picks the first name with the keyboard.
         names->setFocus();
         QTest::keyClick(names, Qt::Key_Down);
-        QCOMPARE(names->currentText(), u"Гимназия № 1"_qs);
-        QCOMPARE(Period(form), u"Период выдачи документов: с 01.09.1980 по 01.01.2100"_qs);
+        QCOMPARE(names->currentText(), u"Гимназия № 1"_s);
+        QCOMPARE(Period(form), u"Период выдачи документов: с 01.09.1980 по 01.01.2100"_s);
 
-        TypeYear(form, u"2006"_qs);
+        TypeYear(form, u"2006"_s);
         QCOMPARE(names->currentIndex(), 0);
-        QCOMPARE(names->currentText(), u"Высший колледж связи"_qs);
-        QCOMPARE(Period(form), u"Период выдачи документов: с 01.09.1980 по 01.01.2100"_qs);
+        QCOMPARE(names->currentText(), u"Высший колледж связи"_s);
+        QCOMPARE(Period(form), u"Период выдачи документов: с 01.09.1980 по 01.01.2100"_s);
     }
 
     // An institution the year does not offer leaves the first name selected,
@@ -224,8 +224,8 @@ private slots:
         c.CurrentSchoolCode = 31; // renamed in 2005, not offered for 2004
         ScriptedInteraction ui;
         TSchoolLevelForm form(c, ui, nullptr, Today);
-        QCOMPARE(Child<QComboBox>(form, "SchoolName_CB")->currentText(), u"Гимназия № 1"_qs);
-        QCOMPARE(Period(form), u"Период выдачи документов: с 01.09.1980 по 01.01.2100"_qs);
+        QCOMPARE(Child<QComboBox>(form, "SchoolName_CB")->currentText(), u"Гимназия № 1"_s);
+        QCOMPARE(Period(form), u"Период выдачи документов: с 01.09.1980 по 01.01.2100"_s);
     }
 
     void okStoresAttributes()
@@ -237,12 +237,12 @@ private slots:
         TSchoolLevelForm form(c, ui, nullptr, Today);
         QSignalSpy stored(&form, &TSchoolLevelForm::AttributesStored);
 
-        TypeYear(form, u"2006"_qs); // selects "Высший колледж связи", code 31
+        TypeYear(form, u"2006"_s); // selects "Высший колледж связи", code 31
         QTest::mouseClick(Child<QPushButton>(form, "SpeedButton1"), Qt::LeftButton);
 
         const QByteArray bytes = ReadAll(folder.Attrib());
-        QCOMPARE(bytes, W(u"<код учебного заведения по справочнику>"_qs) + "\r\n31\r\n" +
-                            W(u"<актуальная год выдачи документов>"_qs) + "\r\n2006\r\n");
+        QCOMPARE(bytes, W(u"<код учебного заведения по справочнику>"_s) + "\r\n31\r\n" +
+                            W(u"<актуальная год выдачи документов>"_s) + "\r\n2006\r\n");
         QVERIFY(bytes.startsWith("<\xEA\xEE\xE4 ")); // "<код " in Windows-1251
         QCOMPARE(c.CurrentSchoolCode, 31);
         QCOMPARE(c.CurrentYear, 2006);
@@ -259,8 +259,8 @@ private slots:
         Classifiers c;
         c.FilesFolder = folder.Path();
         c.SchoolList = SchoolTable({
-            {60, 1, QDate(1990, 1, 1), u"Средняя школа № 5"_qs},
-            {61, 2, QDate(1990, 1, 1), u"Средняя школа № 5"_qs},
+            {60, 1, QDate(1990, 1, 1), u"Средняя школа № 5"_s},
+            {61, 2, QDate(1990, 1, 1), u"Средняя школа № 5"_s},
         });
         c.CurrentSchoolCode = 61;
         ScriptedInteraction ui;
@@ -280,10 +280,10 @@ private slots:
         QTest::addColumn<QString>("year");
         QTest::addColumn<bool>("filterFirst");
         QTest::addColumn<bool>("folderMissing");
-        QTest::newRow("no institution selected after the filter") << u"2004"_qs << true << false;
-        QTest::newRow("year with a letter") << u"20x5"_qs << false << false;
+        QTest::newRow("no institution selected after the filter") << u"2004"_s << true << false;
+        QTest::newRow("year with a letter") << u"20x5"_s << false << false;
         QTest::newRow("year emptied") << QString() << false << false;
-        QTest::newRow("file cannot be written") << u"2006"_qs << false << true;
+        QTest::newRow("file cannot be written") << u"2006"_s << false << true;
     }
     void okRefused()
     {
@@ -293,7 +293,7 @@ private slots:
 
         Folder folder;
         Classifiers c = RenamedCollege();
-        c.FilesFolder = folderMissing ? folder.Path() + u"absent/"_qs : folder.Path();
+        c.FilesFolder = folderMissing ? folder.Path() + u"absent/"_s : folder.Path();
         const QByteArray before = "x\r\n30\r\ny\r\n2004\r\n";
         WriteAll(folder.Attrib(), before);
         ScriptedInteraction ui;
@@ -324,11 +324,11 @@ private slots:
         TSchoolLevelForm form(c, ui, nullptr, Today);
         const QComboBox* names = Child<QComboBox>(form, "SchoolName_CB");
         const QStringList before = Items(names);
-        TypeYear(form, u"20x5"_qs);
-        ApplyFilter(form, u"Лицей"_qs);
+        TypeYear(form, u"20x5"_s);
+        ApplyFilter(form, u"Лицей"_s);
         QCOMPARE(ui.Messages.size(), 1);
         QCOMPARE(Items(names), before);
-        QCOMPARE(names->currentText(), u"Колледж связи"_qs);
+        QCOMPARE(names->currentText(), u"Колледж связи"_s);
     }
 
     void cancelChangesNothing()
@@ -341,7 +341,7 @@ private slots:
         QSignalSpy stored(&form, &TSchoolLevelForm::AttributesStored);
         QSignalSpy rejected(&form, &QDialog::rejected);
 
-        TypeYear(form, u"2006"_qs);
+        TypeYear(form, u"2006"_s);
         QTest::mouseClick(Child<QPushButton>(form, "SpeedButton2"), Qt::LeftButton);
 
         QCOMPARE(rejected.count(), 1);
@@ -354,3 +354,5 @@ private slots:
 
 QTEST_MAIN(TestSchoolLevel)
 #include "test_ui_school_level.moc"
+
+using namespace Qt::StringLiterals;

@@ -23,7 +23,7 @@ namespace {
 
 const QByteArray StoredList = W(u"K1-003~Швея~Швея; Закройщик~2-4\r\n"
                                 u"2-36 01 01~Технология обработки материалов на станках~Техник-технолог~4-2\r\n"
-                                u"K1-005~Повар~Повар~5\r\n"_qs);
+                                u"K1-005~Повар~Повар~5\r\n"_s);
 
 template <class T>
 T* Child(QWidget& form, const char* name)
@@ -83,7 +83,7 @@ void ChooseText(QComboBox* box, const QString& start)
     for (int i = 0; i < box->count(); ++i)
         if (box->itemText(i).startsWith(start))
             return Choose(box, i);
-    QFAIL(qPrintable(u"no item "_qs + start));
+    QFAIL(qPrintable(u"no item "_s + start));
 }
 
 void ClickCell(QWidget& form, int row, int column)
@@ -136,11 +136,11 @@ class TestUiSpecOptions : public QObject {
     {
         QDir folder(C.FilesFolder);
         folder.removeRecursively();
-        QVERIFY(folder.mkpath(u"."_qs));
+        QVERIFY(folder.mkpath(u"."_s));
         if (list)
-            WriteAll(C.PathOf(u"spec.xml"_qs), StoredList);
+            WriteAll(C.PathOf(u"spec.xml"_s), StoredList);
         if (sheet)
-            QVERIFY(QFile::copy(QStringLiteral(VEDARIS_TEST_DATA "/spec/reference.xls"), C.PathOf(u"spec.xls"_qs)));
+            QVERIFY(QFile::copy(QStringLiteral(VEDARIS_TEST_DATA "/spec/reference.xls"), C.PathOf(u"spec.xls"_s)));
     }
 
     static void Show(TSpecOptionsForm& form)
@@ -155,7 +155,7 @@ private slots:
     {
         QVERIFY(Dir.isValid());
         SetSpreadsheetReader({QStringLiteral(VEDARIS_XLS_READER), 30000});
-        C.FilesFolder = Dir.filePath(u"Files/"_qs);
+        C.FilesFolder = Dir.filePath(u"Files/"_s);
     }
 
     void init() { Folder(); }
@@ -165,17 +165,17 @@ private slots:
         ScriptedInteraction ui;
         TSpecOptionsForm form(C, ui);
         QCOMPARE(ui.Messages, QStringList());
-        QCOMPARE(form.windowTitle(), u"Настройка специальностей, квалификаций..."_qs);
+        QCOMPARE(form.windowTitle(), u"Настройка специальностей, квалификаций..."_s);
 
         const QList<std::pair<const char*, QString>> texts = {
-            {"Label1", u"Специальность"_qs},
-            {"Label2", u"Специализация"_qs},
+            {"Label1", u"Специальность"_s},
+            {"Label2", u"Специализация"_s},
         };
         for (const auto& [name, text] : texts)
             QCOMPARE(Child<QLabel>(form, name)->text(), text);
         const QList<std::pair<const char*, QString>> buttons = {
-            {"SpeedButton1", u"Добавить специальность"_qs}, {"SpeedButton2", u"Удалить специальность"_qs},
-            {"SpeedButton3", u"Объединить специальности"_qs}, {"Button3", u"Отмена"_qs}, {"Button2", u"ОК"_qs},
+            {"SpeedButton1", u"Добавить специальность"_s}, {"SpeedButton2", u"Удалить специальность"_s},
+            {"SpeedButton3", u"Объединить специальности"_s}, {"Button3", u"Отмена"_s}, {"Button2", u"ОК"_s},
         };
         for (const auto& [name, text] : buttons)
             QCOMPARE(Child<QPushButton>(form, name)->text(), text);
@@ -186,23 +186,23 @@ private slots:
         QStringList headers;
         for (int c = 0; c < model->columnCount(); ++c)
             headers.append(model->headerData(c, Qt::Horizontal).toString());
-        QCOMPARE(headers, (QStringList{u"Х"_qs, u"Код"_qs, u"Название специальности"_qs,
-                                       u"Название квалификации (профессия)"_qs, u"Разряд (A-Z или N)"_qs}));
+        QCOMPARE(headers, (QStringList{u"Х"_s, u"Код"_s, u"Название специальности"_s,
+                                       u"Название квалификации (профессия)"_s, u"Разряд (A-Z или N)"_s}));
         QList<bool> editable;
         for (int c = 0; c < 5; ++c)
             editable.append(model->flags(model->index(0, c)) & Qt::ItemIsEditable);
         QCOMPARE(editable, (QList<bool>{false, false, true, true, true}));
 
         QCOMPARE(Rows(form), 3);
-        QCOMPARE(Row(form, 0), (QStringList{u"K1-003"_qs, u"Швея"_qs, u"Швея; Закройщик"_qs, u"2-4"_qs}));
+        QCOMPARE(Row(form, 0), (QStringList{u"K1-003"_s, u"Швея"_s, u"Швея; Закройщик"_s, u"2-4"_s}));
         QVERIFY(!Marked(form, 0));
 
         QComboBox* specialties = Child<QComboBox>(form, "ComboBox1");
         QComboBox* qualifications = Child<QComboBox>(form, "ComboBox2");
         QCOMPARE(specialties->count(), 7);
-        QCOMPARE(specialties->itemText(1), u"2-36 01 01      | Технология обработки материалов на станках"_qs);
-        QCOMPARE(Shown(specialties), u"Выбор..."_qs);
-        QCOMPARE(Shown(qualifications), u"Выбор..."_qs);
+        QCOMPARE(specialties->itemText(1), u"2-36 01 01      | Технология обработки материалов на станках"_s);
+        QCOMPARE(Shown(specialties), u"Выбор..."_s);
+        QCOMPARE(Shown(qualifications), u"Выбор..."_s);
     }
 
     void pickingSpecialtiesAndQualifications()
@@ -214,43 +214,43 @@ private slots:
         QComboBox* qualifications = Child<QComboBox>(form, "ComboBox2");
 
         // Several qualifications: the row waits for one to be picked.
-        ChooseText(specialties, u"3-50 01 51"_qs);
+        ChooseText(specialties, u"3-50 01 51"_s);
         QCOMPARE(Rows(form), 4);
-        QCOMPARE(Row(form, 3), (QStringList{u"3-50 01 51"_qs, u" Швейное производство"_qs, QString(), QString()}));
-        QCOMPARE(Items(qualifications), (QStringList{u"Швея"_qs, u"Закройщик"_qs, u"Портной"_qs}));
-        QCOMPARE(Shown(qualifications), u"Выбор..."_qs);
+        QCOMPARE(Row(form, 3), (QStringList{u"3-50 01 51"_s, u" Швейное производство"_s, QString(), QString()}));
+        QCOMPARE(Items(qualifications), (QStringList{u"Швея"_s, u"Закройщик"_s, u"Портной"_s}));
+        QCOMPARE(Shown(qualifications), u"Выбор..."_s);
         QCOMPARE(Grid(form)->currentIndex().row(), 3);
         QCOMPARE(QApplication::focusWidget(), Grid(form));
         QCOMPARE(Shown(specialties), specialties->itemText(2));
 
-        ChooseText(qualifications, u"Швея"_qs);
-        ChooseText(qualifications, u"Закройщик"_qs);
-        QCOMPARE(Cell(form, 3, 3), u"Швея; Закройщик"_qs);
+        ChooseText(qualifications, u"Швея"_s);
+        ChooseText(qualifications, u"Закройщик"_s);
+        QCOMPARE(Cell(form, 3, 3), u"Швея; Закройщик"_s);
 
         // None: the dash is set and offered, and picking it changes nothing.
-        ChooseText(specialties, u"1-25 01 75"_qs);
-        QCOMPARE(Cell(form, 4, 3), u"-"_qs);
-        QCOMPARE(Items(qualifications), QStringList{u"-"_qs});
+        ChooseText(specialties, u"1-25 01 75"_s);
+        QCOMPARE(Cell(form, 4, 3), u"-"_s);
+        QCOMPARE(Items(qualifications), QStringList{u"-"_s});
         QCOMPARE(qualifications->currentIndex(), 0);
         Choose(qualifications, 0);
-        QCOMPARE(Cell(form, 4, 3), u"-"_qs);
+        QCOMPARE(Cell(form, 4, 3), u"-"_s);
 
         // One: it is set. The same specialty again is another row.
-        ChooseText(specialties, u"360101"_qs);
-        ChooseText(specialties, u"360101"_qs);
+        ChooseText(specialties, u"360101"_s);
+        ChooseText(specialties, u"360101"_s);
         QCOMPARE(Rows(form), 7);
-        QCOMPARE(Cell(form, 6, 3), u"4.5"_qs);
-        QCOMPARE(Shown(qualifications), u"4.5"_qs);
+        QCOMPARE(Cell(form, 6, 3), u"4.5"_s);
+        QCOMPARE(Shown(qualifications), u"4.5"_s);
 
         // Another current row shows its specialty and offers its qualifications.
         ClickCell(form, 1, 2);
         QCOMPARE(Shown(specialties), specialties->itemText(1));
-        QCOMPARE(Items(qualifications), (QStringList{u"Техник-технолог"_qs, u"Техник-механик"_qs}));
-        QCOMPARE(Shown(qualifications), u"Выбор..."_qs);
-        QCOMPARE(Row(form, 1)[2], u"Техник-технолог"_qs); // the row itself is not changed
+        QCOMPARE(Items(qualifications), (QStringList{u"Техник-технолог"_s, u"Техник-механик"_s}));
+        QCOMPARE(Shown(qualifications), u"Выбор..."_s);
+        QCOMPARE(Row(form, 1)[2], u"Техник-технолог"_s); // the row itself is not changed
         ClickCell(form, 0, 2);
-        QCOMPARE(Shown(specialties), u"Выбор..."_qs);
-        QCOMPARE(Items(qualifications), QStringList{u"-"_qs});
+        QCOMPARE(Shown(specialties), u"Выбор..."_s);
+        QCOMPARE(Items(qualifications), QStringList{u"-"_s});
     }
 
     void typingInCells()
@@ -261,41 +261,41 @@ private slots:
 
         // The grade takes digits and "-" only; a letter does not even open the cell.
         ClickCell(form, 0, 4);
-        Type(u"a"_qs);
+        Type(u"a"_s);
         QVERIFY(!CellEditor());
-        Type(u"5x-б6"_qs);
+        Type(u"5x-б6"_s);
         QVERIFY(CellEditor());
-        QCOMPARE(CellEditor()->text(), u"5-6"_qs);
-        CellEditor()->insert(u" 7a"_qs);
-        QCOMPARE(CellEditor()->text(), u"5-67"_qs);
+        QCOMPARE(CellEditor()->text(), u"5-6"_s);
+        CellEditor()->insert(u" 7a"_s);
+        QCOMPARE(CellEditor()->text(), u"5-67"_s);
         Press(Qt::Key_Backspace);
         Press(Qt::Key_Return);
-        QCOMPARE(Cell(form, 0, 4), u"5-6"_qs);
+        QCOMPARE(Cell(form, 0, 4), u"5-6"_s);
 
         // Names lose what the file cannot hold, typed or pasted.
         ClickCell(form, 2, 2);
-        Type(u"~"_qs);
+        Type(u"~"_s);
         QVERIFY(!CellEditor());
-        QCOMPARE(Cell(form, 2, 2), u"Повар"_qs);
+        QCOMPARE(Cell(form, 2, 2), u"Повар"_s);
         Press(Qt::Key_F2);
         QVERIFY(CellEditor());
         CellEditor()->end(false);
-        Type(u"~-кондитер"_qs);
-        CellEditor()->insert(u"\r\n~ӘЁ\x0F"_qs);
+        Type(u"~-кондитер"_s);
+        CellEditor()->insert(u"\r\n~ӘЁ\x0F"_s);
         Press(Qt::Key_Return);
-        QCOMPARE(Cell(form, 2, 2), u"Повар-кондитерЁ"_qs);
+        QCOMPARE(Cell(form, 2, 2), u"Повар-кондитерЁ"_s);
 
         // The code stays as it is.
         ClickCell(form, 2, 1);
-        Type(u"9"_qs);
+        Type(u"9"_s);
         Press(Qt::Key_F2);
-        QCOMPARE(Cell(form, 2, 1), u"K1-005"_qs);
+        QCOMPARE(Cell(form, 2, 1), u"K1-005"_s);
     }
 
     void markingMergingAddingAndDeleting()
     {
         ScriptedInteraction ui;
-        ui.TextAnswers = {std::nullopt, QString(), u"Сварщик~"_qs};
+        ui.TextAnswers = {std::nullopt, QString(), u"Сварщик~"_s};
         TSpecOptionsForm form(C, ui);
         Show(form);
 
@@ -310,26 +310,26 @@ private slots:
 
         Click(form, "SpeedButton3");
         QCOMPARE(Rows(form), 2);
-        QCOMPARE(Row(form, 0)[0], u"2-36 01 01"_qs);
-        QCOMPARE(Row(form, 1), (QStringList{u"K1-001"_qs, u"Швея; Повар"_qs, u"Швея; Закройщик; Повар"_qs, u"1-6"_qs}));
+        QCOMPARE(Row(form, 0)[0], u"2-36 01 01"_s);
+        QCOMPARE(Row(form, 1), (QStringList{u"K1-001"_s, u"Швея; Повар"_s, u"Швея; Закройщик; Повар"_s, u"1-6"_s}));
         QCOMPARE(Grid(form)->currentIndex().row(), 1);
 
         // Cancelled prompt: the pre-filled name; an empty answer: nothing; "~" is dropped.
         Click(form, "SpeedButton1");
         Click(form, "SpeedButton1");
         Click(form, "SpeedButton1");
-        QCOMPARE(ui.Questions, QStringList(3, u"Добавить...|Укажите название специальности"_qs));
+        QCOMPARE(ui.Questions, QStringList(3, u"Добавить...|Укажите название специальности"_s));
         QCOMPARE(Rows(form), 4);
-        QCOMPARE(Row(form, 2), (QStringList{u"K1-002"_qs, u"Новая специальность"_qs, u"-"_qs, u"-"_qs}));
-        QCOMPARE(Row(form, 3), (QStringList{u"K1-003"_qs, u"Сварщик"_qs, u"-"_qs, u"-"_qs}));
+        QCOMPARE(Row(form, 2), (QStringList{u"K1-002"_s, u"Новая специальность"_s, u"-"_s, u"-"_s}));
+        QCOMPARE(Row(form, 3), (QStringList{u"K1-003"_s, u"Сварщик"_s, u"-"_s, u"-"_s}));
         QCOMPARE(Grid(form)->currentIndex().row(), 3);
-        QCOMPARE(Items(Child<QComboBox>(form, "ComboBox2")), QStringList{u"-"_qs});
+        QCOMPARE(Items(Child<QComboBox>(form, "ComboBox2")), QStringList{u"-"_s});
 
         // Delete takes the current row at once, without a question.
         ClickCell(form, 0, 2);
         Click(form, "SpeedButton2");
         QCOMPARE(Rows(form), 3);
-        QCOMPARE(Row(form, 0)[0], u"K1-001"_qs);
+        QCOMPARE(Row(form, 0)[0], u"K1-001"_s);
         QCOMPARE(ui.Questions.size(), 3);
         for (int i = 0; i < 3; ++i)
             Click(form, "SpeedButton2");
@@ -346,33 +346,33 @@ private slots:
         QSignalSpy stored(&form, &TSpecOptionsForm::SpecListStored);
         Show(form);
 
-        ChooseText(Child<QComboBox>(form, "ComboBox1"), u"3-50 01 51"_qs);
+        ChooseText(Child<QComboBox>(form, "ComboBox1"), u"3-50 01 51"_s);
         Click(form, "Button2");
         QCOMPARE(ui.Messages, QStringList{EmptyGradeMessage});
         QVERIFY(form.isVisible());
         QCOMPARE(Grid(form)->currentIndex(), Grid(form)->model()->index(3, 4));
-        QCOMPARE(ReadAll(C.PathOf(u"spec.xml"_qs)), StoredList);
+        QCOMPARE(ReadAll(C.PathOf(u"spec.xml"_s)), StoredList);
 
-        Type(u"120"_qs);
+        Type(u"120"_s);
         Press(Qt::Key_Return);
         Click(form, "Button2");
         QCOMPARE(ui.Messages.size(), 2);
-        QVERIFY2(ui.Messages[1].contains(u"0 до 99"_qs), qPrintable(ui.Messages[1]));
+        QVERIFY2(ui.Messages[1].contains(u"0 до 99"_s), qPrintable(ui.Messages[1]));
         QVERIFY(form.isVisible());
 
         ClickCell(form, 3, 4);
-        Type(u"2-4"_qs);
+        Type(u"2-4"_s);
         Press(Qt::Key_Return);
         Click(form, "Button2");
         QCOMPARE(ui.Messages.size(), 2);
         QVERIFY(!form.isVisible());
         QCOMPARE(form.result(), int(QDialog::Accepted));
         QCOMPARE(stored.count(), 1);
-        QCOMPARE(ReadAll(C.PathOf(u"spec.xml"_qs)),
+        QCOMPARE(ReadAll(C.PathOf(u"spec.xml"_s)),
                  W(u"K1-003~Швея~Швея; закройщик~2-4\r\n"
                    u"2-36 01 01~Технология обработки материалов на станках~Техник-технолог~4-2\r\n"
                    u"K1-005~Повар~Повар~5\r\n"
-                   u"3-50 01 51~Швейное производство~~2-4\r\n"_qs));
+                   u"3-50 01 51~Швейное производство~~2-4\r\n"_s));
         // The reference table goes when the dialog closes.
         QCOMPARE(Child<QComboBox>(form, "ComboBox1")->count(), 0);
     }
@@ -388,14 +388,14 @@ private slots:
         QCOMPARE(Rows(form), 0);
         Click(form, "Button2");
         QCOMPARE(form.result(), int(QDialog::Accepted));
-        QVERIFY(QFile::exists(C.PathOf(u"spec.xml"_qs)));
-        QCOMPARE(ReadAll(C.PathOf(u"spec.xml"_qs)), QByteArray());
+        QVERIFY(QFile::exists(C.PathOf(u"spec.xml"_s)));
+        QCOMPARE(ReadAll(C.PathOf(u"spec.xml"_s)), QByteArray());
     }
 
     void cancelStoresNothing()
     {
         ScriptedInteraction ui;
-        ui.TextAnswers = {u"Сварщик"_qs};
+        ui.TextAnswers = {u"Сварщик"_s};
         TSpecOptionsForm form(C, ui);
         QSignalSpy stored(&form, &TSpecOptionsForm::SpecListStored);
         Show(form);
@@ -403,7 +403,7 @@ private slots:
         Click(form, "Button3");
         QCOMPARE(form.result(), int(QDialog::Rejected));
         QCOMPARE(stored.count(), 0);
-        QCOMPARE(ReadAll(C.PathOf(u"spec.xml"_qs)), StoredList);
+        QCOMPARE(ReadAll(C.PathOf(u"spec.xml"_s)), StoredList);
     }
 
     // Esc never throws away work without a word; Esc in a cell ends only that edit.
@@ -421,22 +421,22 @@ private slots:
         ClickCell(form, 0, vedaris::ui::TreeList1Column2);
         Press(Qt::Key_F2);
         QVERIFY(CellEditor());
-        Type(u"Новое"_qs);
+        Type(u"Новое"_s);
         Press(Qt::Key_Escape);
         QVERIFY(form.isVisible()); // the cell edit ended, the dialog stays
         QVERIFY(ui.Questions.isEmpty());
-        ui.TextAnswers = {u"Сварщик"_qs};
+        ui.TextAnswers = {u"Сварщик"_s};
         Click(form, "SpeedButton1");
         ui.YesNoAnswers = {false};
         Press(Qt::Key_Escape);
         QVERIFY(form.isVisible());
-        QCOMPARE(ui.Questions.last(), u"Отменить все изменения?"_qs);
+        QCOMPARE(ui.Questions.last(), u"Отменить все изменения?"_s);
         QCOMPARE(ui.DefaultYes.last(), false);
         ui.YesNoAnswers = {true};
         Press(Qt::Key_Escape);
         QVERIFY(!form.isVisible());
         QCOMPARE(form.result(), int(QDialog::Rejected));
-        QCOMPARE(ReadAll(C.PathOf(u"spec.xml"_qs)), StoredList);
+        QCOMPARE(ReadAll(C.PathOf(u"spec.xml"_s)), StoredList);
     }
 
     void onlyAnExplicitPickAddsARow()
@@ -472,19 +472,19 @@ private slots:
             QCOMPARE(Child<QComboBox>(form, "ComboBox1")->count(), 7);
         }
 
-        QVERIFY(QDir().mkdir(C.PathOf(u"spec.xml"_qs)));
+        QVERIFY(QDir().mkdir(C.PathOf(u"spec.xml"_s)));
         ScriptedInteraction ui;
         TSpecOptionsForm form(C, ui);
         QSignalSpy stored(&form, &TSpecOptionsForm::SpecListStored);
         Show(form);
         QCOMPARE(ui.Messages.size(), 1);
-        QVERIFY2(ui.Messages[0].contains(QDir::toNativeSeparators(C.PathOf(u"spec.xml"_qs))), qPrintable(ui.Messages[0]));
+        QVERIFY2(ui.Messages[0].contains(QDir::toNativeSeparators(C.PathOf(u"spec.xml"_s))), qPrintable(ui.Messages[0]));
         QCOMPARE(Rows(form), 0);
         QCOMPARE(Child<QComboBox>(form, "ComboBox1")->count(), 7);
 
         Click(form, "Button2");
         QCOMPARE(ui.Messages.size(), 2);
-        QVERIFY2(ui.Messages[1].contains(u"не сохранён"_qs), qPrintable(ui.Messages[1]));
+        QVERIFY2(ui.Messages[1].contains(u"не сохранён"_s), qPrintable(ui.Messages[1]));
         QVERIFY(form.isVisible());
         QCOMPARE(stored.count(), 0);
     }
@@ -493,20 +493,20 @@ private slots:
     {
         Folder(true, false);
         ScriptedInteraction ui;
-        ui.TextAnswers = {u"Сварщик"_qs};
+        ui.TextAnswers = {u"Сварщик"_s};
         TSpecOptionsForm form(C, ui);
         Show(form);
         QCOMPARE(ui.Messages.size(), 1);
-        QVERIFY2(ui.Messages[0].contains(QDir::toNativeSeparators(C.PathOf(u"spec.xls"_qs))), qPrintable(ui.Messages[0]));
+        QVERIFY2(ui.Messages[0].contains(QDir::toNativeSeparators(C.PathOf(u"spec.xls"_s))), qPrintable(ui.Messages[0]));
         QCOMPARE(Child<QComboBox>(form, "ComboBox1")->count(), 0);
         QCOMPARE(Rows(form), 3);
 
         ClickCell(form, 1, 2);
-        QCOMPARE(Items(Child<QComboBox>(form, "ComboBox2")), QStringList{u"-"_qs});
+        QCOMPARE(Items(Child<QComboBox>(form, "ComboBox2")), QStringList{u"-"_s});
         Click(form, "SpeedButton1");
         Click(form, "Button2");
         QCOMPARE(form.result(), int(QDialog::Accepted));
-        QCOMPARE(ReadAll(C.PathOf(u"spec.xml"_qs)).count('\n'), 4);
+        QCOMPARE(ReadAll(C.PathOf(u"spec.xml"_s)).count('\n'), 4);
     }
 
     // A damaged "MEKOspec.xls" that crashes the spreadsheet library: the
@@ -514,12 +514,12 @@ private slots:
     void crashingSpreadsheetIsOneMessage()
     {
         Folder(true, false);
-        QVERIFY(QFile::copy(QStringLiteral(VEDARIS_TEST_DATA "/hostile/xls-freexl-segv.xls"), C.PathOf(u"spec.xls"_qs)));
+        QVERIFY(QFile::copy(QStringLiteral(VEDARIS_TEST_DATA "/hostile/xls-freexl-segv.xls"), C.PathOf(u"spec.xls"_s)));
         ScriptedInteraction ui;
         TSpecOptionsForm form(C, ui);
         Show(form);
         QCOMPARE(ui.Messages.size(), 1);
-        QVERIFY2(ui.Messages[0].contains(u"аварийно"_qs), qPrintable(ui.Messages[0]));
+        QVERIFY2(ui.Messages[0].contains(u"аварийно"_s), qPrintable(ui.Messages[0]));
         QCOMPARE(Child<QComboBox>(form, "ComboBox1")->count(), 0);
         QCOMPARE(Rows(form), 3);
     }
@@ -527,3 +527,5 @@ private slots:
 
 QTEST_MAIN(TestUiSpecOptions)
 #include "test_ui_spec_options.moc"
+
+using namespace Qt::StringLiterals;

@@ -23,6 +23,8 @@
 #include <cstring>
 #include <new>
 
+using namespace Qt::StringLiterals;
+
 using namespace vedaris::ui;
 
 namespace {
@@ -61,15 +63,15 @@ private:
 // The command line: `vedaris [--files ПАПКА] [ФАЙЛ]`, with help and version.
 struct Arguments {
     QCommandLineParser Parser;
-    QCommandLineOption Files{QStringLiteral("files"), QStringLiteral("Папка классификаторов."), QStringLiteral("ПАПКА")};
+    QCommandLineOption Files{u"files"_s, u"Папка классификаторов."_s, u"ПАПКА"_s};
     Arguments()
     {
-        Parser.setApplicationDescription(QStringLiteral("Ведарис: реестр выданных документов об образовании."));
+        Parser.setApplicationDescription(u"Ведарис: реестр выданных документов об образовании."_s);
         Parser.addHelpOption();
         Parser.addVersionOption();
         Parser.addOption(Files);
-        Parser.addPositionalArgument(QStringLiteral("ФАЙЛ"), QStringLiteral("Документ (.diplom, .xml, .kmFL), который открыть."),
-                                     QStringLiteral("[ФАЙЛ]"));
+        Parser.addPositionalArgument(u"ФАЙЛ"_s, u"Документ (.diplom, .xml, .kmFL), который открыть."_s,
+                                     u"[ФАЙЛ]"_s);
     }
 };
 
@@ -77,7 +79,7 @@ void InstallQtTranslation(QTranslator& texts)
 {
     // Qt's own dialogs (files, questions) speak Russian like the rest of the program.
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
-    if (texts.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    if (texts.load(QLocale(), u"qtbase"_s, u"_"_s, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(&texts);
 }
 
@@ -108,7 +110,7 @@ int main(int argc, char** argv)
     vedaris::SetProgramName();
     QIcon icon;
     for (int size : {16, 32, 48, 64, 128, 256})
-        icon.addFile(QStringLiteral(":/icons/vedaris-%1.png").arg(size), QSize(size, size));
+        icon.addFile(u":/icons/vedaris-%1.png"_s.arg(size), QSize(size, size));
     QApplication::setWindowIcon(icon);
     QTranslator qtTexts;
     InstallQtTranslation(qtTexts);

@@ -8,6 +8,8 @@
 #include <array>
 #include <cstring>
 
+using namespace Qt::StringLiterals;
+
 namespace vedaris::cp1251 {
 namespace {
 
@@ -68,7 +70,7 @@ const Tables& T()
 void EnsureAvailable()
 {
     if (!T().Valid)
-        throw VedarisError(QStringLiteral("Кодировка Windows-1251 недоступна в этой сборке Qt: работа невозможна."));
+        throw VedarisError(u"Кодировка Windows-1251 недоступна в этой сборке Qt: работа невозможна."_s);
 }
 
 QString Decode(QByteArrayView bytes)
@@ -147,7 +149,7 @@ QByteArray Encode(QStringView text, const QString& where)
     QByteArray out;
     const qsizetype bad = TryEncode(text, out);
     if (bad >= 0)
-        throw VedarisError(QStringLiteral("%1: символ %2 нельзя записать в кодировке Windows-1251.")
+        throw VedarisError(u"%1: символ %2 нельзя записать в кодировке Windows-1251."_s
                                .arg(where, CharacterAt(text, bad)));
     return out;
 }
@@ -161,7 +163,7 @@ QString CharacterAt(QStringView text, qsizetype i)
         code = QChar::surrogateToUcs4(text[i], text[i + 1]);
         length = 2;
     }
-    return QStringLiteral("\"%1\" (U+%2)")
+    return u"\"%1\" (U+%2)"_s
         .arg(text.sliced(i, length).toString(), QString::number(code, 16).toUpper().rightJustified(4, u'0'));
 }
 

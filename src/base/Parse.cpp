@@ -2,6 +2,8 @@
 
 #include <limits>
 
+using namespace Qt::StringLiterals;
+
 namespace vedaris {
 
 template <typename Char>
@@ -58,7 +60,7 @@ QDate ParseDate(QByteArrayView text)
 
 QString FormatDate(const QDate& date)
 {
-    return date.toString(QStringLiteral("dd.MM.yyyy"));
+    return date.toString(u"dd.MM.yyyy"_s);
 }
 
 } // namespace vedaris

@@ -10,12 +10,14 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+using namespace Qt::StringLiterals;
+
 namespace vedaris {
 
 namespace {
 
-const QString FilesFolderKey = QStringLiteral("FilesFolder");
-const QString RecentFilesKey = QStringLiteral("RecentFiles");
+const QString FilesFolderKey = u"FilesFolder"_s;
+const QString RecentFilesKey = u"RecentFiles"_s;
 
 QString WithSlash(const QString& folder)
 {
@@ -26,14 +28,14 @@ QString WithSlash(const QString& folder)
 // The program's prefix: /usr for /usr/bin/vedaris.
 QString Prefix()
 {
-    return QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/.."));
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() + u"/.."_s);
 }
 
 // Copies every file of `from` (and its subfolders) that `to` lacks.
 void CopyMissing(const QString& from, const QString& to)
 {
     if (!QDir().mkpath(to))
-        throw VedarisError(FileErrorText(QStringLiteral("создать папку для"), to, QStringLiteral("нет доступа")));
+        throw VedarisError(FileErrorText(u"создать папку для"_s, to, u"нет доступа"_s));
     const QDir source(from);
     QDirIterator it(from, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     while (it.hasNext()) {
@@ -44,7 +46,7 @@ void CopyMissing(const QString& from, const QString& to)
         QDir().mkpath(QFileInfo(target).path());
         QFile in(file);
         if (!in.copy(target))
-            throw VedarisError(QStringLiteral("Не удалось скопировать справочник \"%1\" в \"%2\": %3")
+            throw VedarisError(u"Не удалось скопировать справочник \"%1\" в \"%2\": %3"_s
                                    .arg(QDir::toNativeSeparators(file), QDir::toNativeSeparators(target),
                                         SystemReason(in.errorString())));
         // The shipped files are read-only; the user's copy is the user's to change.
@@ -56,7 +58,7 @@ void CopyMissing(const QString& from, const QString& to)
 
 void SetProgramName()
 {
-    QCoreApplication::setApplicationName(QStringLiteral("vedaris"));
+    QCoreApplication::setApplicationName(u"vedaris"_s);
     QCoreApplication::setApplicationVersion(QStringLiteral(VEDARIS_VERSION));
 }
 
@@ -65,9 +67,9 @@ FilesFolderChoice DefaultFilesFolderChoice(const QString& option)
     FilesFolderChoice c;
     c.Option = option;
     c.Setting = UserSettings()->value(FilesFolderKey).toString();
-    c.BesideProgram = QCoreApplication::applicationDirPath() + QStringLiteral("/Files");
-    c.Shipped = Prefix() + QStringLiteral("/share/vedaris/Files");
-    c.UserData = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/Files");
+    c.BesideProgram = QCoreApplication::applicationDirPath() + u"/Files"_s;
+    c.Shipped = Prefix() + u"/share/vedaris/Files"_s;
+    c.UserData = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + u"/Files"_s;
     return c;
 }
 
@@ -88,7 +90,7 @@ QString ChooseFilesFolder(const FilesFolderChoice& choice)
 std::unique_ptr<QSettings> UserSettings()
 {
     return std::make_unique<QSettings>(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) +
-                                           QStringLiteral("/vedaris.conf"),
+                                           u"/vedaris.conf"_s,
                                        QSettings::IniFormat);
 }
 
@@ -118,7 +120,7 @@ QString HelperProgram(const QString& name)
     const QString beside = QCoreApplication::applicationDirPath() + u'/' + name;
     if (QFileInfo::exists(beside))
         return beside;
-    return Prefix() + QStringLiteral("/libexec/vedaris/") + name;
+    return Prefix() + u"/libexec/vedaris/"_s + name;
 }
 
 } // namespace vedaris

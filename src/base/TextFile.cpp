@@ -10,6 +10,8 @@
 #include <cstring>
 #include <QStringList>
 
+using namespace Qt::StringLiterals;
+
 namespace vedaris {
 
 namespace {
@@ -20,19 +22,19 @@ QString SystemReason(const QString& reported)
 {
     // Qt names some failures only "Unknown error"; the system's own reason is clearer.
     if (reported.isEmpty() || reported == u"Unknown error")
-        return errno ? QString::fromLocal8Bit(std::strerror(errno)) : QStringLiteral("неизвестная ошибка");
+        return errno ? QString::fromLocal8Bit(std::strerror(errno)) : u"неизвестная ошибка"_s;
     return reported;
 }
 
 QString FileErrorText(const QString& action, const QString& path, const QString& reason)
 {
-    return QStringLiteral("Не удалось %1 файл \"%2\": %3").arg(action, QDir::toNativeSeparators(path), reason);
+    return u"Не удалось %1 файл \"%2\": %3"_s.arg(action, QDir::toNativeSeparators(path), reason);
 }
 
 LineReader::LineReader(const QString& path) : FilePath(path), File(path)
 {
     if (!File.open(QIODevice::ReadOnly))
-        throw VedarisError(FileErrorText(QStringLiteral("открыть"), path, File.errorString()));
+        throw VedarisError(FileErrorText(u"открыть"_s, path, File.errorString()));
 }
 
 bool LineReader::Fill()
@@ -45,7 +47,7 @@ bool LineReader::Fill()
     Buffer.resize(old + BlockSize);
     const qint64 got = File.read(Buffer.data() + old, BlockSize);
     if (got < 0)
-        throw VedarisError(FileErrorText(QStringLiteral("прочитать"), FilePath, File.errorString()));
+        throw VedarisError(FileErrorText(u"прочитать"_s, FilePath, File.errorString()));
     Buffer.resize(old + got);
     if (got == 0)
         AtEnd = true;
@@ -100,14 +102,14 @@ TextFileWriter::TextFileWriter(const QString& path) : TextFileWriter(path, OpenS
 TextFileWriter::TextFileWriter(const QString& path, std::unique_ptr<QSaveFile> file) : FilePath(path), File(std::move(file))
 {
     if (!File->open(QIODevice::WriteOnly))
-        throw VedarisError(FileErrorText(QStringLiteral("создать"), path, SystemReason(File->errorString())));
+        throw VedarisError(FileErrorText(u"создать"_s, path, SystemReason(File->errorString())));
     Buffer.reserve(BlockSize + 4096);
 }
 
 void TextFileWriter::Fail(const QString& reason)
 {
     File.reset(); // the unfinished copy goes; the file on disk stays as it was
-    throw VedarisError(FileErrorText(QStringLiteral("записать"), FilePath, reason));
+    throw VedarisError(FileErrorText(u"записать"_s, FilePath, reason));
 }
 
 TextFileWriter::~TextFileWriter()
@@ -158,14 +160,14 @@ void TextFileWriter::Commit()
     File.reset();
     const qint64 onDisk = QFileInfo(FilePath).size();
     if (onDisk != Written)
-        throw VedarisError(FileErrorText(QStringLiteral("записать"), FilePath,
-                                         QStringLiteral("на диске %1 байт из %2").arg(onDisk).arg(Written)));
+        throw VedarisError(FileErrorText(u"записать"_s, FilePath,
+                                         u"на диске %1 байт из %2"_s.arg(onDisk).arg(Written)));
 }
 
 void WriteTextFile(const QString& path, const QStringList& lines)
 {
     TextFileWriter writer(path);
-    const QString where = QStringLiteral("Файл \"%1\"").arg(QDir::toNativeSeparators(path));
+    const QString where = u"Файл \"%1\""_s.arg(QDir::toNativeSeparators(path));
     for (const QString& line : lines)
         writer.WriteLine(line, where);
     writer.Commit();

@@ -3,7 +3,11 @@
 #include <QString>
 #include <exception>
 
+
 namespace vedaris {
+
+// The literals of the program's texts, u"..."_s, in every file of the namespace.
+using namespace Qt::StringLiterals;
 
 // The one failure of reading, converting or writing a file. The message is
 // Russian and names the file (and, where known, the line and field), so a
@@ -30,7 +34,7 @@ private:
 // program, the command fails and what is open stays as it was.
 inline QString OutOfMemoryText()
 {
-    return QStringLiteral("Недостаточно памяти: команда не выполнена.");
+    return u"Недостаточно памяти: команда не выполнена."_s;
 }
 
 } // namespace vedaris

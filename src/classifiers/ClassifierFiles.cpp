@@ -11,6 +11,8 @@
 
 #include <algorithm>
 
+using namespace Qt::StringLiterals;
+
 namespace vedaris {
 namespace {
 
@@ -18,7 +20,7 @@ QString Native(const QString& path) { return QDir::toNativeSeparators(path); }
 
 QString LineError(const QString& path, qint64 line, const QString& what)
 {
-    return QStringLiteral("Файл \"%1\", строка %2: %3").arg(Native(path)).arg(line).arg(what);
+    return u"Файл \"%1\", строка %2: %3"_s.arg(Native(path)).arg(line).arg(what);
 }
 
 // The text after a marker of the item text; a marker that is missing leaves nothing.
@@ -93,11 +95,11 @@ QStringList ReadItemFile(const QString& path)
         const auto code = ParseInt(codeText);
         if (!hasId || !code)
             throw ClassifierFolderError(LineError(path, lineAt(item),
-                QStringLiteral("у элемента Item нет кода (id=\"%1\" не является целым числом).").arg(codeText)));
+                u"у элемента Item нет кода (id=\"%1\" не является целым числом)."_s.arg(codeText)));
         const QStringView name = UpToQuote(After(afterId.sliced(codeText.size()), u"name=\""));
         if (*code > MaxItemCode)
             throw ClassifierFolderError(LineError(path, lineAt(item),
-                QStringLiteral("код элемента %1 больше %2.").arg(*code).arg(MaxItemCode)));
+                u"код элемента %1 больше %2."_s.arg(*code).arg(MaxItemCode)));
         if (*code >= 0 && names.size() < *code + 1) {
             while (names.size() < *code)
                 names.append(QString());
@@ -124,24 +126,24 @@ QList<TSchoolInfo> ReadSchoolFile(const QString& path)
         const auto part = [&](const QString& name) {
             const qsizetype blank = rest.indexOf(' ');
             if (blank < 0)
-                fail(QStringLiteral("после поля «%1» нет пробела.").arg(name));
+                fail(u"после поля «%1» нет пробела."_s.arg(name));
             const QByteArrayView p = rest.first(blank);
             rest = rest.sliced(blank + 1);
             return p;
         };
         TSchoolInfo s;
-        const QByteArrayView code = part(QStringLiteral("код"));
-        const QByteArrayView group = part(QStringLiteral("группа"));
-        const QByteArrayView date = part(QStringLiteral("дата"));
+        const QByteArrayView code = part(u"код"_s);
+        const QByteArrayView group = part(u"группа"_s);
+        const QByteArrayView date = part(u"дата"_s);
         const auto c = ParseInt(code);
         const auto g = ParseInt(group);
         s.ValidFrom = ParseDate(date);
         if (!c)
-            fail(QStringLiteral("код \"%1\" не является целым числом.").arg(cp1251::Decode(code)));
+            fail(u"код \"%1\" не является целым числом."_s.arg(cp1251::Decode(code)));
         if (!g)
-            fail(QStringLiteral("группа \"%1\" не является целым числом.").arg(cp1251::Decode(group)));
+            fail(u"группа \"%1\" не является целым числом."_s.arg(cp1251::Decode(group)));
         if (!s.ValidFrom.isValid())
-            fail(QStringLiteral("\"%1\" не является датой дд.мм.гггг.").arg(cp1251::Decode(date)));
+            fail(u"\"%1\" не является датой дд.мм.гггг."_s.arg(cp1251::Decode(date)));
         s.Code = *c;
         s.Group = *g;
         s.Name = cp1251::Decode(rest);
@@ -166,21 +168,21 @@ SchoolAttributes ReadAttribFile(const QString& path)
             return fallback;
         const auto v = ParseInt(lines[index]);
         if (!v) {
-            a.Problems.append(QStringLiteral("строка %1: %2 \"%3\" не является целым числом, принято %4")
+            a.Problems.append(u"строка %1: %2 \"%3\" не является целым числом, принято %4"_s
                                   .arg(index + 1).arg(what, cp1251::Decode(lines[index])).arg(fallback));
             return fallback;
         }
         return *v;
     };
-    a.SchoolCode = read(1, 1, QStringLiteral("код учебного заведения"));
-    a.Year = std::max(read(3, 2008, QStringLiteral("год выдачи")), EarliestYear);
+    a.SchoolCode = read(1, 1, u"код учебного заведения"_s);
+    a.Year = std::max(read(3, 2008, u"год выдачи"_s), EarliestYear);
     return a;
 }
 
 void WriteAttribFile(const QString& path, qint32 schoolCode, qint32 year)
 {
-    WriteTextFile(path, {QStringLiteral("<код учебного заведения по справочнику>"), QString::number(schoolCode),
-                         QStringLiteral("<актуальная год выдачи документов>"), QString::number(year)});
+    WriteTextFile(path, {u"<код учебного заведения по справочнику>"_s, QString::number(schoolCode),
+                         u"<актуальная год выдачи документов>"_s, QString::number(year)});
 }
 
 ColumnVisibility ReadColumnsFile(const QString& path)
@@ -200,7 +202,7 @@ void WriteColumnsFile(const QString& path, const ColumnVisibility& visible)
     for (int i = 0; i < 16; ++i)
         if (visible[i])
             flags[i] = u'1';
-    WriteTextFile(path, {QStringLiteral("[Видимость столбцов]"), flags});
+    WriteTextFile(path, {u"[Видимость столбцов]"_s, flags});
 }
 
 QList<SpecRow> ReadSpecFile(const QString& path)
@@ -224,15 +226,15 @@ Classifiers LoadClassifiers(const QString& filesFolder, UserInteraction& ui, Col
         return path;
     };
     const auto missingItemFile = [&](const QString& base) -> QString {
-        return QStringLiteral("Отсутствует файл \"") + Native(c.FilesFolder) + ClassifierPrefix + base + QStringLiteral(" \"");
+        return u"Отсутствует файл \""_s + Native(c.FilesFolder) + ClassifierPrefix + base + u" \""_s;
     };
     // A mandatory file that exists but cannot be read ends the program like a
     // missing one: going on with half a classifier would stamp wrong codes.
     try {
-        c.LevelNames = ReadItemFile(mandatory(QStringLiteral("levels.xml"), missingItemFile(QStringLiteral("levels.xml"))));
-        c.DocTypeNames = ReadItemFile(mandatory(QStringLiteral("types.xml"), missingItemFile(QStringLiteral("types.xml"))));
-        c.SchoolList = SchoolTable(ReadSchoolFile(mandatory(QStringLiteral("Schools.xml"),
-            QStringLiteral("Внимание! Отсутствует справочник учебных заведений! Дальнейшая работа невозможна!!"))));
+        c.LevelNames = ReadItemFile(mandatory(u"levels.xml"_s, missingItemFile(u"levels.xml"_s)));
+        c.DocTypeNames = ReadItemFile(mandatory(u"types.xml"_s, missingItemFile(u"types.xml"_s)));
+        c.SchoolList = SchoolTable(ReadSchoolFile(mandatory(u"Schools.xml"_s,
+            u"Внимание! Отсутствует справочник учебных заведений! Дальнейшая работа невозможна!!"_s)));
     } catch (const ClassifierFolderError&) {
         throw;
     } catch (const VedarisError& e) {
@@ -240,7 +242,7 @@ Classifiers LoadClassifiers(const QString& filesFolder, UserInteraction& ui, Col
     }
 
     columns = AllColumnsVisible();
-    const QString columnsPath = c.PathOf(QStringLiteral("Columns.xml"));
+    const QString columnsPath = c.PathOf(u"Columns.xml"_s);
     if (QFileInfo::exists(columnsPath)) {
         try {
             columns = ReadColumnsFile(columnsPath);
@@ -250,7 +252,7 @@ Classifiers LoadClassifiers(const QString& filesFolder, UserInteraction& ui, Col
         }
     }
 
-    const QString attribPath = c.PathOf(QStringLiteral("Attrib.xml"));
+    const QString attribPath = c.PathOf(u"Attrib.xml"_s);
     if (!QFileInfo::exists(attribPath)) {
         ui.EditSchoolAttributes(c);
         return c;
@@ -260,7 +262,7 @@ Classifiers LoadClassifiers(const QString& filesFolder, UserInteraction& ui, Col
         c.CurrentSchoolCode = a.SchoolCode;
         c.CurrentYear = a.Year;
         if (!a.Problems.isEmpty())
-            ui.ShowMessage(QStringLiteral("Файл \"%1\" прочитан не полностью:\n%2")
+            ui.ShowMessage(u"Файл \"%1\" прочитан не полностью:\n%2"_s
                                .arg(Native(attribPath), a.Problems.join(u'\n')));
     } catch (const VedarisError& e) {
         ui.ShowMessage(e.message());

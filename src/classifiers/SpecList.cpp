@@ -12,6 +12,8 @@
 
 #include <algorithm>
 
+using namespace Qt::StringLiterals;
+
 namespace vedaris {
 
 namespace {
@@ -49,7 +51,7 @@ QualificationChoices Offer(QStringList items)
 void Collect(QString& collected, const QString& text)
 {
     if (!text.isEmpty() && !collected.contains(text))
-        collected += QStringLiteral("; ") + text;
+        collected += u"; "_s + text;
 }
 
 } // namespace
@@ -233,7 +235,7 @@ QString SpecList::NextOwnCode() const
     for (const SpecEntry& r : List)
         if (const auto n = OwnNumber(r.Code))
             highest = std::max(highest, *n);
-    return QStringLiteral("K1-") + QString::number(highest + 1).rightJustified(3, u'0');
+    return u"K1-"_s + QString::number(highest + 1).rightJustified(3, u'0');
 }
 
 QualificationChoices SpecList::AddChoice(qsizetype choice)
@@ -255,7 +257,7 @@ bool SpecList::AddQualification(qsizetype row, const QString& qualification)
         return false;
     QString& q = List[row].Qualifications;
     if (!q.isEmpty() && q != NoneText)
-        q += QStringLiteral("; ") + qualification;
+        q += u"; "_s + qualification;
     else
         q = qualification;
     if (Observer)
@@ -313,9 +315,9 @@ std::optional<SpecList::Problem> SpecList::SaveProblem() const
     for (qsizetype i = 0; i < List.size(); ++i) {
         const SpecEntry& r = List[i];
         if (!IsGradeRange(r.Grades))
-            return Problem{i, QStringLiteral("\"Разряд\" специальности %1 указан неверно: \"%2\". Укажите "
+            return Problem{i, u"\"Разряд\" специальности %1 указан неверно: \"%2\". Укажите "
                                              "\"-\", число от 0 до 99 или два таких числа через дефис, "
-                                             "например 2-4.")
+                                             "например 2-4."_s
                                   .arg(r.Code, r.Grades)};
     }
     return std::nullopt;

@@ -9,19 +9,23 @@
 
 #include <optional>
 
+
 // The institution's specialty list as the specialty editor holds it: the rows
 // of "MEKOspec.xml" being edited, the reference table of "MEKOspec.xls" they
 // are picked from, and every rule of the editor, kept apart from its widgets.
 namespace vedaris {
 
-inline const QString NoChoiceText = QStringLiteral("Выбор...");
+// The literals of the program's texts, u"..."_s, in every file of the namespace.
+using namespace Qt::StringLiterals;
+
+inline const QString NoChoiceText = u"Выбор..."_s;
 // Between the key and the name of a specialty choice.
-inline const QString ChoiceSeparator = QStringLiteral("      | ");
-inline const QString NoneText = QStringLiteral("-");
-inline const QString NewSpecialtyName = QStringLiteral("Новая специальность");
-inline const QString MergedGrades = QStringLiteral("1-6");
+inline const QString ChoiceSeparator = u"      | "_s;
+inline const QString NoneText = u"-"_s;
+inline const QString NewSpecialtyName = u"Новая специальность"_s;
+inline const QString MergedGrades = u"1-6"_s;
 inline const QString EmptyGradeMessage =
-    QStringLiteral("\"Разряд\" должен быть указан для всего списка специальностей!!");
+    u"\"Разряд\" должен быть указан для всего списка специальностей!!"_s;
 
 // Whether a character may stand in a stored field: not the field separator "~",
 // no control character (the record separator, code 15, and line breaks among

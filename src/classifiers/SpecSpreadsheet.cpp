@@ -10,6 +10,8 @@
 
 #include <algorithm>
 
+using namespace Qt::StringLiterals;
+
 namespace vedaris {
 
 namespace {
@@ -28,7 +30,7 @@ SpreadsheetReader& SetReader()
 
 [[noreturn]] void Fail(const QString& path, const QString& reason)
 {
-    throw VedarisError(FileErrorText(QStringLiteral("прочитать"), path, reason));
+    throw VedarisError(FileErrorText(u"прочитать"_s, path, reason));
 }
 
 void AppendNumber(QByteArray& out, quint32 n)
@@ -73,7 +75,7 @@ public:
     bool AtEnd() const { return Pos == Bytes.size(); }
     [[noreturn]] void Broken() const
     {
-        Fail(Path, QStringLiteral("программа чтения книги вернула неполные данные"));
+        Fail(Path, u"программа чтения книги вернула неполные данные"_s);
     }
 
 private:
@@ -131,7 +133,7 @@ SpecSheet UnpackSpecSheet(const QByteArray& bytes, const QString& path)
 
 SpreadsheetReader DefaultSpreadsheetReader()
 {
-    return {HelperProgram(QStringLiteral("vedaris-xls")), 30000};
+    return {HelperProgram(u"vedaris-xls"_s), 30000};
 }
 
 void SetSpreadsheetReader(const SpreadsheetReader& reader)
@@ -147,7 +149,7 @@ SpecSheet ReadSpecSpreadsheet(const QString& path)
     helper.setArguments({path});
     helper.start(QIODevice::ReadOnly);
     if (!helper.waitForStarted(reader.TimeoutMs))
-        Fail(path, QStringLiteral("не запускается программа чтения книг Excel \"%1\": %2")
+        Fail(path, u"не запускается программа чтения книг Excel \"%1\": %2"_s
                        .arg(reader.Program, helper.errorString()));
 
     // The helper's output is gathered as it comes, so that a damaged file can
@@ -161,9 +163,9 @@ SpecSheet ReadSpecSpreadsheet(const QString& path)
             helper.kill();
             helper.waitForFinished(-1);
             if (timedOut)
-                Fail(path, QStringLiteral("чтение книги не закончилось за %1 с и прервано; файл, видимо, повреждён")
+                Fail(path, u"чтение книги не закончилось за %1 с и прервано; файл, видимо, повреждён"_s
                                .arg(reader.TimeoutMs / 1000));
-            Fail(path, QStringLiteral("программа чтения книги вернула слишком много данных; файл, видимо, повреждён"));
+            Fail(path, u"программа чтения книги вернула слишком много данных; файл, видимо, повреждён"_s);
         }
         helper.waitForReadyRead(int(std::max<qint64>(deadline.remainingTime(), 1)));
         out += helper.readAllStandardOutput();
@@ -171,12 +173,12 @@ SpecSheet ReadSpecSpreadsheet(const QString& path)
     out += helper.readAllStandardOutput();
 
     if (helper.exitStatus() == QProcess::CrashExit)
-        Fail(path, QStringLiteral("файл повреждён: программа чтения книги завершилась аварийно"));
+        Fail(path, u"файл повреждён: программа чтения книги завершилась аварийно"_s);
     if (helper.exitCode() != 0) {
         // The helper says what went wrong as a whole message naming the file.
         const QString said = QString::fromUtf8(helper.readAllStandardError().left(4096)).trimmed();
         if (said.isEmpty())
-            Fail(path, QStringLiteral("программа чтения книги завершилась с кодом %1").arg(helper.exitCode()));
+            Fail(path, u"программа чтения книги завершилась с кодом %1"_s.arg(helper.exitCode()));
         throw VedarisError(said);
     }
     return UnpackSpecSheet(out, path);

@@ -6,6 +6,8 @@
 
 #include <cstdio>
 
+using namespace Qt::StringLiterals;
+
 void PrintErr(const QString& text)
 {
     const QByteArray utf8 = text.toUtf8();
@@ -17,13 +19,13 @@ void CliInteraction::ShowMessage(const QString& text)
 {
     // The classifier messages break lines as LF CR; a terminal wants LF alone.
     QString t = text;
-    t.replace(QStringLiteral("\n\r"), QStringLiteral("\n"));
+    t.replace(u"\n\r"_s, u"\n"_s);
     PrintErr(t);
 }
 
 bool CliInteraction::AskYesNo(const QString& text, bool)
 {
-    PrintErr(text + QStringLiteral(" — нет"));
+    PrintErr(text + u" — нет"_s);
     return false;
 }
 
@@ -39,8 +41,8 @@ void CliInteraction::ShellOpen(const QString& path, const QString&)
 
 bool CliInteraction::EditSchoolAttributes(vedaris::Classifiers& classifiers)
 {
-    PrintErr(QStringLiteral("Файл атрибутов \"%1\" отсутствует: приняты учебное заведение %2 и год %3.")
-                 .arg(QDir::toNativeSeparators(classifiers.PathOf(QStringLiteral("Attrib.xml"))))
+    PrintErr(u"Файл атрибутов \"%1\" отсутствует: приняты учебное заведение %2 и год %3."_s
+                 .arg(QDir::toNativeSeparators(classifiers.PathOf(u"Attrib.xml"_s)))
                  .arg(classifiers.CurrentSchoolCode)
                  .arg(classifiers.CurrentYear));
     return false;
@@ -52,7 +54,7 @@ std::optional<qint32> CliInteraction::ReconcileSchool(const vedaris::Classifiers
     const auto it = SchoolAnswers.constFind(name);
     if (it != SchoolAnswers.constEnd())
         return *it;
-    PrintErr(QStringLiteral("Учебного заведения \"%1\" (дата выдачи документа %2) нет в классификаторе, и для него не указано "
-                            "--map \"%1=КОД\": чтение прервано.").arg(name, issueText));
+    PrintErr(u"Учебного заведения \"%1\" (дата выдачи документа %2) нет в классификаторе, и для него не указано "
+                            "--map \"%1=КОД\": чтение прервано."_s.arg(name, issueText));
     return std::nullopt;
 }

@@ -23,6 +23,8 @@
 #include <cstdio>
 #include <new>
 
+using namespace Qt::StringLiterals;
+
 using namespace vedaris;
 
 namespace {
@@ -85,18 +87,18 @@ int Run(const QStringList& arguments)
     // Options come before the command; what follows it is the command's own.
     QCommandLineParser parser;
     parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
-    const QCommandLineOption help(QStringList{u"h"_qs, u"help"_qs});
-    const QCommandLineOption version(u"version"_qs);
-    const QCommandLineOption files(u"files"_qs, QString(), u"ПАПКА"_qs);
-    const QCommandLineOption map(u"map"_qs, QString(), u"НАЗВАНИЕ=КОД"_qs);
+    const QCommandLineOption help(QStringList{u"h"_s, u"help"_s});
+    const QCommandLineOption version(u"version"_s);
+    const QCommandLineOption files(u"files"_s, QString(), u"ПАПКА"_s);
+    const QCommandLineOption map(u"map"_s, QString(), u"НАЗВАНИЕ=КОД"_s);
     parser.addOptions({help, version, files, map});
     if (!parser.parse(arguments)) {
         if (!parser.unknownOptionNames().isEmpty()) {
             const QString name = parser.unknownOptionNames().first();
-            return UsageError(QStringLiteral("Неизвестный параметр %1%2.").arg(name.size() == 1 ? u"-"_qs : u"--"_qs, name));
+            return UsageError(u"Неизвестный параметр %1%2."_s.arg(name.size() == 1 ? u"-"_s : u"--"_s, name));
         }
-        return UsageError(parser.errorText().contains(u"files"_qs) ? QStringLiteral("После --files нужна папка.")
-                                                                   : QStringLiteral("После --map нужно \"НАЗВАНИЕ=КОД\" с целым кодом."));
+        return UsageError(parser.errorText().contains(u"files"_s) ? u"После --files нужна папка."_s
+                                                                   : u"После --map нужно \"НАЗВАНИЕ=КОД\" с целым кодом."_s);
     }
     if (parser.isSet(help)) {
         std::fputs(Usage, stdout);
@@ -112,20 +114,20 @@ int Run(const QStringList& arguments)
         const qsizetype eq = answer.lastIndexOf(u'=');
         const auto code = eq > 0 ? ParseInt(QStringView(answer).sliced(eq + 1)) : std::nullopt;
         if (!code)
-            return UsageError(QStringLiteral("После --map нужно \"НАЗВАНИЕ=КОД\" с целым кодом."));
+            return UsageError(u"После --map нужно \"НАЗВАНИЕ=КОД\" с целым кодом."_s);
         schoolAnswers.insert(answer.first(eq), *code);
     }
     const QStringList positional = parser.positionalArguments();
     if (positional.isEmpty())
-        return UsageError(QStringLiteral("Не указана команда."));
+        return UsageError(u"Не указана команда."_s);
     const QString command = positional.first();
     const QStringList rest = positional.mid(1);
-    static const QStringList commands{u"show"_qs, u"save"_qs, u"export"_qs, u"stats"_qs, u"merge"_qs};
+    static const QStringList commands{u"show"_s, u"save"_s, u"export"_s, u"stats"_s, u"merge"_s};
     if (!commands.contains(command))
-        return UsageError(QStringLiteral("Неизвестная команда %1.").arg(command));
+        return UsageError(u"Неизвестная команда %1."_s.arg(command));
     if (command == u"merge" ? rest.size() < 2 : rest.size() != 1)
-        return UsageError(command == u"merge" ? QStringLiteral("Команде merge нужны имя итогового файла и файлы-источники.")
-                                              : QStringLiteral("Команде %1 нужен один файл.").arg(command));
+        return UsageError(command == u"merge" ? u"Команде merge нужны имя итогового файла и файлы-источники."_s
+                                              : u"Команде %1 нужен один файл."_s.arg(command));
 
     const QString filesFolder = ChooseFilesFolder(DefaultFilesFolderChoice(filesOption));
     CliInteraction ui;
@@ -157,7 +159,7 @@ int Run(const QStringList& arguments)
     } else if (command == u"export") {
         result = ExportToXml(doc, c, ui);
         if (result.isEmpty()) {
-            PrintErr(QStringLiteral("Ошибка!! Экспорт не выполнен"));
+            PrintErr(u"Ошибка!! Экспорт не выполнен"_s);
             return 1;
         }
     } else {

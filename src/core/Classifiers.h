@@ -10,7 +10,11 @@
 #include <optional>
 #include <utility>
 
+
 namespace vedaris {
+
+// The literals of the program's texts, u"..."_s, in every file of the namespace.
+using namespace Qt::StringLiterals;
 
 // One institution name valid from a date. All names an institution has borne
 // share one Group.
@@ -62,7 +66,7 @@ struct Classifiers {
     QString PathOf(const QString& baseName) const; // FilesFolder + ClassifierPrefix + baseName
 };
 
-inline const QString ClassifierPrefix = QStringLiteral("MEKO");
+inline const QString ClassifierPrefix = u"MEKO"_s;
 
 // Visibility of the 16 grid columns, in column-position order.
 using ColumnVisibility = std::array<bool, 16>;

@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+using namespace Qt::StringLiterals;
+
 namespace vedaris {
 
 DocumentFormat DocumentFormatOf(const QString& path)
@@ -53,28 +55,28 @@ void ReadDiplomFile(OpenDocument& doc, const QString& path)
 
 bool NewDocument(OpenDocument& doc, const Classifiers& c, UserInteraction& ui, const QString& folder)
 {
-    const QString name = ui.InputText(QStringLiteral("Создать файл"), QStringLiteral("Имя нового файла"), QString()).value_or(QString());
+    const QString name = ui.InputText(u"Создать файл"_s, u"Имя нового файла"_s, QString()).value_or(QString());
     if (name.isEmpty()) {
-        ui.ShowMessage(QStringLiteral("Не указано имя файла..."));
+        ui.ShowMessage(u"Не указано имя файла..."_s);
         return false;
     }
     // A name is a name, not a path: a folder part or a character that file
     // names cannot hold would fail later or land somewhere else.
-    static const QString forbidden = QStringLiteral("\\/:*?\"<>|");
+    static const QString forbidden = u"\\/:*?\"<>|"_s;
     for (QChar ch : name) {
         if (forbidden.contains(ch) || ch.unicode() < 32) {
-            ui.ShowMessage(QStringLiteral("Имя файла не может содержать папку и символы \\ / : * ? \" < > |"));
+            ui.ShowMessage(u"Имя файла не может содержать папку и символы \\ / : * ? \" < > |"_s);
             return false;
         }
     }
-    const QString path = QDir(folder).absoluteFilePath(name + QStringLiteral(".diplom"));
+    const QString path = QDir(folder).absoluteFilePath(name + u".diplom"_s);
     if (QFileInfo::exists(path)) {
-        ui.ShowMessage(QStringLiteral("Такой файл уже существует..."));
+        ui.ShowMessage(u"Такой файл уже существует..."_s);
         return false;
     }
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        throw VedarisError(FileErrorText(QStringLiteral("создать"), path, file.errorString()));
+        throw VedarisError(FileErrorText(u"создать"_s, path, file.errorString()));
     file.close();
 
     doc.CurrentFileName = path;
@@ -82,7 +84,7 @@ bool NewDocument(OpenDocument& doc, const Classifiers& c, UserInteraction& ui, c
     doc.CreateLists();
     DrawDiplomsList_dotDiplot(doc, c, ui);
     doc.Modified = false;
-    ui.ShowMessage(QStringLiteral("Файл \"") + QDir::toNativeSeparators(path) + QStringLiteral("\" создан"));
+    ui.ShowMessage(u"Файл \""_s + QDir::toNativeSeparators(path) + u"\" создан"_s);
     return true;
 }
 
@@ -90,7 +92,7 @@ bool NewDocument(OpenDocument& doc, const Classifiers& c, UserInteraction& ui, c
 static QString FreeCopyName(const QString& path)
 {
     for (int n = 1;; ++n) {
-        const QString candidate = path + u'.' + QString::number(n) + QStringLiteral(".temp");
+        const QString candidate = path + u'.' + QString::number(n) + u".temp"_s;
         if (!QFileInfo::exists(candidate))
             return candidate;
     }
@@ -102,7 +104,7 @@ QString SaveTargetOf(const QString& currentFileName)
     if (format != DocumentFormat::Exchange && format != DocumentFormat::Legacy)
         return currentFileName;
     const QFileInfo info(currentFileName);
-    return info.dir().filePath(FileNameNoExt(currentFileName) + QStringLiteral(".diplom"));
+    return info.dir().filePath(FileNameNoExt(currentFileName) + u".diplom"_s);
 }
 
 // A copy the user can go back to; a save never goes on without it.
@@ -110,7 +112,7 @@ static void CopyOrThrow(const QString& from, const QString& to)
 {
     QFile file(from);
     if (!file.copy(to))
-        throw VedarisError(QStringLiteral("Файл не сохранен: не удалось сделать копию \"%1\" (%2).")
+        throw VedarisError(u"Файл не сохранен: не удалось сделать копию \"%1\" (%2)."_s
                                .arg(QDir::toNativeSeparators(to), SystemReason(file.errorString())));
 }
 
@@ -123,7 +125,7 @@ FillReport SaveDocument(OpenDocument& doc, const Classifiers& c, UserInteraction
     // The ".temp" copy keeps the state before the first save and is never
     // touched again. It is a copy, not a rename: until the new content is
     // complete the document itself stays on disk as it was.
-    const QString backup = target + QStringLiteral(".temp");
+    const QString backup = target + u".temp"_s;
     if (QFileInfo::exists(target) && !QFileInfo::exists(backup))
         CopyOrThrow(target, backup);
     else if (target != source && QFileInfo::exists(target))
@@ -134,7 +136,7 @@ FillReport SaveDocument(OpenDocument& doc, const Classifiers& c, UserInteraction
     OpenDocument saved = doc;
     FillReport report;
     {
-        WaitWindow wait(ui, QStringLiteral("Выполняется сохранение файла"));
+        WaitWindow wait(ui, u"Выполняется сохранение файла"_s);
         TextFileWriter out(target, open(target));
         out.WriteLine(DiplomHeader());
         report = ErrorCheck(saved, c, ui);
@@ -151,22 +153,22 @@ FillReport SaveDocument(OpenDocument& doc, const Classifiers& c, UserInteraction
 
     // A converted legacy file survives as its ".temp" copy, once the new
     // document is safely written.
-    if (legacy && !QFileInfo::exists(source + QStringLiteral(".temp"))) {
+    if (legacy && !QFileInfo::exists(source + u".temp"_s)) {
         QFile file(source);
-        if (!file.rename(source + QStringLiteral(".temp")))
-            ui.ShowError(QStringLiteral("Исходный файл \"%1\" не переименован в \"%2\" (%3); он остался как был.")
-                               .arg(QDir::toNativeSeparators(source), QDir::toNativeSeparators(source + QStringLiteral(".temp")),
+        if (!file.rename(source + u".temp"_s))
+            ui.ShowError(u"Исходный файл \"%1\" не переименован в \"%2\" (%3); он остался как был."_s
+                               .arg(QDir::toNativeSeparators(source), QDir::toNativeSeparators(source + u".temp"_s),
                                     SystemReason(file.errorString())));
     }
-    ui.ShowMessage(QStringLiteral("Файл \"") + QDir::toNativeSeparators(target) + QStringLiteral("\" сохранен"));
+    ui.ShowMessage(u"Файл \""_s + QDir::toNativeSeparators(target) + u"\" сохранен"_s);
     return report;
 }
 
 bool CloseDocument(OpenDocument& doc, const Classifiers& c, UserInteraction& ui)
 {
     if (doc.IsOpen() && doc.Modified) {
-        const auto answer = ui.AskYesNoCancel(QStringLiteral("Сохранить файл \"") + FileNameNoExt(doc.CurrentFileName)
-                                              + QStringLiteral("\" перед закрытием?"));
+        const auto answer = ui.AskYesNoCancel(u"Сохранить файл \""_s + FileNameNoExt(doc.CurrentFileName)
+                                              + u"\" перед закрытием?"_s);
         if (answer == UserInteraction::Answer::Cancel)
             return false;
         if (answer == UserInteraction::Answer::Yes)

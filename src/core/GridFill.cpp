@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cstring>
 
+using namespace Qt::StringLiterals;
+
 namespace vedaris {
 
 const std::array<GridColumnInfo, 16> GridColumns = {{
@@ -214,7 +216,7 @@ QString ListSome(const QStringList& items, qsizetype total, qsizetype shown)
 {
     QStringList lines = items.mid(0, shown);
     if (total > lines.size())
-        lines.append(QStringLiteral("... и ещё %1").arg(total - lines.size()));
+        lines.append(u"... и ещё %1"_s.arg(total - lines.size()));
     return lines.join(u'\n');
 }
 
@@ -234,7 +236,7 @@ public:
     {
         DuplicateType.reserve(c.DocTypeNames.size());
         for (const QString& name : c.DocTypeNames)
-            DuplicateType.push_back(name.contains(QStringLiteral("Дубликат")));
+            DuplicateType.push_back(name.contains(u"Дубликат"_s));
     }
 
     const Classifiers& C;
@@ -301,16 +303,16 @@ void WriteDuplicateReport(const OpenDocument& doc, const Classifiers& c, FillRep
     // then the exact bytes.
     const QList<RepeatedKey> repeats = FindRepeatedKeys(doc.DocKeys);
 
-    const QString path = QDir::current().absoluteFilePath(QStringLiteral("Error.txt"));
+    const QString path = QDir::current().absoluteFilePath(u"Error.txt"_s);
     if (repeats.isEmpty()) {
         // A report left from an earlier check would name duplicates that are gone.
         QFile stale(path);
         if (stale.exists() && !stale.remove())
-            throw VedarisError(FileErrorText(QStringLiteral("удалить устаревший"), path, SystemReason(stale.errorString())));
+            throw VedarisError(FileErrorText(u"удалить устаревший"_s, path, SystemReason(stale.errorString())));
         return;
     }
     TextFileWriter out(path);
-    out.WriteLine(cp1251::Encode(QStringLiteral("Обнаружены записи о документах с одинаковой серией и номером."), path));
+    out.WriteLine(cp1251::Encode(u"Обнаружены записи о документах с одинаковой серией и номером."_s, path));
     for (const RepeatedKey& r : repeats) {
         const RecordFields f = SplitRecord(doc.DiplomList[r.First]);
         const QByteArray line = DuplicateReportLine(c.DocTypeNames, f);
@@ -337,13 +339,13 @@ FillReport DrawDiplomsList_dotDiplot(OpenDocument& doc, const Classifiers& c, Us
         RecordFields f = SplitRecord(doc.DiplomList[i]);
         QStringList problems;
         if (!NameAtCode(c.LevelNames, f[Level]))
-            problems.append(QStringLiteral("уровень \"%1\"").arg(cp1251::Decode(f[Level])));
+            problems.append(u"уровень \"%1\""_s.arg(cp1251::Decode(f[Level])));
         const int type = look.TypeIndex(f[DocType]);
         if (type < 0)
-            problems.append(QStringLiteral("тип документа \"%1\"").arg(cp1251::Decode(f[DocType])));
+            problems.append(u"тип документа \"%1\""_s.arg(cp1251::Decode(f[DocType])));
         const auto school = ParseInt(f[School]);
         if (!school || !look.SchoolOf(*school).Known)
-            problems.append(QStringLiteral("учебное заведение \"%1\"").arg(cp1251::Decode(f[School])));
+            problems.append(u"учебное заведение \"%1\""_s.arg(cp1251::Decode(f[School])));
         if (school) {
             bool badDate = false;
             if (const auto recoded = Recode(f, look, type, *school, badDate)) {
@@ -355,12 +357,12 @@ FillReport DrawDiplomsList_dotDiplot(OpenDocument& doc, const Classifiers& c, Us
                     report.RecodedToNone.append(i);
             }
             if (badDate)
-                problems.append(QStringLiteral("дата вручения \"%1\"").arg(cp1251::Decode(f[Create])));
+                problems.append(u"дата вручения \"%1\""_s.arg(cp1251::Decode(f[Create])));
         }
         doc.DocKeys.append(FullKey(f));
         if (!problems.isEmpty()) {
             if (++unshowable <= 20)
-                report.Unshowable.append(QStringLiteral("запись %1: %2").arg(i + 1).arg(problems.join(QStringLiteral(", "))));
+                report.Unshowable.append(u"запись %1: %2"_s.arg(i + 1).arg(problems.join(u", "_s)));
         }
         ui.SetProgress(ProgressPosition(i + 1, n));
     }
@@ -370,20 +372,20 @@ FillReport DrawDiplomsList_dotDiplot(OpenDocument& doc, const Classifiers& c, Us
     try {
         WriteDuplicateReport(doc, c, report);
     } catch (const VedarisError& e) {
-        ui.ShowError(QStringLiteral("Отчет о дубликатах не записан. ") + e.message());
+        ui.ShowError(u"Отчет о дубликатах не записан. "_s + e.message());
     }
     if (!report.ErrorReportPath.isEmpty())
         ui.ShellOpen(report.ErrorReportPath);
     if (unshowable > 0)
-        ui.ShowMessage(QStringLiteral("Записи, которые нельзя показать полностью (нет такого кода в классификаторе "
-                                      "или поле не является числом или датой); они сохраняются как есть:\n")
+        ui.ShowMessage(u"Записи, которые нельзя показать полностью (нет такого кода в классификаторе "
+                                      "или поле не является числом или датой); они сохраняются как есть:\n"_s
                        + ListSome(report.Unshowable, unshowable));
     if (!report.RecodedToNone.isEmpty()) {
         QStringList items;
         for (qsizetype k = 0; k < std::min<qsizetype>(20, report.RecodedToNone.size()); ++k)
-            items.append(QStringLiteral("запись %1").arg(report.RecodedToNone[k] + 1));
-        ui.ShowMessage(QStringLiteral("На дату вручения у учебного заведения не было наименования в классификаторе; "
-                                      "код учебного заведения заменен на -1:\n")
+            items.append(u"запись %1"_s.arg(report.RecodedToNone[k] + 1));
+        ui.ShowMessage(u"На дату вручения у учебного заведения не было наименования в классификаторе; "
+                                      "код учебного заведения заменен на -1:\n"_s
                        + ListSome(items, report.RecodedToNone.size()));
     }
     return report;
@@ -392,7 +394,7 @@ FillReport DrawDiplomsList_dotDiplot(OpenDocument& doc, const Classifiers& c, Us
 FillReport ErrorCheck(OpenDocument& doc, const Classifiers& c, UserInteraction& ui)
 {
     const qsizetype n = doc.DiplomList.size();
-    WaitWindow wait(ui, QStringLiteral("Поиск и исправление ошибок..."));
+    WaitWindow wait(ui, u"Поиск и исправление ошибок..."_s);
     static constexpr Field cleaned[] = {F, I, O, Start, Stop, Create, Ser, Num, Pasp, Spec, Spz, Kw};
     for (qsizetype i = 0; i < n; ++i) {
         RecordFields f = SplitRecord(doc.DiplomList[i]);
@@ -411,7 +413,7 @@ FillReport ErrorCheck(OpenDocument& doc, const Classifiers& c, UserInteraction& 
             doc.DiplomList[i] = JoinRecord(f);
         ui.SetProgress(ProgressPosition(i, n));
     }
-    ui.SetWaitText(QStringLiteral("Перерисовка..."));
+    ui.SetWaitText(u"Перерисовка..."_s);
     doc.DocKeys = {};
     return DrawDiplomsList_dotDiplot(doc, c, ui);
 }

@@ -1,5 +1,7 @@
 #include "core/OpenDocument.h"
 
+using namespace Qt::StringLiterals;
+
 namespace vedaris {
 
 void OpenDocument::CreateLists()
@@ -12,13 +14,13 @@ void OpenDocument::CreateLists()
 QString WindowCaption(const OpenDocument& doc)
 {
     if (!doc.IsOpen())
-        return QStringLiteral("Ведарис");
-    return QStringLiteral("Ведарис - \"") + doc.DisplayName + u'"';
+        return u"Ведарис"_s;
+    return u"Ведарис - \""_s + doc.DisplayName + u'"';
 }
 
 QString RecordCountText(const OpenDocument& doc)
 {
-    return doc.DiplomList.isEmpty() ? QString() : QStringLiteral("Записей: ") + QString::number(doc.DiplomList.size());
+    return doc.DiplomList.isEmpty() ? QString() : u"Записей: "_s + QString::number(doc.DiplomList.size());
 }
 
 } // namespace vedaris

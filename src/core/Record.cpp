@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <limits>
 
+using namespace Qt::StringLiterals;
+
 namespace vedaris {
 
 RecordFields SplitRecord(QByteArrayView line)
@@ -154,10 +156,10 @@ int DocTypeIndex(const QStringList& docTypeNames, const QString& text)
         if (text == QString::number(n))
             return n;
     static const std::pair<QString, int> legacy[] = {
-        {QStringLiteral("Диплом аспиранта"), 8},
-        {QStringLiteral("Диплом магистра"), 10},
-        {QStringLiteral("Дубликат диплома"), 1},
-        {QStringLiteral("Диплом с отличием"), 2},
+        {u"Диплом аспиранта"_s, 8},
+        {u"Диплом магистра"_s, 10},
+        {u"Дубликат диплома"_s, 1},
+        {u"Диплом с отличием"_s, 2},
     };
     for (const auto& [name, code] : legacy)
         if (text == name)

@@ -11,10 +11,14 @@
 #include <array>
 #include <optional>
 
+
 // The record line: one education document as 16 Windows-1251 field texts joined
 // by RecordSeparator (code 15), and the small routines every part of the
 // program uses on it.
 namespace vedaris {
+
+// The literals of the program's texts, u"..."_s, in every file of the namespace.
+using namespace Qt::StringLiterals;
 
 constexpr char RecordSeparator = '\x0F';
 constexpr int FieldCount = 16;
@@ -34,8 +38,8 @@ QByteArray JoinRecord(const RecordFields& fields);
 
 // The unset personal number as stored, and as the user sees it.
 inline constexpr QByteArrayView UnsetPasp = "-";
-inline const QString UnsetPaspText = QStringLiteral("Не установлен");
-inline const QString NotInClassifierText = QStringLiteral("Нет в классификаторе.");
+inline const QString UnsetPaspText = u"Не установлен"_s;
+inline const QString NotInClassifierText = u"Нет в классификаторе."_s;
 
 // The document number as the duplicate checks compare it: without its leading
 // zeros, so "0842633" as printed on the blank and "842633" are one document.

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+using namespace Qt::StringLiterals;
+
 namespace vedaris {
 namespace {
 
@@ -114,40 +116,40 @@ EntryCheck CheckRecordEntry(RecordEntry& e, const EditOrigin& origin, const Open
             return refuse(QString(), field);
     for (const auto& [text, field] : required)
         if (!Storable(*text))
-            return refuse(QStringLiteral("Поле содержит перевод строки или символ, которого нет в кодировке Windows-1251: "
-                                         "такую запись нельзя сохранить. Исправьте текст поля."),
+            return refuse(u"Поле содержит перевод строки или символ, которого нет в кодировке Windows-1251: "
+                                         "такую запись нельзя сохранить. Исправьте текст поля."_s,
                           field);
 
     const int start = ParseInt(e.Start).value_or(0);
     const auto stop = ParseInt(e.Stop);
-    if (start >= 1986 && stop.value_or(0) >= 1991 && !e.DocTypeText.contains(QStringLiteral("Дубликат"))) {
+    if (start >= 1986 && stop.value_or(0) >= 1991 && !e.DocTypeText.contains(u"Дубликат"_s)) {
         if (start > *stop)
-            return refuse(QStringLiteral("Дата окончания должна быть больше даты начала обучения "), EntryField::Stop);
+            return refuse(u"Дата окончания должна быть больше даты начала обучения "_s, EntryField::Stop);
         if (e.Issued.year() < *stop)
-            return refuse(QStringLiteral("Дата выдачи диплома должна быть больше даты окончания"), EntryField::Stop);
+            return refuse(u"Дата выдачи диплома должна быть больше даты окончания"_s, EntryField::Stop);
     }
     e.Ser = UpperSeries(e.Ser);
     const auto number = ParseInt(e.Num);
     if (!number)
-        return refuse(QStringLiteral("Номер документа должен быть числовым значением!"), EntryField::Num);
+        return refuse(u"Номер документа должен быть числовым значением!"_s, EntryField::Num);
     // The number is stored as typed, zeros and all; only its value is checked.
     if (QString::number(*number).size() < 5)
-        return refuse(QStringLiteral("Номер документа слишком короткий!"), EntryField::Num);
+        return refuse(u"Номер документа слишком короткий!"_s, EntryField::Num);
     if (e.DocType == origin.OrigDocType && e.Ser == origin.OrigSeries && NumberKey(e.Num) == NumberKey(origin.OrigNumber))
         return {true, {}, EntryField::RegNum};
     if (doc && DocumentExists(*doc, e.DocType, cp1251::Encode(e.Ser, QString()), cp1251::Encode(e.Num, QString())))
-        return refuse(QStringLiteral("Документ такого типа с таким номером и серией уже присутствует в списке"), EntryField::Num);
+        return refuse(u"Документ такого типа с таким номером и серией уже присутствует в списке"_s, EntryField::Num);
     return {true, {}, EntryField::RegNum};
 }
 
 QByteArray BuildRecordLine(const RecordEntry& e, QByteArrayView school)
 {
-    const QString pasp = e.Pasp.isEmpty() || e.Pasp == UnsetPaspText ? QStringLiteral("-") : e.Pasp;
+    const QString pasp = e.Pasp.isEmpty() || e.Pasp == UnsetPaspText ? u"-"_s : e.Pasp;
     const QStringList texts{e.RegNum, QString::number(e.Level), QString::number(e.DocType), e.F, e.I, e.O,
                             e.Start, e.Stop, FormatDate(e.Issued), e.Ser, e.Num, pasp, e.Spec, e.Spz, e.Kw};
     QByteArray line;
     for (const QString& t : texts) {
-        line.append(cp1251::Encode(t, QStringLiteral("Запись")));
+        line.append(cp1251::Encode(t, u"Запись"_s));
         line.append(RecordSeparator);
     }
     line.append(school);

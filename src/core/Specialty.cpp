@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+using namespace Qt::StringLiterals;
+
 namespace vedaris {
 
 SpecRow SplitSpecFileLine(QStringView line)
@@ -40,7 +42,7 @@ std::optional<QStringList> ExpandGrades(const QString& grades)
     if (low < 0 || high > 99)
         return std::nullopt;
     if (low == 0 && high == 0)
-        return QStringList{QStringLiteral("-")};
+        return QStringList{u"-"_s};
     QStringList choices;
     for (int g = low; g <= high; ++g)
         choices.append(QString::number(g));

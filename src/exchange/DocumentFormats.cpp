@@ -9,6 +9,8 @@
 
 #include <QDir>
 
+using namespace Qt::StringLiterals;
+
 namespace vedaris {
 
 bool OpenDocumentFile(OpenDocument& doc, const Classifiers& c, UserInteraction& ui, const QString& path)
@@ -17,13 +19,13 @@ bool OpenDocumentFile(OpenDocument& doc, const Classifiers& c, UserInteraction& 
     const DocumentFormat format = DocumentFormatOf(path);
     if (format != DocumentFormat::Diplom && format != DocumentFormat::Exchange) {
         ResetToNoFile(doc);
-        ui.ShowMessage(QStringLiteral("Файл \"%1\" не открыт: открываются только документы Ведарис (*.diplom) и файлы XML (*.xml).")
+        ui.ShowMessage(u"Файл \"%1\" не открыт: открываются только документы Ведарис (*.diplom) и файлы XML (*.xml)."_s
                            .arg(QDir::toNativeSeparators(path)));
         return false;
     }
     doc.CurrentFileName = path;
     try {
-        WaitWindow wait(ui, QStringLiteral("Выполняется открытие файла"));
+        WaitWindow wait(ui, u"Выполняется открытие файла"_s);
         if (format == DocumentFormat::Diplom) {
             ReadDiplomFile(doc, path);
         } else if (!ReadXmlFile(doc, c, ui, path)) {

@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+using namespace Qt::StringLiterals;
+
 namespace vedaris {
 
 namespace {
@@ -81,7 +83,7 @@ void TkmFL::LoadFile(UserInteraction* ui)
     CodeTable* tables[] = {&VuzTable, &SpecialtyTable, &SpecializationTable, &QualificationTable};
     const QString file = QDir::toNativeSeparators(FileName);
     const auto problem = [&](qint64 lineNo, const QString& what) {
-        Problems.append(QStringLiteral("%1, строка %2: %3").arg(file).arg(lineNo).arg(what));
+        Problems.append(u"%1, строка %2: %3"_s.arg(file).arg(lineNo).arg(what));
     };
 
     LineReader reader(FileName);
@@ -112,7 +114,7 @@ void TkmFL::LoadFile(UserInteraction* ui)
                 for (qsizetype i = 0; i < record.size(); ++i)
                     if (record[i] == RecordSeparator && ++separators == LegacyFieldCount) {
                         record.truncate(i);
-                        problem(reader.LineNumber(), QStringLiteral("в записи больше 14 полей, взяты первые 14"));
+                        problem(reader.LineNumber(), u"в записи больше 14 полей, взяты первые 14"_s);
                         break;
                     }
                 Records.append(std::move(record));
@@ -132,13 +134,13 @@ void TkmFL::LoadFile(UserInteraction* ui)
                 continue;
             const qsizetype sep = line.indexOf(RecordSeparator);
             if (sep < 0) {
-                problem(reader.LineNumber(), QStringLiteral("строка справочника без разделителя пропущена"));
+                problem(reader.LineNumber(), u"строка справочника без разделителя пропущена"_s);
                 continue;
             }
             QByteArray value = line.sliced(sep + 1).toByteArray();
             if (value.contains(RecordSeparator)) {
                 value.replace(RecordSeparator, ' ');
-                problem(reader.LineNumber(), QStringLiteral("символ с кодом 15 в значении справочника заменен пробелом"));
+                problem(reader.LineNumber(), u"символ с кодом 15 в значении справочника заменен пробелом"_s);
             }
             tables[k]->Add(line.first(sep), value);
         }
@@ -210,8 +212,8 @@ bool TkmFL::ConvertRecords(const Classifiers& c, UserInteraction& ui, SchoolMap&
             const QDate issued = ParseDate(r[LCreate]);
             // The chosen name moves to the one in force on the issue date.
             if (!issued.isValid()) {
-                Problems.append(QStringLiteral("%1, строка %2: дата вручения \"%3\" не является датой; "
-                                               "код учебного заведения взят без проверки по дате")
+                Problems.append(u"%1, строка %2: дата вручения \"%3\" не является датой; "
+                                               "код учебного заведения взят без проверки по дате"_s
                                     .arg(file).arg(RecordLines.value(i)).arg(Dec(r[LCreate])));
             } else if (const auto period = GetSchoolPeriod(c.SchoolList, code);
                        period && (issued < period->From || issued > period->Until)) {
@@ -238,9 +240,9 @@ bool ImportLegacyDocument(OpenDocument& doc, const Classifiers& c, UserInteracti
     doc.CurrentFileName = path;
     TkmFL legacy(path);
     try {
-        WaitWindow wait(ui, QStringLiteral("Выполняется открытие файла"));
+        WaitWindow wait(ui, u"Выполняется открытие файла"_s);
         legacy.LoadFile(&ui);
-        ui.SetWaitText(QStringLiteral("Выполняется конвертация файла в формат .diplom"));
+        ui.SetWaitText(u"Выполняется конвертация файла в формат .diplom"_s);
         SchoolMap schools;
         converted = legacy.ConvertRecords(c, ui, schools);
         if (converted) {
@@ -255,12 +257,12 @@ bool ImportLegacyDocument(OpenDocument& doc, const Classifiers& c, UserInteracti
     doc.DisplayName = FileNameNoExt(path);
     doc.Modified = false;
     if (!legacy.Errors.isEmpty()) {
-        const QString report = QDir::current().absoluteFilePath(QStringLiteral("Error.txt"));
-        WriteTextFile(report, QStringList{QStringLiteral("Обнаружены дубликаты")} + legacy.Errors);
+        const QString report = QDir::current().absoluteFilePath(u"Error.txt"_s);
+        WriteTextFile(report, QStringList{u"Обнаружены дубликаты"_s} + legacy.Errors);
         ui.ShellOpen(report);
     }
     if (!legacy.Problems.isEmpty())
-        ui.ShowMessage(QStringLiteral("Не все строки файла взяты как есть:\n") + ListSome(legacy.Problems, legacy.Problems.size()));
+        ui.ShowMessage(u"Не все строки файла взяты как есть:\n"_s + ListSome(legacy.Problems, legacy.Problems.size()));
     return converted;
 }
 

@@ -12,6 +12,8 @@
 
 #include <optional>
 
+using namespace Qt::StringLiterals;
+
 namespace vedaris {
 
 namespace {
@@ -72,7 +74,7 @@ bool TContact::FindDuplicates()
     DuplicateSet = QSet<QByteArray>(DuplicateKeys.cbegin(), DuplicateKeys.cend());
     MergeKeys = {};
     if (DuplicateKeys.size() > 100)
-        Ui.ShowMessage(QStringLiteral("Слишком много ошибок (более 100)\n\rПродолжение невозможно!!"));
+        Ui.ShowMessage(u"Слишком много ошибок (более 100)\n\rПродолжение невозможно!!"_s);
     for (const QString& path : SourceFiles) {
         if (DocumentFormatOf(path) == DocumentFormat::Legacy)
             CollectLegacyErrors(path);
@@ -85,7 +87,7 @@ bool TContact::FindDuplicates()
 
 void TContact::CollectDiplomErrors(const QString& path)
 {
-    const QByteArray source = cp1251::Encode(QDir::toNativeSeparators(path), QStringLiteral("Имя файла"));
+    const QByteArray source = cp1251::Encode(QDir::toNativeSeparators(path), u"Имя файла"_s);
     ForEachDiplomRecord(path, [&](QByteArrayView line) {
         RecordFields f = SplitRecord(line);
         if (DuplicateIndex(DiplomKey(f)) < 0)
@@ -97,7 +99,7 @@ void TContact::CollectDiplomErrors(const QString& path)
 
 void TContact::CollectLegacyErrors(const QString& path)
 {
-    const QByteArray source = cp1251::Encode(QDir::toNativeSeparators(path), QStringLiteral("Имя файла"));
+    const QByteArray source = cp1251::Encode(QDir::toNativeSeparators(path), u"Имя файла"_s);
     const TkmFL legacy = LoadLegacy(path);
     for (const QByteArray& line : legacy.Records) {
         const LegacyRecord r = SplitLegacyRecord(line);
@@ -110,7 +112,7 @@ void TContact::CollectLegacyErrors(const QString& path)
 
 void TContact::WriteErrorReport()
 {
-    QStringList lines{QStringLiteral("Внимание: невозможно объединить файлы!"), QStringLiteral("Имеются дубликаты записей"), QString()};
+    QStringList lines{u"Внимание: невозможно объединить файлы!"_s, u"Имеются дубликаты записей"_s, QString()};
     // Each error record split once: its source and fields, and the type, series
     // and number it is listed under (the institution is not compared).
     struct Entry {
@@ -129,27 +131,27 @@ void TContact::WriteErrorReport()
     for (qsizetype n = 0; n < DuplicateKeys.size(); ++n) {
         const RecordFields key = SplitRecord(DuplicateKeys[n]);
         const QByteArray document = DocumentKey(key[0], key[1], key[2]);
-        lines.append(QStringLiteral("  Ошибка № %1:").arg(n + 1));
+        lines.append(u"  Ошибка № %1:"_s.arg(n + 1));
         for (const Entry& e : entries) {
             if (e.Document != document)
                 continue;
             const RecordFields f = SplitRecord(e.Line);
-            const QString pasp = f[Pasp] == UnsetPasp ? QStringLiteral("не установлен") : Dec(f[Pasp]);
+            const QString pasp = f[Pasp] == UnsetPasp ? u"не установлен"_s : Dec(f[Pasp]);
             const auto school = ParseInt(f[School]);
-            lines.append(QStringLiteral("    Файл \"") + e.Source + u'"');
-            lines.append(QStringLiteral("     запись ") + Dec(f[RegNum]) + QStringLiteral(", ") + Dec(TypeNameForReport(C.DocTypeNames, f[DocType]))
-                         + QStringLiteral(" на имя ") + Dec(f[F]) + u' ' + Dec(f[I]) + u' ' + Dec(f[O]) + QStringLiteral(" (личн.номер ")
+            lines.append(u"    Файл \""_s + e.Source + u'"');
+            lines.append(u"     запись "_s + Dec(f[RegNum]) + u", "_s + Dec(TypeNameForReport(C.DocTypeNames, f[DocType]))
+                         + u" на имя "_s + Dec(f[F]) + u' ' + Dec(f[I]) + u' ' + Dec(f[O]) + u" (личн.номер "_s
                          + pasp + u')');
-            lines.append(QStringLiteral("     серия ") + Dec(f[Ser]) + QStringLiteral(" номер ") + Dec(f[Num]) + QStringLiteral(" выдан ")
+            lines.append(u"     серия "_s + Dec(f[Ser]) + u" номер "_s + Dec(f[Num]) + u" выдан "_s
                          + Dec(f[Create]));
-            lines.append(QStringLiteral("     специальность \"") + Dec(f[Spec]) + u'"');
-            lines.append(QStringLiteral("     специализация \"") + Dec(f[Spz]) + u'"');
-            lines.append(QStringLiteral("     квалификация \"") + Dec(f[Kw]) + u'"');
-            lines.append(QStringLiteral("     учебное заведение \"") + (school ? SchoolNameOf(C.SchoolList, *school) : NotInClassifierText) + u'"');
+            lines.append(u"     специальность \""_s + Dec(f[Spec]) + u'"');
+            lines.append(u"     специализация \""_s + Dec(f[Spz]) + u'"');
+            lines.append(u"     квалификация \""_s + Dec(f[Kw]) + u'"');
+            lines.append(u"     учебное заведение \""_s + (school ? SchoolNameOf(C.SchoolList, *school) : NotInClassifierText) + u'"');
             lines.append(QString());
         }
     }
-    Outcome.ReportPath = QDir::current().absoluteFilePath(QStringLiteral("Error.txt"));
+    Outcome.ReportPath = QDir::current().absoluteFilePath(u"Error.txt"_s);
     WriteTextFile(Outcome.ReportPath, lines);
     Ui.ShellOpen(Outcome.ReportPath);
 }
@@ -169,7 +171,7 @@ qsizetype TContact::AppendLegacyFile(const QString& path, TextFileWriter& out)
         const LegacyRecord r = SplitLegacyRecord(legacy.Records[i]);
         const SchoolReconciliation school = ReconcileSchoolName(C, Ui, Schools, legacy.SchoolNameOfRecord(r), r[LCreate]);
         if (school.Asked && !ParseDate(r[LCreate]).isValid())
-            Problems.append(QStringLiteral("%1, строка %2: дата вручения \"%3\" не является датой; предложены все наименования")
+            Problems.append(u"%1, строка %2: дата вручения \"%3\" не является датой; предложены все наименования"_s
                                 .arg(QDir::toNativeSeparators(path)).arg(legacy.RecordLines.value(i)).arg(Dec(r[LCreate])));
         if (!school.Code)
             return legacy.Records.size() - i; // this source ends here; the merge goes on
@@ -184,7 +186,7 @@ MergeOutcome TContact::ContactFiles(const QStringList& files, const QString& res
     SourceFiles = files;
     Outcome = MergeOutcome{};
     Outcome.ResultPath = resultPath;
-    std::optional<WaitWindow> wait(std::in_place, Ui, QStringLiteral("Выполняется объединение файлов"));
+    std::optional<WaitWindow> wait(std::in_place, Ui, u"Выполняется объединение файлов"_s);
     const qsizetype count = SourceFiles.size();
     for (qsizetype a = 0; a < count; ++a) {
         Ui.SetProgress(int(a * 10 / count));
@@ -206,7 +208,7 @@ MergeOutcome TContact::ContactFiles(const QStringList& files, const QString& res
             const QString& source = SourceFiles[b];
             if (DocumentFormatOf(source) == DocumentFormat::Legacy) {
                 if (const qsizetype left = AppendLegacyFile(source, out))
-                    cutShort.append(QStringLiteral("\"%1\": не записано записей: %2").arg(QDir::toNativeSeparators(source)).arg(left));
+                    cutShort.append(u"\"%1\": не записано записей: %2"_s.arg(QDir::toNativeSeparators(source)).arg(left));
             } else if (DocumentFormatOf(source) == DocumentFormat::Diplom) {
                 AppendDiplomFile(source, out);
             }
@@ -217,26 +219,26 @@ MergeOutcome TContact::ContactFiles(const QStringList& files, const QString& res
     }
     wait.reset();
     if (!Outcome.CutShort.isEmpty())
-        Ui.ShowMessage(QStringLiteral("Объединение выполнено не полностью: чтение этих файлов прервано.\n") + Outcome.CutShort.join(u'\n'));
+        Ui.ShowMessage(u"Объединение выполнено не полностью: чтение этих файлов прервано.\n"_s + Outcome.CutShort.join(u'\n'));
     if (!Problems.isEmpty())
-        Ui.ShowMessage(QStringLiteral("Не все строки файлов взяты как есть:\n") + ListSome(Problems, Problems.size()));
+        Ui.ShowMessage(u"Не все строки файлов взяты как есть:\n"_s + ListSome(Problems, Problems.size()));
     return Outcome;
 }
 
 MergeOutcome MergeFiles(const Classifiers& c, UserInteraction& ui, const QStringList& files, const QString& resultName)
 {
     if (files.size() < 2) {
-        ui.ShowMessage(QStringLiteral("Укажите не менее двух файлов для объединения..."));
+        ui.ShowMessage(u"Укажите не менее двух файлов для объединения..."_s);
         return {};
     }
     if (resultName.isEmpty()) {
-        ui.ShowMessage(QStringLiteral("Не указано имя файла..."));
+        ui.ShowMessage(u"Не указано имя файла..."_s);
         return {};
     }
-    const QString result = QDir::cleanPath(QFileInfo(files.first()).absoluteDir().absoluteFilePath(resultName + QStringLiteral(".diplom")));
+    const QString result = QDir::cleanPath(QFileInfo(files.first()).absoluteDir().absoluteFilePath(resultName + u".diplom"_s));
     for (const QString& f : files) {
         if (QDir::cleanPath(QFileInfo(f).absoluteFilePath()).compare(result, Qt::CaseInsensitive) == 0) {
-            ui.ShowMessage(QStringLiteral("Укажите имя файла, отличное от имени файла-источника..."));
+            ui.ShowMessage(u"Укажите имя файла, отличное от имени файла-источника..."_s);
             return {};
         }
     }
@@ -246,12 +248,12 @@ MergeOutcome MergeFiles(const Classifiers& c, UserInteraction& ui, const QString
 
 MergeOutcome MergeCommand(const Classifiers& c, UserInteraction& ui)
 {
-    const QStringList files = ui.OpenFileNames(QStringLiteral("Объединить файлы..."), QStringLiteral("Ведарис (*.diplom *.kmFL)"));
+    const QStringList files = ui.OpenFileNames(u"Объединить файлы..."_s, u"Ведарис (*.diplom *.kmFL)"_s);
     if (files.isEmpty())
         return {};
     if (files.size() < 2)
         return MergeFiles(c, ui, files, QString());
-    const QString name = ui.InputText(QStringLiteral("Объединение файлов"), QStringLiteral("Имя результирующего файла"), QString())
+    const QString name = ui.InputText(u"Объединение файлов"_s, u"Имя результирующего файла"_s, QString())
                              .value_or(QString());
     return MergeFiles(c, ui, files, name);
 }

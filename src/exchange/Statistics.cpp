@@ -13,6 +13,8 @@
 #include <unordered_map>
 #include <vector>
 
+using namespace Qt::StringLiterals;
+
 namespace vedaris {
 namespace {
 
@@ -57,7 +59,7 @@ QByteArray N(qsizetype n) { return QByteArray::number(n); }
 
 QString StatisticReportPath(const OpenDocument& doc)
 {
-    return QDir::current().absoluteFilePath(u'_' + QFileInfo(doc.CurrentFileName).fileName() + QStringLiteral(".txt"));
+    return QDir::current().absoluteFilePath(u'_' + QFileInfo(doc.CurrentFileName).fileName() + u".txt"_s);
 }
 
 QString StatisticReport(const OpenDocument& doc, const Classifiers& c, UserInteraction& ui, const QDateTime& now)
@@ -81,46 +83,46 @@ QString StatisticReport(const OpenDocument& doc, const Classifiers& c, UserInter
 
     const QString path = StatisticReportPath(doc);
     TextFileWriter out(path);
-    out.WriteLine(W(u"                  ТОРВИ-ЛАМНЕ"_qs));
-    out.WriteLine(W(u"БАНК ДАННЫХ \"ОРВЕЛИНА\""_qs));
+    out.WriteLine(W(u"                  ТОРВИ-ЛАМНЕ"_s));
+    out.WriteLine(W(u"БАНК ДАННЫХ \"ОРВЕЛИНА\""_s));
     out.WriteLine("");
-    out.WriteLine(QString(u"Количественные характеристики файла \""_qs + QDir::toNativeSeparators(doc.CurrentFileName) + u'"'),
-                  QStringLiteral("Отчет \"%1\"").arg(QDir::toNativeSeparators(path)));
+    out.WriteLine(QString(u"Количественные характеристики файла \""_s + QDir::toNativeSeparators(doc.CurrentFileName) + u'"'),
+                  u"Отчет \"%1\""_s.arg(QDir::toNativeSeparators(path)));
     out.WriteLine("");
-    out.WriteLine(W(u"Всего записей: "_qs) + N(n));
-    out.WriteLine(W(u"Всего типов документов: "_qs) + N(qsizetype(types.Entries.size())));
+    out.WriteLine(W(u"Всего записей: "_s) + N(n));
+    out.WriteLine(W(u"Всего типов документов: "_s) + N(qsizetype(types.Entries.size())));
     out.WriteLine("");
     qsizetype t = 0;
     for (auto& type : types.Entries) {
-        out.WriteLine("  #" + N(++t) + " \"" + type.Key + W(u"\" всего учебных заведений: "_qs) + N(qsizetype(type.Next.Entries.size())));
+        out.WriteLine("  #" + N(++t) + " \"" + type.Key + W(u"\" всего учебных заведений: "_s) + N(qsizetype(type.Next.Entries.size())));
         qsizetype s = 0;
         for (auto& school : type.Next.Entries) {
             const auto schoolCode = ParseInt(school.Key);
             const QString name = schoolCode ? SchoolNameOf(c.SchoolList, *schoolCode) : NotInClassifierText;
-            out.WriteLine("     #" + N(++s) + " \"" + W(name) + W(u"\" всего документов - "_qs) + N(school.Count));
+            out.WriteLine("     #" + N(++s) + " \"" + W(name) + W(u"\" всего документов - "_s) + N(school.Count));
             auto& years = school.Next.Entries;
             std::stable_sort(years.begin(), years.end(), [](const auto& x, const auto& y) { return x.Key < y.Key; });
             for (const auto& year : years) {
-                out.WriteLine(QByteArray(11, ' ') + year.Key + W(u" год: всего документов - "_qs) + N(year.Count));
+                out.WriteLine(QByteArray(11, ' ') + year.Key + W(u" год: всего документов - "_s) + N(year.Count));
                 qsizetype p = 0;
                 for (const auto& spec : year.Next.Entries)
-                    out.WriteLine(QByteArray(15, ' ') + N(++p) + ") \"" + spec.Key + W(u"\", кол-во документов - "_qs) + N(spec.Count));
+                    out.WriteLine(QByteArray(15, ' ') + N(++p) + ") \"" + spec.Key + W(u"\", кол-во документов - "_s) + N(spec.Count));
             }
         }
     }
     out.WriteLine("");
     out.WriteLine("");
     out.WriteLine("");
-    out.WriteLine(W(u"Исполнитель                ________________        ________________________"_qs));
+    out.WriteLine(W(u"Исполнитель                ________________        ________________________"_s));
     out.WriteLine("");
-    out.WriteLine(W(u"Руководитель организации   ________________        ________________________"_qs));
+    out.WriteLine(W(u"Руководитель организации   ________________        ________________________"_s));
     out.WriteLine("");
     const QDate d = now.date();
     const QTime tm = now.time();
-    out.WriteLine(W(u"Дата составления отчета: "_qs) + N(d.day()) + '.' + N(d.month()) + '.' + N(d.year()) + "  "
+    out.WriteLine(W(u"Дата составления отчета: "_s) + N(d.day()) + '.' + N(d.month()) + '.' + N(d.year()) + "  "
                   + N(tm.hour()) + ':' + N(tm.minute()));
-    out.WriteLine(W(u"Контактный телефон исполнителя: ______________"_qs));
-    out.WriteLine(W(u"Электронная почта: _________________"_qs));
+    out.WriteLine(W(u"Контактный телефон исполнителя: ______________"_s));
+    out.WriteLine(W(u"Электронная почта: _________________"_s));
     out.Commit();
     ui.ShellOpen(path);
     return path;
@@ -128,7 +130,7 @@ QString StatisticReport(const OpenDocument& doc, const Classifiers& c, UserInter
 
 QString StatisticsCommand(const OpenDocument& doc, const Classifiers& c, UserInteraction& ui, const QDateTime& now)
 {
-    WaitWindow wait(ui, QStringLiteral("Сбор информации о документах"));
+    WaitWindow wait(ui, u"Сбор информации о документах"_s);
     return StatisticReport(doc, c, ui, now);
 }
 

@@ -17,12 +17,14 @@
 #include <array>
 #include <cstring>
 
+using namespace Qt::StringLiterals;
+
 namespace vedaris {
 namespace {
 
 const QString FieldElement[FieldCount] = {
-    QString(), u"Level"_qs, u"DocType"_qs, u"F"_qs, u"I"_qs, u"O"_qs, u"Start"_qs, u"Stop"_qs,
-    u"Create"_qs, u"Ser"_qs, u"Num"_qs, u"Pasp"_qs, u"Spec"_qs, u"Spz"_qs, u"Kw"_qs, u"School"_qs,
+    QString(), u"Level"_s, u"DocType"_s, u"F"_s, u"I"_s, u"O"_s, u"Start"_s, u"Stop"_s,
+    u"Create"_s, u"Ser"_s, u"Num"_s, u"Pasp"_s, u"Spec"_s, u"Spz"_s, u"Kw"_s, u"School"_s,
 };
 
 // XML 1.0 escapes for a Windows-1251 value; "]]>" is escaped too so that no
@@ -63,17 +65,17 @@ QByteArray EscapedName(const QString& name)
 
 QString IndexCheckedMessage(const QString& field, const QString& value)
 {
-    const QString br = QStringLiteral("\n\r");
-    return QStringLiteral("Внимание!") + br + QStringLiteral("Обнаружен документ с некорректным полем \"") + field
-        + u'"' + br + QStringLiteral("(значение = \"") + value + QStringLiteral("\")") + br
-        + QStringLiteral("Проверьте загружаемый файл");
+    const QString br = u"\n\r"_s;
+    return u"Внимание!"_s + br + u"Обнаружен документ с некорректным полем \""_s + field
+        + u'"' + br + u"(значение = \""_s + value + u"\")"_s + br
+        + u"Проверьте загружаемый файл"_s;
 }
 
 } // namespace
 
 QString ExportPathOf(const QString& documentPath)
 {
-    return QFileInfo(documentPath).dir().filePath(QStringLiteral("Export_") + FileNameNoExt(documentPath) + QStringLiteral(".xml"));
+    return QFileInfo(documentPath).dir().filePath(u"Export_"_s + FileNameNoExt(documentPath) + u".xml"_s);
 }
 
 namespace {
@@ -169,8 +171,8 @@ QString ExportToXml(const OpenDocument& doc, const Classifiers& c, UserInteracti
                 if (classes[k] & XmlForbidden)
                     for (char ch : f[k])
                         if (IsForbiddenInXml(ch))
-                            throw VedarisError(QStringLiteral("Запись %1, поле %2: управляющий символ (код %3) нельзя записать в XML.")
-                                                   .arg(r + 1).arg(k == RegNum ? u"RegNum"_qs : FieldElement[k]).arg(int(ch)));
+                            throw VedarisError(u"Запись %1, поле %2: управляющий символ (код %3) нельзя записать в XML."_s
+                                                   .arg(r + 1).arg(k == RegNum ? u"RegNum"_s : FieldElement[k]).arg(int(ch)));
             }
             block.resize(MaxEscapedPerByte * line.size() + fixedRoom);
             BlockWriter w{block.data()};
@@ -186,7 +188,7 @@ QString ExportToXml(const OpenDocument& doc, const Classifiers& c, UserInteracti
                     w.Put(names[*code]);
                 } else {
                     if (namelessCount++ < 20)
-                        nameless.append(QStringLiteral("запись %1: %2 \"%3\"").arg(r + 1).arg(FieldElement[k], cp1251::Decode(f[k])));
+                        nameless.append(u"запись %1: %2 \"%3\""_s.arg(r + 1).arg(FieldElement[k], cp1251::Decode(f[k])));
                 }
                 w.Put(close);
             };
@@ -226,7 +228,7 @@ QString ExportToXml(const OpenDocument& doc, const Classifiers& c, UserInteracti
         return QString();
     }
     if (namelessCount > 0)
-        ui.ShowMessage(QStringLiteral("Для этих записей нет наименования в классификаторе; в файл обмена записано пустое значение:\n")
+        ui.ShowMessage(u"Для этих записей нет наименования в классификаторе; в файл обмена записано пустое значение:\n"_s
                        + ListSome(nameless, namelessCount));
     return path;
 }
@@ -236,11 +238,11 @@ QString ExportCommand(const OpenDocument& doc, const Classifiers& c, UserInterac
     QString path;
     {
         // The outcome is told once the wait window is gone.
-        WaitWindow wait(ui, QStringLiteral("Выполняется экспорт в XML"));
+        WaitWindow wait(ui, u"Выполняется экспорт в XML"_s);
         path = ExportToXml(doc, c, ui);
     }
-    ui.ShowMessage(path.isEmpty() ? QStringLiteral("Ошибка!! Экспорт не выполнен")
-                                  : QStringLiteral("Сформирован файл \"") + QDir::toNativeSeparators(path) + u'"');
+    ui.ShowMessage(path.isEmpty() ? u"Ошибка!! Экспорт не выполнен"_s
+                                  : u"Сформирован файл \""_s + QDir::toNativeSeparators(path) + u'"');
     return path;
 }
 
@@ -249,7 +251,7 @@ int LevelIndexChecked(const Classifiers& c, UserInteraction& ui, const QString& 
     // An empty name would meet the empty entries that gaps in the file leave.
     const qsizetype i = name.isEmpty() ? -1 : c.LevelNames.indexOf(name);
     if (i < 0)
-        ui.ShowMessage(IndexCheckedMessage(QStringLiteral("Уровень образования"), name));
+        ui.ShowMessage(IndexCheckedMessage(u"Уровень образования"_s, name));
     return int(i);
 }
 
@@ -257,7 +259,7 @@ int DocTypeIndexChecked(const Classifiers& c, UserInteraction& ui, const QString
 {
     const qsizetype i = name.isEmpty() ? -1 : c.DocTypeNames.indexOf(name);
     if (i < 0)
-        ui.ShowMessage(IndexCheckedMessage(QStringLiteral("Тип документа"), name));
+        ui.ShowMessage(IndexCheckedMessage(u"Тип документа"_s, name));
     return int(i);
 }
 
@@ -271,7 +273,7 @@ public:
     XmlSource(const QString& path, QXmlStreamReader& xml) : File(path), Xml(xml)
     {
         if (!File.open(QIODevice::ReadOnly))
-            throw VedarisError(FileErrorText(QStringLiteral("открыть"), path, File.errorString()));
+            throw VedarisError(FileErrorText(u"открыть"_s, path, File.errorString()));
         const QByteArray head = File.peek(256);
         const qsizetype end = head.indexOf("?>");
         const QByteArray prolog = (head.startsWith("<?xml") && end > 0 ? head.first(end) : QByteArray()).toLower();
@@ -318,10 +320,10 @@ bool ReadXmlFile(OpenDocument& doc, const Classifiers& c, UserInteraction& ui, c
     XmlSource source(path, xml);
     const QString file = QDir::toNativeSeparators(path);
     const auto refuse = [&](const QString& why) {
-        ui.ShowMessage(QStringLiteral("Файл \"%1\" не открыт: %2").arg(file, why));
+        ui.ShowMessage(u"Файл \"%1\" не открыт: %2"_s.arg(file, why));
         return false;
     };
-    const auto where = [&]() { return QStringLiteral("строка %1, позиция %2").arg(xml.lineNumber()).arg(xml.columnNumber()); };
+    const auto where = [&]() { return u"строка %1, позиция %2"_s.arg(xml.lineNumber()).arg(xml.columnNumber()); };
     // The next token, feeding blocks as the parser runs out of them.
     const auto next = [&]() {
         for (;;) {
@@ -384,7 +386,7 @@ bool ReadXmlFile(OpenDocument& doc, const Classifiers& c, UserInteraction& ui, c
         const qsizetype number = records.size() + 1;
         for (int k = 1; k < FieldCount; ++k)
             if (!found[k])
-                return QStringLiteral("в записи %1 нет элемента %2 (%3).").arg(number).arg(FieldElement[k], where());
+                return u"в записи %1 нет элемента %2 (%3)."_s.arg(number).arg(FieldElement[k], where());
         const auto lookup = [&](QHash<QString, int>& cache, int (*checked)(const Classifiers&, UserInteraction&, const QString&),
                                 const QString& name) {
             auto it = cache.constFind(name);
@@ -411,14 +413,14 @@ bool ReadXmlFile(OpenDocument& doc, const Classifiers& c, UserInteraction& ui, c
         line.reserve(size);
         for (int k = 0; k < FieldCount; ++k) {
             const QString& t = texts[k];
-            const auto name = [k] { return k == RegNum ? QStringLiteral("RegNum") : FieldElement[k]; };
+            const auto name = [k] { return k == RegNum ? u"RegNum"_s : FieldElement[k]; };
             for (QChar ch : t)
                 if (ch == QChar(char16_t(RecordSeparator)) || ch == u'\n' || ch == u'\r')
-                    return QStringLiteral("в записи %1 поле %2 содержит перевод строки или символ с кодом %3; "
-                                          "такое значение нельзя сохранить.").arg(number).arg(name()).arg(ch.unicode());
+                    return u"в записи %1 поле %2 содержит перевод строки или символ с кодом %3; "
+                                          "такое значение нельзя сохранить."_s.arg(number).arg(name()).arg(ch.unicode());
             const qsizetype bad = cp1251::TryEncode(t, value);
             if (bad >= 0)
-                return QStringLiteral("в записи %1 поле %2 содержит символ %3, которого нет в кодировке Windows-1251.")
+                return u"в записи %1 поле %2 содержит символ %3, которого нет в кодировке Windows-1251."_s
                     .arg(number).arg(name(), cp1251::CharacterAt(t, bad));
             if (k)
                 line.append(RecordSeparator);
@@ -444,8 +446,8 @@ bool ReadXmlFile(OpenDocument& doc, const Classifiers& c, UserInteraction& ui, c
             // a reference to one: the field would come out empty, unsaid.
             for (const QXmlStreamEntityDeclaration& e : xml.entityDeclarations())
                 if (!e.systemId().isEmpty() || !e.publicId().isEmpty())
-                    return refuse(QStringLiteral("в нем объявлена внешняя сущность %1 (\"%2\"), текст которой нельзя "
-                                                 "прочитать: поля со ссылкой на нее остались бы пустыми (%3).")
+                    return refuse(u"в нем объявлена внешняя сущность %1 (\"%2\"), текст которой нельзя "
+                                                 "прочитать: поля со ссылкой на нее остались бы пустыми (%3)."_s
                                       .arg(e.name().toString(),
                                            (e.systemId().isEmpty() ? e.publicId() : e.systemId()).toString(), where()));
             continue;
@@ -455,15 +457,15 @@ bool ReadXmlFile(OpenDocument& doc, const Classifiers& c, UserInteraction& ui, c
         ++depth;
         if (depth == 1) {
             if (xml.name() != u"diploms")
-                return refuse(QStringLiteral("в нем нет элемента diploms (%1).").arg(where()));
+                return refuse(u"в нем нет элемента diploms (%1)."_s.arg(where()));
             sawRoot = true;
         } else if (depth == 2) {
             // Every child element of diploms is a record, whatever its name.
             found.fill(false);
             const QXmlStreamAttributes attrs = xml.attributes();
-            if (!attrs.hasAttribute(QStringLiteral("RegNum")))
-                return refuse(QStringLiteral("у записи %1 нет атрибута RegNum (%2).").arg(records.size() + 1).arg(where()));
-            texts[RegNum] = attrs.value(QStringLiteral("RegNum")).toString();
+            if (!attrs.hasAttribute(u"RegNum"_s))
+                return refuse(u"у записи %1 нет атрибута RegNum (%2)."_s.arg(records.size() + 1).arg(where()));
+            texts[RegNum] = attrs.value(u"RegNum"_s).toString();
             found[RegNum] = true;
         } else {
             int k = 1;
@@ -477,11 +479,11 @@ bool ReadXmlFile(OpenDocument& doc, const Classifiers& c, UserInteraction& ui, c
                 if (xml.hasError())
                     break;
                 if (!unresolved.isEmpty())
-                    return refuse(QStringLiteral("в записи %1 элемент %2 ссылается на сущность &%3;, текст которой "
-                                                 "нельзя прочитать: файл с внешними сущностями не открывается (%4).")
+                    return refuse(u"в записи %1 элемент %2 ссылается на сущность &%3;, текст которой "
+                                                 "нельзя прочитать: файл с внешними сущностями не открывается (%4)."_s
                                       .arg(records.size() + 1)
                                       .arg(FieldElement[k], unresolved, where()));
-                return refuse(QStringLiteral("в записи %1 элемент %2 содержит вложенные элементы (%3).")
+                return refuse(u"в записи %1 элемент %2 содержит вложенные элементы (%3)."_s
                                   .arg(records.size() + 1).arg(FieldElement[k], where()));
             }
             --depth;
@@ -490,9 +492,9 @@ bool ReadXmlFile(OpenDocument& doc, const Classifiers& c, UserInteraction& ui, c
         }
     }
     if (xml.hasError())
-        return refuse(QStringLiteral("ошибка XML: %1 (%2).").arg(xml.errorString(), where()));
+        return refuse(u"ошибка XML: %1 (%2)."_s.arg(xml.errorString(), where()));
     if (!sawRoot)
-        return refuse(QStringLiteral("в нем нет элемента diploms."));
+        return refuse(u"в нем нет элемента diploms."_s);
 
     if (doc.DiplomList.isEmpty())
         doc.DiplomList = std::move(records);
@@ -501,9 +503,9 @@ bool ReadXmlFile(OpenDocument& doc, const Classifiers& c, UserInteraction& ui, c
     if (!unknownOrder.isEmpty()) {
         QStringList items;
         for (const QString& name : unknownOrder.mid(0, 20))
-            items.append(QStringLiteral("\"%1\" — записей: %2").arg(name).arg(unknownSchools.value(name)));
-        ui.ShowMessage(QStringLiteral("В классификаторе нет учебных заведений с этими наименованиями; "
-                                      "их записи прочитаны с кодом учебного заведения -1:\n")
+            items.append(u"\"%1\" — записей: %2"_s.arg(name).arg(unknownSchools.value(name)));
+        ui.ShowMessage(u"В классификаторе нет учебных заведений с этими наименованиями; "
+                                      "их записи прочитаны с кодом учебного заведения -1:\n"_s
                        + ListSome(items, unknownOrder.size()));
     }
     return true;

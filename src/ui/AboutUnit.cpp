@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+using namespace Qt::StringLiterals;
+
 namespace vedaris::ui {
 
 namespace {
@@ -28,12 +30,12 @@ QPixmap Banner()
     f.setPointSize(26);
     f.setBold(true);
     p.setFont(f);
-    p.drawText(pm.rect().adjusted(20, 0, 0, -14), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Ведарис"));
+    p.drawText(pm.rect().adjusted(20, 0, 0, -14), Qt::AlignLeft | Qt::AlignVCenter, u"Ведарис"_s);
     f.setPointSize(10);
     f.setBold(false);
     p.setFont(f);
     p.drawText(pm.rect().adjusted(22, 0, 0, -12), Qt::AlignLeft | Qt::AlignBottom,
-               QStringLiteral("Реестр выданных документов об образовании"));
+               u"Реестр выданных документов об образовании"_s);
     return pm;
 }
 
@@ -41,33 +43,33 @@ QPixmap Banner()
 
 TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
 {
-    setObjectName(QStringLiteral("AboutForm"));
-    setWindowTitle(QStringLiteral("О программе \"Ведарис\""));
+    setObjectName(u"AboutForm"_s);
+    setWindowTitle(u"О программе \"Ведарис\""_s);
     auto* layout = new QVBoxLayout(this);
     auto* banner = new QLabel(this);
-    banner->setObjectName(QStringLiteral("Image1"));
+    banner->setObjectName(u"Image1"_s);
     banner->setPixmap(Banner());
     layout->addWidget(banner);
 
     const auto label = [&](const QString& name, const QString& text, bool bold) { AddLabel(layout, this, name, text, bold, true); };
-    label(QStringLiteral("OrgLabel1"), QStringLiteral("Республиканский центр учета документов об образовании"), true);
-    label(QStringLiteral("OrgLabel2"), QStringLiteral("Отдел информационных систем и банков данных"), true);
-    label(QStringLiteral("PurposeLabel1"), QStringLiteral("Программа ведет реестр документов об образовании,"), false);
-    label(QStringLiteral("PurposeLabel2"), QStringLiteral("выданных учреждением образования, проверяет каждую запись"), false);
-    label(QStringLiteral("PurposeLabel3"), QStringLiteral("по справочникам, находит дубликаты и готовит файл обмена"), false);
-    label(QStringLiteral("PurposeLabel4"), QStringLiteral("и статистический отчет для банка данных."), false);
+    label(u"OrgLabel1"_s, u"Республиканский центр учета документов об образовании"_s, true);
+    label(u"OrgLabel2"_s, u"Отдел информационных систем и банков данных"_s, true);
+    label(u"PurposeLabel1"_s, u"Программа ведет реестр документов об образовании,"_s, false);
+    label(u"PurposeLabel2"_s, u"выданных учреждением образования, проверяет каждую запись"_s, false);
+    label(u"PurposeLabel3"_s, u"по справочникам, находит дубликаты и готовит файл обмена"_s, false);
+    label(u"PurposeLabel4"_s, u"и статистический отчет для банка данных."_s, false);
     auto* line = new QFrame(this);
-    line->setObjectName(QStringLiteral("Bevel1"));
+    line->setObjectName(u"Bevel1"_s);
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);
     layout->addWidget(line);
     auto* bottom = new QHBoxLayout;
-    auto* version = new QLabel(QStringLiteral("версия от 01.10.2009"), this);
-    version->setObjectName(QStringLiteral("VersionLabel"));
+    auto* version = new QLabel(u"версия от 01.10.2009"_s, this);
+    version->setObjectName(u"VersionLabel"_s);
     bottom->addWidget(version);
     bottom->addStretch();
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("OKButton"));
+    auto* ok = new QPushButton(u"OK"_s, this);
+    ok->setObjectName(u"OKButton"_s);
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &TAboutForm::FormClick);
     bottom->addWidget(ok);

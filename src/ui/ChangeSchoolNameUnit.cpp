@@ -13,39 +13,41 @@
 
 #include <algorithm>
 
+using namespace Qt::StringLiterals;
+
 namespace vedaris::ui {
 
 TChangeSchoolForm::TChangeSchoolForm(const Classifiers& classifiers, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), C(classifiers)
 {
-    setObjectName(QStringLiteral("ChangeSchoolForm"));
-    setWindowTitle(QStringLiteral("Некорректное название учебного заведения..."));
+    setObjectName(u"ChangeSchoolForm"_s);
+    setWindowTitle(u"Некорректное название учебного заведения..."_s);
     auto* layout = new QVBoxLayout(this);
     const auto label = [&](const char* name, const QString& text, bool bold, bool wrap) {
         return AddLabel(layout, this, QString::fromLatin1(name), text, bold, wrap);
     };
-    QLabel* heading = label("Label1", QStringLiteral("ОБНАРУЖЕНО НЕСООТВЕТСТВИЕ:"), true, false);
-    heading->setStyleSheet(QStringLiteral("color: #c00000;"));
-    label("Label2", QStringLiteral("Учреждение образования"), false, false);
+    QLabel* heading = label("Label1", u"ОБНАРУЖЕНО НЕСООТВЕТСТВИЕ:"_s, true, false);
+    heading->setStyleSheet(u"color: #c00000;"_s);
+    label("Label2", u"Учреждение образования"_s, false, false);
     OldSchoolNameLabel = label("OldSchoolNameLabel", QString(), true, true);
-    label("Label5", QStringLiteral("Дата выдачи документа"), false, false);
-    YearLabel = label("YearLabel", QStringLiteral("00.00.0000"), true, false);
+    label("Label5", u"Дата выдачи документа"_s, false, false);
+    YearLabel = label("YearLabel", u"00.00.0000"_s, true, false);
     label("Label3",
-          QStringLiteral("не найдено в республиканском классификаторе учебных заведений. Если вы уверены в коректности "
-                         "указанного названия, нажмите кнопку \"Прервать\" и сообщите о сложившейся ситуации в службу сопровождения."),
+          u"не найдено в республиканском классификаторе учебных заведений. Если вы уверены в коректности "
+                         "указанного названия, нажмите кнопку \"Прервать\" и сообщите о сложившейся ситуации в службу сопровождения."_s,
           false, true);
-    auto* breakButton = new QPushButton(QStringLiteral("Прервать"), this);
-    breakButton->setObjectName(QStringLiteral("BreakOperationButton"));
+    auto* breakButton = new QPushButton(u"Прервать"_s, this);
+    breakButton->setObjectName(u"BreakOperationButton"_s);
     auto* breakRow = new QHBoxLayout;
     breakRow->addStretch();
     breakRow->addWidget(breakButton);
     layout->addLayout(breakRow);
     label("Label4",
-          QStringLiteral("Если название учебного заведения было введено некорректно, выберите в списке корректную форму и "
-                         "нажмите кнопку \"Заменить\""),
+          u"Если название учебного заведения было введено некорректно, выберите в списке корректную форму и "
+                         "нажмите кнопку \"Заменить\""_s,
           false, true);
     SchoolCB = new QComboBox(this);
-    SchoolCB->setObjectName(QStringLiteral("SchoolCB"));
+    SchoolCB->setObjectName(u"SchoolCB"_s);
     SchoolCB->setEditable(true);
     SchoolCB->setInsertPolicy(QComboBox::NoInsert);
     SchoolCB->setMinimumContentsLength(60);
@@ -53,14 +55,14 @@ TChangeSchoolForm::TChangeSchoolForm(const Classifiers& classifiers, QWidget* pa
     layout->addWidget(SchoolCB);
     auto* filterRow = new QHBoxLayout;
     FilterEdit = new QLineEdit(this);
-    FilterEdit->setObjectName(QStringLiteral("FilterEdit"));
-    auto* filterButton = new QPushButton(QStringLiteral("Применить фильтр"), this);
-    filterButton->setObjectName(QStringLiteral("Button1"));
+    FilterEdit->setObjectName(u"FilterEdit"_s);
+    auto* filterButton = new QPushButton(u"Применить фильтр"_s, this);
+    filterButton->setObjectName(u"Button1"_s);
     filterRow->addWidget(FilterEdit);
     filterRow->addWidget(filterButton);
     layout->addLayout(filterRow);
-    auto* change = new QPushButton(QStringLiteral("Заменить"), this);
-    change->setObjectName(QStringLiteral("ChangeSchoolNameButton"));
+    auto* change = new QPushButton(u"Заменить"_s, this);
+    change->setObjectName(u"ChangeSchoolNameButton"_s);
     auto* changeRow = new QHBoxLayout;
     changeRow->addStretch();
     changeRow->addWidget(change);

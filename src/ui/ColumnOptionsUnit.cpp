@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+using namespace Qt::StringLiterals;
+
 namespace vedaris::ui {
 
 TColumnOptionsForm::TColumnOptionsForm(const vedaris::ColumnVisibility& shown, const QString& columnsFile,
@@ -20,14 +22,14 @@ TColumnOptionsForm::TColumnOptionsForm(const vedaris::ColumnVisibility& shown, c
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       Chosen(shown), ColumnsFile(columnsFile), Ui(ui)
 {
-    setObjectName(QStringLiteral("ColumnOptionsForm"));
-    setWindowTitle(QStringLiteral("Настройка отображения..."));
+    setObjectName(u"ColumnOptionsForm"_s);
+    setWindowTitle(u"Настройка отображения..."_s);
     auto* layout = new QVBoxLayout(this);
-    auto* label = new QLabel(QStringLiteral("Определите видимость полей таблицы:"), this);
-    label->setObjectName(QStringLiteral("Label1"));
+    auto* label = new QLabel(u"Определите видимость полей таблицы:"_s, this);
+    label->setObjectName(u"Label1"_s);
     layout->addWidget(label);
     auto* bevel = new QFrame(this);
-    bevel->setObjectName(QStringLiteral("Bevel1"));
+    bevel->setObjectName(u"Bevel1"_s);
     bevel->setFrameShape(QFrame::HLine);
     bevel->setFrameShadow(QFrame::Sunken);
     layout->addWidget(bevel);
@@ -35,20 +37,20 @@ TColumnOptionsForm::TColumnOptionsForm(const vedaris::ColumnVisibility& shown, c
     grid->setHorizontalSpacing(24);
     for (int i = 0; i < 16; ++i) {
         auto* box = new QCheckBox(QString::fromUtf16(vedaris::GridColumns[i].OptionCaption), this);
-        box->setObjectName(QStringLiteral("CheckBox%1").arg(i + 1));
+        box->setObjectName(u"CheckBox%1"_s.arg(i + 1));
         box->setChecked(shown[i]);
         grid->addWidget(box, i % 8, i / 8);
         Boxes[i] = box;
     }
     layout->addLayout(grid);
     auto* buttons = new QHBoxLayout;
-    auto* selectAll = new QPushButton(QStringLiteral("Выделить все"), this);
-    selectAll->setObjectName(QStringLiteral("SelectAllButton"));
-    selectAll->setToolTip(QStringLiteral("Выбрать все поля таблицы"));
-    auto* deselect = new QPushButton(QStringLiteral("Снять выделение"), this);
-    deselect->setObjectName(QStringLiteral("DeselectButton"));
-    auto* ok = new QPushButton(QStringLiteral("ОК"), this);
-    ok->setObjectName(QStringLiteral("Button1"));
+    auto* selectAll = new QPushButton(u"Выделить все"_s, this);
+    selectAll->setObjectName(u"SelectAllButton"_s);
+    selectAll->setToolTip(u"Выбрать все поля таблицы"_s);
+    auto* deselect = new QPushButton(u"Снять выделение"_s, this);
+    deselect->setObjectName(u"DeselectButton"_s);
+    auto* ok = new QPushButton(u"ОК"_s, this);
+    ok->setObjectName(u"Button1"_s);
     ok->setDefault(true);
     buttons->addWidget(selectAll);
     buttons->addWidget(deselect);

@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+using namespace Qt::StringLiterals;
+
 namespace vedaris::ui {
 
 namespace {
@@ -57,14 +59,14 @@ qsizetype LengthAfterKey(const QLineEdit* edit, const QString& typed)
 TEditDiplomForm::TEditDiplomForm(const Classifiers& classifiers, UserInteraction& ui, QWidget* parent, QDate today)
     : QDialog(parent), C(classifiers), Ui(ui), Today(today)
 {
-    setObjectName(QStringLiteral("EditDiplomForm"));
-    setWindowTitle(QStringLiteral("Поля документа"));
+    setObjectName(u"EditDiplomForm"_s);
+    setWindowTitle(u"Поля документа"_s);
     auto* layout = new QVBoxLayout(this);
-    auto* label16 = new QLabel(QStringLiteral("Наименование учреждения образования, выдавшего документ об образовании:"), this);
-    label16->setObjectName(QStringLiteral("Label16"));
+    auto* label16 = new QLabel(u"Наименование учреждения образования, выдавшего документ об образовании:"_s, this);
+    label16->setObjectName(u"Label16"_s);
     layout->addWidget(label16);
     SchoolNameLabel = new QLabel(this);
-    SchoolNameLabel->setObjectName(QStringLiteral("SchoolNameLabel"));
+    SchoolNameLabel->setObjectName(u"SchoolNameLabel"_s);
     QFont bold = SchoolNameLabel->font();
     bold.setBold(true);
     SchoolNameLabel->setFont(bold);
@@ -84,8 +86,8 @@ TEditDiplomForm::TEditDiplomForm(const Classifiers& classifiers, UserInteraction
     DSeria_Edit = Edit(this, "DSeria_Edit");
     DNum_Edit = Edit(this, "DNum_Edit");
     IssDate_C = new QDateEdit(this);
-    IssDate_C->setObjectName(QStringLiteral("IssDate_C"));
-    IssDate_C->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    IssDate_C->setObjectName(u"IssDate_C"_s);
+    IssDate_C->setDisplayFormat(u"dd.MM.yyyy"_s);
     IssDate_C->setCalendarPopup(true);
     YearBegin_CB = Combo(this, "YearBegin_CB", true);
     YearEnd_CB = Combo(this, "YearEnd_CB", true);
@@ -103,35 +105,35 @@ TEditDiplomForm::TEditDiplomForm(const Classifiers& classifiers, UserInteraction
         YearBegin_CB->addItem(QString::number(y));
         YearEnd_CB->addItem(QString::number(y));
     }
-    form->addRow(QStringLiteral("Тип документа об образовании:"), DType_CB);
-    form->addRow(QStringLiteral("Уровень образования:"), EduLevel_CB);
-    form->addRow(QStringLiteral("Регистрационный № документа (по журналу):"), RegNo_Edit);
-    form->addRow(QStringLiteral("Фамилия:"), F_Edit);
-    form->addRow(QStringLiteral("Имя:"), I_Edit);
-    form->addRow(QStringLiteral("Отчество:"), O_Edit);
-    form->addRow(QStringLiteral("Серия документа:"), DSeria_Edit);
-    form->addRow(QStringLiteral("Номер документа об образовании:"), DNum_Edit);
-    form->addRow(QStringLiteral("Дата выдачи документа :"), IssDate_C);
+    form->addRow(u"Тип документа об образовании:"_s, DType_CB);
+    form->addRow(u"Уровень образования:"_s, EduLevel_CB);
+    form->addRow(u"Регистрационный № документа (по журналу):"_s, RegNo_Edit);
+    form->addRow(u"Фамилия:"_s, F_Edit);
+    form->addRow(u"Имя:"_s, I_Edit);
+    form->addRow(u"Отчество:"_s, O_Edit);
+    form->addRow(u"Серия документа:"_s, DSeria_Edit);
+    form->addRow(u"Номер документа об образовании:"_s, DNum_Edit);
+    form->addRow(u"Дата выдачи документа :"_s, IssDate_C);
     auto* years = new QHBoxLayout;
     years->addWidget(YearBegin_CB);
-    auto* endLabel = new QLabel(QStringLiteral("Дата окончания:"), this);
+    auto* endLabel = new QLabel(u"Дата окончания:"_s, this);
     endLabel->setBuddy(YearEnd_CB);
     years->addSpacing(16);
     years->addWidget(endLabel);
     years->addWidget(YearEnd_CB);
     years->addStretch();
-    form->addRow(QStringLiteral("Дата поступления:"), years);
-    form->addRow(QStringLiteral("Идентификационный номер:"), PasportEdit);
-    form->addRow(QStringLiteral("Специальность:"), SName_CB);
-    form->addRow(QStringLiteral("Специализация:"), Specialization_CB);
-    form->addRow(QStringLiteral("Квалификация:"), Kw_CB);
+    form->addRow(u"Дата поступления:"_s, years);
+    form->addRow(u"Идентификационный номер:"_s, PasportEdit);
+    form->addRow(u"Специальность:"_s, SName_CB);
+    form->addRow(u"Специализация:"_s, Specialization_CB);
+    form->addRow(u"Квалификация:"_s, Kw_CB);
     layout->addLayout(form);
 
     auto* buttons = new QHBoxLayout;
-    AddDiplomButton = new QPushButton(QStringLiteral("ОК"), this);
-    AddDiplomButton->setObjectName(QStringLiteral("AddDiplomButton"));
-    CancelButton = new QPushButton(QStringLiteral("Отмена"), this);
-    CancelButton->setObjectName(QStringLiteral("CancelButton"));
+    AddDiplomButton = new QPushButton(u"ОК"_s, this);
+    AddDiplomButton->setObjectName(u"AddDiplomButton"_s);
+    CancelButton = new QPushButton(u"Отмена"_s, this);
+    CancelButton->setObjectName(u"CancelButton"_s);
     // Enter walks the fields; it must never close the dialog behind the clerk's back.
     for (QPushButton* b : {AddDiplomButton, CancelButton}) {
         b->setAutoDefault(false);
@@ -194,7 +196,7 @@ void TEditDiplomForm::FillChoiceList(QComboBox* box, const QStringList& items, b
 
 void TEditDiplomForm::SetComboBoxes(int mode)
 {
-    const QString path = C.PathOf(QStringLiteral("spec.xml"));
+    const QString path = C.PathOf(u"spec.xml"_s);
     QList<SpecRow> rows;
     // No specialty file yet is an empty list; one that cannot be read is told.
     if (QFileInfo::exists(path)) {
@@ -222,9 +224,9 @@ void TEditDiplomForm::SetComboBoxes(int mode)
             fresh.append(g);
     if (!fresh.isEmpty()) {
         ToldBadGrades += fresh;
-        Ui.ShowMessage(QStringLiteral("В файле \"%1\" диапазон квалификаций задан неверно (нужны числа от 0 до 99): %2. "
-                                      "Для него квалификации не предлагаются.")
-                           .arg(path, fresh.join(QStringLiteral(", "))));
+        Ui.ShowMessage(u"В файле \"%1\" диапазон квалификаций задан неверно (нужны числа от 0 до 99): %2. "
+                                      "Для него квалификации не предлагаются."_s
+                           .arg(path, fresh.join(u", "_s)));
     }
 }
 

@@ -15,13 +15,15 @@
 #include <QLabel>
 #include <QMessageBox>
 
+using namespace Qt::StringLiterals;
+
 namespace vedaris::ui {
 
 namespace {
 
 void ShowBox(QWidget* parent, QMessageBox::Icon icon, const QString& text)
 {
-    QMessageBox box(icon, QStringLiteral("Ведарис"), text, QMessageBox::Ok, parent);
+    QMessageBox box(icon, u"Ведарис"_s, text, QMessageBox::Ok, parent);
     // The text can be selected and copied: clerks pass error texts on.
     box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     box.exec();
@@ -87,14 +89,14 @@ void GuiInteraction::ShowError(const QString& text)
 bool GuiInteraction::AskYesNo(const QString& text, bool defaultYes)
 {
     WaitAside aside(Wait);
-    return QMessageBox::question(Parent, QStringLiteral("Ведарис"), text, QMessageBox::Yes | QMessageBox::No,
+    return QMessageBox::question(Parent, u"Ведарис"_s, text, QMessageBox::Yes | QMessageBox::No,
                                  defaultYes ? QMessageBox::Yes : QMessageBox::No) == QMessageBox::Yes;
 }
 
 UserInteraction::Answer GuiInteraction::AskYesNoCancel(const QString& text)
 {
     WaitAside aside(Wait);
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Ведарис"), text,
+    QMessageBox box(QMessageBox::Question, u"Ведарис"_s, text,
                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, Parent);
     box.setDefaultButton(QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::Cancel); // Esc and the close box keep everything as it is
@@ -130,7 +132,7 @@ QStringList GuiInteraction::OpenFileNames(const QString& caption, const QString&
 {
     // Several files are chosen only for a merge: the dialog bears its name.
     QFileDialog dialog(Parent, caption, QDir::currentPath(), filter);
-    dialog.setObjectName(QStringLiteral("ContactDialog"));
+    dialog.setObjectName(u"ContactDialog"_s);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     const QStringList files = dialog.exec() == QDialog::Accepted ? dialog.selectedFiles() : QStringList();
     if (!files.isEmpty())
@@ -182,8 +184,8 @@ void GuiInteraction::HideWait()
 void GuiInteraction::ShellOpen(const QString& path, const QString& parameters)
 {
     if (!vedaris::ShellOpen(path, parameters))
-        ShowMessage(QStringLiteral("Система не смогла открыть файл \"%1\": нет программы для его просмотра. "
-                                   "Откройте файл вручную.").arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath())));
+        ShowMessage(u"Система не смогла открыть файл \"%1\": нет программы для его просмотра. "
+                                   "Откройте файл вручную."_s.arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath())));
 }
 
 bool GuiInteraction::EditSchoolAttributes(vedaris::Classifiers& classifiers)

@@ -5,6 +5,8 @@
 #include <QLocalSocket>
 #include <QStandardPaths>
 
+using namespace Qt::StringLiterals;
+
 namespace vedaris::ui {
 
 namespace {
@@ -17,7 +19,7 @@ const QByteArray Taken = QByteArrayLiteral("ok\n");
 
 QString HandOverSocketPath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + QStringLiteral("/vedaris-documents");
+    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + u"/vedaris-documents"_s;
 }
 
 bool HandOverToRunning(const QString& path, const QString& socket)

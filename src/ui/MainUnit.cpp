@@ -46,6 +46,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
+using namespace Qt::StringLiterals;
+
 namespace vedaris::ui {
 
 using namespace vedaris;
@@ -62,7 +64,7 @@ QIcon GlyphIcon(const QString& glyph, const QColor& color)
     p.setPen(Qt::NoPen);
     p.setBrush(color);
     p.drawRoundedRect(QRectF(2, 2, 28, 28), 6, 6);
-    QFont f(QStringLiteral("DejaVu Sans"));
+    QFont f(u"DejaVu Sans"_s);
     f.setPixelSize(20);
     f.setBold(true);
     p.setFont(f);
@@ -71,7 +73,7 @@ QIcon GlyphIcon(const QString& glyph, const QColor& color)
     return QIcon(pm);
 }
 
-const QString OpenFilter = QStringLiteral("Ведарис (*.diplom);;Файлы XML (*.xml)");
+const QString OpenFilter = u"Ведарис (*.diplom);;Файлы XML (*.xml)"_s;
 
 } // namespace
 
@@ -79,40 +81,40 @@ TMainForm::TMainForm(Classifiers& classifiers, const ColumnVisibility& columns, 
                      const QString& documentsFolder, QWidget* parent)
     : QMainWindow(parent), C(classifiers), Ui(ui), DocumentsFolder(documentsFolder)
 {
-    setObjectName(QStringLiteral("MainForm"));
+    setObjectName(u"MainForm"_s);
     ExecDialog = [](QDialog& d) { return d.exec(); };
     resize(995, 531);
 
     // Main menu.
     QMenuBar* menu = menuBar();
-    menu->setObjectName(QStringLiteral("MainMenu1"));
+    menu->setObjectName(u"MainMenu1"_s);
     const auto topMenu = [&](const char* name, const QString& caption) {
         QMenu* m = menu->addMenu(caption);
         m->setObjectName(QString::fromLatin1(name));
         return m;
     };
     // Every menu and item has its underlined letter: Alt+letter, or F10 and the arrows.
-    QMenu* nastr = topMenu("NastrIt", QStringLiteral("&Настройки"));
-    MenuItem(nastr, "SchoolIt", QStringLiteral("&Учреждение образования"), &TMainForm::SchoolItClick);
-    MenuItem(nastr, "N3", QStringLiteral("&Специальности и квалификации"), &TMainForm::N3Click);
-    QMenu* file = topMenu("FileIt", QStringLiteral("&Файл"));
-    MenuItem(file, "NewIt", QStringLiteral("&Новый"), &TMainForm::NewFileButtonClick)->setShortcut(QKeySequence::New);
-    MenuItem(file, "OpenIt", QStringLiteral("&Открыть"), &TMainForm::OpenFileButtonClick)->setShortcut(QKeySequence::Open);
-    RecentMenu = file->addMenu(QStringLiteral("Пос&ледние файлы"));
-    RecentMenu->menuAction()->setObjectName(QStringLiteral("RecentIt"));
-    Controls.insert(QStringLiteral("RecentIt"), RecentMenu->menuAction());
+    QMenu* nastr = topMenu("NastrIt", u"&Настройки"_s);
+    MenuItem(nastr, "SchoolIt", u"&Учреждение образования"_s, &TMainForm::SchoolItClick);
+    MenuItem(nastr, "N3", u"&Специальности и квалификации"_s, &TMainForm::N3Click);
+    QMenu* file = topMenu("FileIt", u"&Файл"_s);
+    MenuItem(file, "NewIt", u"&Новый"_s, &TMainForm::NewFileButtonClick)->setShortcut(QKeySequence::New);
+    MenuItem(file, "OpenIt", u"&Открыть"_s, &TMainForm::OpenFileButtonClick)->setShortcut(QKeySequence::Open);
+    RecentMenu = file->addMenu(u"Пос&ледние файлы"_s);
+    RecentMenu->menuAction()->setObjectName(u"RecentIt"_s);
+    Controls.insert(u"RecentIt"_s, RecentMenu->menuAction());
     connect(RecentMenu, &QMenu::aboutToShow, this, &TMainForm::FillRecentMenu);
-    MenuItem(file, "ImportFromDBDF", QStringLiteral("&Импорт данных из kmFL"), &TMainForm::ImportFromDBDFClick)->setVisible(false);
-    MenuItem(file, "SaveIt", QStringLiteral("&Сохранить"), &TMainForm::SaveFileButtonClick)->setShortcut(QKeySequence::Save);
-    MenuItem(file, "CloseIt", QStringLiteral("&Закрыть"), &TMainForm::CloseItButtonClick)->setShortcut(QKeySequence::Close);
-    file->addSeparator()->setObjectName(QStringLiteral("N16"));
-    MenuItem(file, "PreviewIt", QStringLiteral("&Предварительный просмотр"), nullptr)->setVisible(false);
-    MenuItem(file, "PrintIt", QStringLiteral("Пе&чать"), nullptr)->setVisible(false);
+    MenuItem(file, "ImportFromDBDF", u"&Импорт данных из kmFL"_s, &TMainForm::ImportFromDBDFClick)->setVisible(false);
+    MenuItem(file, "SaveIt", u"&Сохранить"_s, &TMainForm::SaveFileButtonClick)->setShortcut(QKeySequence::Save);
+    MenuItem(file, "CloseIt", u"&Закрыть"_s, &TMainForm::CloseItButtonClick)->setShortcut(QKeySequence::Close);
+    file->addSeparator()->setObjectName(u"N16"_s);
+    MenuItem(file, "PreviewIt", u"&Предварительный просмотр"_s, nullptr)->setVisible(false);
+    MenuItem(file, "PrintIt", u"Пе&чать"_s, nullptr)->setVisible(false);
     QAction* n8 = file->addSeparator();
-    n8->setObjectName(QStringLiteral("N8"));
+    n8->setObjectName(u"N8"_s);
     n8->setVisible(false);
-    MenuItem(file, "ExitIt", QStringLiteral("&Выход"), &TMainForm::CloseButtonClick)->setShortcut(QKeySequence::Quit);
-    QMenu* format = topMenu("FormatIt", QStringLiteral("Ф&ормирование"));
+    MenuItem(file, "ExitIt", u"&Выход"_s, &TMainForm::CloseButtonClick)->setShortcut(QKeySequence::Quit);
+    QMenu* format = topMenu("FormatIt", u"Ф&ормирование"_s);
     // Ins, F2 and Del belong to the grid: typed in the search box they stay keys of the text.
     const auto gridShortcut = [this](QAction* a, const QKeySequence& key) {
         a->setShortcut(key);
@@ -120,16 +122,16 @@ TMainForm::TMainForm(Classifiers& classifiers, const ColumnVisibility& columns, 
         TreeList1->addAction(a);
     };
     TreeList1 = new QTableView(this);
-    gridShortcut(MenuItem(format, "AddIt", QStringLiteral("&Добавить"), &TMainForm::AddRecordButtonClick), Qt::Key_Insert);
-    gridShortcut(MenuItem(format, "EditIt", QStringLiteral("&Исправить"), &TMainForm::EditButtonClick), Qt::Key_F2);
-    gridShortcut(MenuItem(format, "DelIt", QStringLiteral("&Удалить"), &TMainForm::DeleteRecordButtonClick), QKeySequence::Delete);
-    QMenu* servis = topMenu("ServisIt", QStringLiteral("С&ервис"));
-    MenuItem(servis, "StatIt", QStringLiteral("&Статистика"), &TMainForm::FileStatisticButtonClick);
-    MenuItem(servis, "ContactIt", QStringLiteral("&Объединение файлов"), &TMainForm::ContactFilesButtonClick);
-    MenuItem(servis, "Export_to_XML", QStringLiteral("&Экспорт в XML"), &TMainForm::Export_to_XMLClick);
-    QMenu* help = topMenu("HelpIt", QStringLiteral("&Справка"));
-    MenuItem(help, "AboutIt", QStringLiteral("&О программе"), &TMainForm::AboutItClick);
-    MenuItem(help, "N2", QStringLiteral("&Помощь"), &TMainForm::N2Click)->setShortcut(QKeySequence::HelpContents);
+    gridShortcut(MenuItem(format, "AddIt", u"&Добавить"_s, &TMainForm::AddRecordButtonClick), Qt::Key_Insert);
+    gridShortcut(MenuItem(format, "EditIt", u"&Исправить"_s, &TMainForm::EditButtonClick), Qt::Key_F2);
+    gridShortcut(MenuItem(format, "DelIt", u"&Удалить"_s, &TMainForm::DeleteRecordButtonClick), QKeySequence::Delete);
+    QMenu* servis = topMenu("ServisIt", u"С&ервис"_s);
+    MenuItem(servis, "StatIt", u"&Статистика"_s, &TMainForm::FileStatisticButtonClick);
+    MenuItem(servis, "ContactIt", u"&Объединение файлов"_s, &TMainForm::ContactFilesButtonClick);
+    MenuItem(servis, "Export_to_XML", u"&Экспорт в XML"_s, &TMainForm::Export_to_XMLClick);
+    QMenu* help = topMenu("HelpIt", u"&Справка"_s);
+    MenuItem(help, "AboutIt", u"&О программе"_s, &TMainForm::AboutItClick);
+    MenuItem(help, "N2", u"&Помощь"_s, &TMainForm::N2Click)->setShortcut(QKeySequence::HelpContents);
     auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), this);
     connect(f10, &QShortcut::activated, this, [this] {
         QMenuBar* bar = menuBar();
@@ -138,48 +140,48 @@ TMainForm::TMainForm(Classifiers& classifiers, const ColumnVisibility& columns, 
     });
 
     // Tool bar.
-    ToolBar1 = addToolBar(QStringLiteral("ToolBar1"));
-    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar1 = addToolBar(u"ToolBar1"_s);
+    ToolBar1->setObjectName(u"ToolBar1"_s);
     ToolBar1->setIconSize(QSize(32, 32));
     ToolBar1->setMovable(false);
     QStyle* st = style();
-    ToolButton("NewFileButton", QStringLiteral("Создать новый"), st->standardIcon(QStyle::SP_FileIcon), &TMainForm::NewFileButtonClick);
-    ToolButton("OpenFileButton", QStringLiteral("Открыть файл"), st->standardIcon(QStyle::SP_DialogOpenButton), &TMainForm::OpenFileButtonClick);
-    ToolButton("SaveFileButton", QStringLiteral("Сохранить файл"), st->standardIcon(QStyle::SP_DialogSaveButton), &TMainForm::SaveFileButtonClick);
-    ToolButton("CloseItButton", QStringLiteral("Закрыть файл"), st->standardIcon(QStyle::SP_DialogCloseButton), &TMainForm::CloseItButtonClick);
+    ToolButton("NewFileButton", u"Создать новый"_s, st->standardIcon(QStyle::SP_FileIcon), &TMainForm::NewFileButtonClick);
+    ToolButton("OpenFileButton", u"Открыть файл"_s, st->standardIcon(QStyle::SP_DialogOpenButton), &TMainForm::OpenFileButtonClick);
+    ToolButton("SaveFileButton", u"Сохранить файл"_s, st->standardIcon(QStyle::SP_DialogSaveButton), &TMainForm::SaveFileButtonClick);
+    ToolButton("CloseItButton", u"Закрыть файл"_s, st->standardIcon(QStyle::SP_DialogCloseButton), &TMainForm::CloseItButtonClick);
     ToolBar1->addSeparator();
-    ToolButton("AddRecordButton", QStringLiteral("Добавить новую запись"), GlyphIcon(QStringLiteral("+"), QColor(0x2e, 0x7d, 0x32)), &TMainForm::AddRecordButtonClick);
-    ToolButton("DeleteRecordButton", QStringLiteral("Удалить"), GlyphIcon(QStringLiteral("−"), QColor(0xc6, 0x28, 0x28)), &TMainForm::DeleteRecordButtonClick);
-    ToolButton("EditButton", QStringLiteral("Исправить запись"), GlyphIcon(QStringLiteral("✎"), QColor(0x15, 0x65, 0xc0)), &TMainForm::EditButtonClick);
+    ToolButton("AddRecordButton", u"Добавить новую запись"_s, GlyphIcon(u"+"_s, QColor(0x2e, 0x7d, 0x32)), &TMainForm::AddRecordButtonClick);
+    ToolButton("DeleteRecordButton", u"Удалить"_s, GlyphIcon(u"−"_s, QColor(0xc6, 0x28, 0x28)), &TMainForm::DeleteRecordButtonClick);
+    ToolButton("EditButton", u"Исправить запись"_s, GlyphIcon(u"✎"_s, QColor(0x15, 0x65, 0xc0)), &TMainForm::EditButtonClick);
     ToolBar1->addSeparator();
-    ToolButton("ContactFilesButton", QStringLiteral("Объединение файлов"), GlyphIcon(QStringLiteral("⇉"), QColor(0x6a, 0x1b, 0x9a)), &TMainForm::ContactFilesButtonClick);
-    ToolButton("FileStatisticButton", QStringLiteral("Статистика по файлу"), GlyphIcon(QStringLiteral("Σ"), QColor(0xef, 0x6c, 0x00)), &TMainForm::FileStatisticButtonClick);
+    ToolButton("ContactFilesButton", u"Объединение файлов"_s, GlyphIcon(u"⇉"_s, QColor(0x6a, 0x1b, 0x9a)), &TMainForm::ContactFilesButtonClick);
+    ToolButton("FileStatisticButton", u"Статистика по файлу"_s, GlyphIcon(u"Σ"_s, QColor(0xef, 0x6c, 0x00)), &TMainForm::FileStatisticButtonClick);
     ToolBar1->addSeparator();
     auto* panel = new QWidget(ToolBar1);
-    panel->setObjectName(QStringLiteral("Panel1"));
+    panel->setObjectName(u"Panel1"_s);
     panel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     auto* panelLayout = new QHBoxLayout(panel);
     panelLayout->setContentsMargins(4, 0, 4, 0);
-    Edit1 = new QLineEdit(QStringLiteral("Диплом"), panel);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1 = new QLineEdit(u"Диплом"_s, panel);
+    Edit1->setObjectName(u"Edit1"_s);
     Edit1->setFixedWidth(200);
-    Edit1->setToolTip(QStringLiteral("Текст для поиска"));
+    Edit1->setToolTip(u"Текст для поиска"_s);
     panelLayout->addWidget(Edit1);
     ToolBar1->addWidget(panel);
     connect(Edit1, &QLineEdit::returnPressed, this, &TMainForm::SearchButtonClick);
-    ToolButton("SearchButton", QStringLiteral("Поиск"), st->standardIcon(QStyle::SP_FileDialogContentsView), &TMainForm::SearchButtonClick)
+    ToolButton("SearchButton", u"Поиск"_s, st->standardIcon(QStyle::SP_FileDialogContentsView), &TMainForm::SearchButtonClick)
         ->setShortcut(QKeySequence::FindNext);
     ToolBar1->addSeparator();
     ToolButton("CloseButton", QString(), st->standardIcon(QStyle::SP_DialogCancelButton), &TMainForm::CloseButtonClick);
     // Preview and print have no report behind them; they stay hidden.
-    ToolButton("PreViewButton", QStringLiteral("Просмотр документа"), st->standardIcon(QStyle::SP_FileDialogInfoView), nullptr);
-    ToolButton("PrintButton", QStringLiteral("Печать"), st->standardIcon(QStyle::SP_DriveFDIcon), nullptr);
+    ToolButton("PreViewButton", u"Просмотр документа"_s, st->standardIcon(QStyle::SP_FileDialogInfoView), nullptr);
+    ToolButton("PrintButton", u"Печать"_s, st->standardIcon(QStyle::SP_DriveFDIcon), nullptr);
     for (const char* hidden : {"PreViewButtonPlace", "PrintButtonPlace"})
         ToolBar1->findChild<QAction*>(QString::fromLatin1(hidden))->setVisible(false);
     ToolBar1->addSeparator();
 
     // The grid.
-    TreeList1->setObjectName(QStringLiteral("TreeList1"));
+    TreeList1->setObjectName(u"TreeList1"_s);
     GridModel = new DiplomTableModel(Doc, C, this);
     GridModel->Progress = [this](int position) { Ui.SetProgress(position); };
     TreeList1->setModel(GridModel);
@@ -207,7 +209,7 @@ TMainForm::TMainForm(Classifiers& classifiers, const ColumnVisibility& columns, 
     }
     connect(header, &QHeaderView::sortIndicatorChanged, this, [this](int column, Qt::SortOrder order) {
         RunCommand([&] {
-            SortingLarge(QStringLiteral("Сортировка..."), [&] { GridModel->sort(column, order); });
+            SortingLarge(u"Сортировка..."_s, [&] { GridModel->sort(column, order); });
             TreeList1->horizontalHeader()->setSortIndicatorShown(true);
             const QModelIndex current = TreeList1->currentIndex();
             if (current.isValid())
@@ -216,9 +218,9 @@ TMainForm::TMainForm(Classifiers& classifiers, const ColumnVisibility& columns, 
     });
     TreeList1->setContextMenuPolicy(Qt::CustomContextMenu);
     auto* popup = new QMenu(this);
-    popup->setObjectName(QStringLiteral("PopupMenu1"));
-    QAction* columnsItem = popup->addAction(QStringLiteral("Видимость столбцов"));
-    columnsItem->setObjectName(QStringLiteral("ColumnViewOptions"));
+    popup->setObjectName(u"PopupMenu1"_s);
+    QAction* columnsItem = popup->addAction(u"Видимость столбцов"_s);
+    columnsItem->setObjectName(u"ColumnViewOptions"_s);
     connect(columnsItem, &QAction::triggered, this, &TMainForm::ColumnViewOptionsClick);
     connect(TreeList1, &QWidget::customContextMenuRequested, this,
             [this, popup](const QPoint& pos) { popup->popup(TreeList1->viewport()->mapToGlobal(pos)); });
@@ -240,17 +242,17 @@ TMainForm::TMainForm(Classifiers& classifiers, const ColumnVisibility& columns, 
 
     // Status bar.
     QStatusBar* status = statusBar();
-    status->setObjectName(QStringLiteral("StatusBar1"));
+    status->setObjectName(u"StatusBar1"_s);
     StatusPanel0 = new QLabel(this);
-    StatusPanel0->setObjectName(QStringLiteral("StatusPanel0"));
+    StatusPanel0->setObjectName(u"StatusPanel0"_s);
     StatusPanel0->setMinimumWidth(150);
     StatusPanel1 = new QLabel(this);
-    StatusPanel1->setObjectName(QStringLiteral("StatusPanel1"));
+    StatusPanel1->setObjectName(u"StatusPanel1"_s);
     StatusPanel1->setMinimumWidth(180);
     status->addWidget(StatusPanel0);
     status->addWidget(StatusPanel1);
     StatusMessage = new QLabel(this);
-    StatusMessage->setObjectName(QStringLiteral("StatusMessage"));
+    StatusMessage->setObjectName(u"StatusMessage"_s);
     status->addWidget(StatusMessage, 1);
 
     // The record editor lives for the whole run, so its fields carry over between records.
@@ -287,7 +289,7 @@ QToolButton* TMainForm::ToolButton(const char* name, const QString& hint, const 
         connect(b, &QToolButton::clicked, this, slot);
     // A widget in a tool bar is shown and hidden through its action.
     QAction* place = ToolBar1->addWidget(b);
-    place->setObjectName(b->objectName() + QStringLiteral("Place"));
+    place->setObjectName(b->objectName() + u"Place"_s);
     Controls.insert(b->objectName(), b);
     return b;
 }
@@ -340,7 +342,7 @@ bool TMainForm::RunCommand(const std::function<void()>& command)
         Ui.ShowError(OutOfMemoryText());
     } catch (const std::exception& e) {
         ok = false;
-        Ui.ShowError(QStringLiteral("Ошибка: ") + QString::fromLocal8Bit(e.what()));
+        Ui.ShowError(u"Ошибка: "_s + QString::fromLocal8Bit(e.what()));
     }
     SetBusy(false);
     Busy = false;
@@ -390,12 +392,12 @@ void TMainForm::FocusRow(int row)
 void TMainForm::TreeList1ChangeNode()
 {
     const QModelIndex current = TreeList1->selectionModel()->currentIndex();
-    StatusPanel1->setText(current.isValid() ? QStringLiteral("Выбрана запись ") + QString::number(current.row() + 1) : QString());
+    StatusPanel1->setText(current.isValid() ? u"Выбрана запись "_s + QString::number(current.row() + 1) : QString());
 }
 
 void TMainForm::AfterRowChange()
 {
-    StatusPanel0->setText(QStringLiteral("Записей: ") + QString::number(Doc.DiplomList.size()));
+    StatusPanel0->setText(u"Записей: "_s + QString::number(Doc.DiplomList.size()));
     TreeList1->horizontalHeader()->setSortIndicatorShown(GridModel->InOrder());
     const QModelIndex current = TreeList1->selectionModel()->currentIndex();
     if (current.isValid())
@@ -471,7 +473,7 @@ void TMainForm::OpenGivenFile(const QString& path)
     // Reports go to the document's folder, as after the file dialog.
     QDir::setCurrent(QFileInfo(path).absolutePath());
     Doc.CreateLists();
-    RunFileCommand([&] { OpenGivenDocument(Doc, C, Ui, path); }, QStringLiteral("Выполняется открытие файла"));
+    RunFileCommand([&] { OpenGivenDocument(Doc, C, Ui, path); }, u"Выполняется открытие файла"_s);
 }
 
 void TMainForm::FillRecentMenu()
@@ -479,10 +481,10 @@ void TMainForm::FillRecentMenu()
     RecentMenu->clear();
     const QStringList files = RecentFiles(*UserSettings());
     if (files.isEmpty())
-        RecentMenu->addAction(QStringLiteral("(список пуст)"))->setEnabled(false);
+        RecentMenu->addAction(u"(список пуст)"_s)->setEnabled(false);
     for (qsizetype i = 0; i < files.size(); ++i) {
         const QString path = files[i];
-        QAction* a = RecentMenu->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(QDir::toNativeSeparators(path)));
+        QAction* a = RecentMenu->addAction(u"&%1 %2"_s.arg(i + 1).arg(QDir::toNativeSeparators(path)));
         connect(a, &QAction::triggered, this, [this, path] { OpenRecentFile(path); });
     }
 }
@@ -491,7 +493,7 @@ void TMainForm::OpenRecentFile(const QString& path)
 {
     if (!QFileInfo::exists(path)) {
         ForgetRecentFile(*UserSettings(), path);
-        Ui.ShowMessage(QStringLiteral("Файл \"%1\" не найден и убран из списка последних файлов.")
+        Ui.ShowMessage(u"Файл \"%1\" не найден и убран из списка последних файлов."_s
                            .arg(QDir::toNativeSeparators(path)));
         return;
     }
@@ -501,9 +503,9 @@ void TMainForm::OpenRecentFile(const QString& path)
 void TMainForm::OpenFileButtonClick()
 {
     Doc.CreateLists();
-    const QString path = Ui.OpenFileName(QStringLiteral("Открыть"), OpenFilter);
+    const QString path = Ui.OpenFileName(u"Открыть"_s, OpenFilter);
     if (!path.isEmpty())
-        RunFileCommand([&] { OpenDocumentFile(Doc, C, Ui, path); }, QStringLiteral("Выполняется открытие файла"));
+        RunFileCommand([&] { OpenDocumentFile(Doc, C, Ui, path); }, u"Выполняется открытие файла"_s);
 }
 
 void TMainForm::SaveFileButtonClick()
@@ -566,8 +568,8 @@ void TMainForm::EditButtonClick()
         return;
     const QByteArray line = Doc.DiplomList[record];
     if (!EditDiplomForm->ShowRecord(line))
-        Ui.ShowMessage(QStringLiteral("Дата вручения \"%1\" не является датой: в поле поставлена дата по умолчанию. "
-                                      "Укажите верную дату.")
+        Ui.ShowMessage(u"Дата вручения \"%1\" не является датой: в поле поставлена дата по умолчанию. "
+                                      "Укажите верную дату."_s
                            .arg(cp1251::Decode(SplitRecord(line)[Create])));
     if (ExecDialog(*EditDiplomForm) == QDialog::Accepted) {
         // The institution of an edited record stays the one it was issued by.
@@ -583,7 +585,7 @@ void TMainForm::DeleteRecordButtonClick()
     const QModelIndex current = TreeList1->selectionModel()->currentIndex();
     if (!current.isValid() || Busy)
         return;
-    if (!Ui.AskYesNo(QStringLiteral("Удаленная запись восстановлению не подлежит!\n\rВы действительно хотите удалить текущую запись?")))
+    if (!Ui.AskYesNo(u"Удаленная запись восстановлению не подлежит!\n\rВы действительно хотите удалить текущую запись?"_s))
         return;
     DeleteRecord(Doc, GridModel->RecordAt(current.row()));
     GridModel->RowRemoved(current.row());
@@ -596,7 +598,7 @@ void TMainForm::ContactFilesButtonClick()
     RunCommand([&] {
         const MergeOutcome outcome = MergeCommand(C, Ui);
         if (outcome.Written)
-            Ui.ShowMessage(QStringLiteral("Файлы объединены: в файл \"%1\" записано записей: %2.")
+            Ui.ShowMessage(u"Файлы объединены: в файл \"%1\" записано записей: %2."_s
                                .arg(QDir::toNativeSeparators(outcome.ResultPath))
                                .arg(outcome.Records));
     });
@@ -604,9 +606,9 @@ void TMainForm::ContactFilesButtonClick()
 
 void TMainForm::ImportFromDBDFClick()
 {
-    const QString path = Ui.OpenFileName(QStringLiteral("Импорт данных из kmFL"), QStringLiteral("Ведарис (*.kmFL)"));
+    const QString path = Ui.OpenFileName(u"Импорт данных из kmFL"_s, u"Ведарис (*.kmFL)"_s);
     if (!path.isEmpty())
-        RunFileCommand([&] { ImportLegacyDocument(Doc, C, Ui, path); }, QStringLiteral("Выполняется открытие файла"));
+        RunFileCommand([&] { ImportLegacyDocument(Doc, C, Ui, path); }, u"Выполняется открытие файла"_s);
 }
 
 void TMainForm::N3Click()
@@ -641,7 +643,7 @@ void TMainForm::SearchButtonClick()
         const int rows = GridModel->rowCount();
         std::optional<WaitWindow> wait;
         if (rows >= 50000)
-            wait.emplace(Ui, QStringLiteral("Поиск..."));
+            wait.emplace(Ui, u"Поиск..."_s);
         int looked = 0;
         row = SearchRows(rows, wanted, [&](int r) {
             if ((++looked & 4095) == 0)
@@ -650,7 +652,7 @@ void TMainForm::SearchButtonClick()
         }, SearchStartRow);
     });
     StatusMessage->setText(row || wanted.isEmpty() ? QString()
-                                                   : QStringLiteral("Текст \"%1\" не найден").arg(Edit1->text()));
+                                                   : u"Текст \"%1\" не найден"_s.arg(Edit1->text()));
     if (!row)
         return;
     FocusRow(*row);
@@ -667,7 +669,7 @@ void TMainForm::SchoolItClick()
 
 void TMainForm::ColumnViewOptionsClick()
 {
-    TColumnOptionsForm form(VisibleColumns(), C.PathOf(QStringLiteral("Columns.xml")), Ui, this);
+    TColumnOptionsForm form(VisibleColumns(), C.PathOf(u"Columns.xml"_s), Ui, this);
     if (ExecDialog(form) == QDialog::Accepted)
         ApplyColumns(form.Result());
     TreeList1->setFocus();
@@ -682,8 +684,8 @@ void TMainForm::AboutItClick()
 
 void TMainForm::N2Click()
 {
-    const QString doc = C.FilesFolder + QStringLiteral("Инструкция.doc");
-    Ui.ShellOpen(QFileInfo::exists(doc) ? doc : C.FilesFolder + QStringLiteral("Инструкция.html"));
+    const QString doc = C.FilesFolder + u"Инструкция.doc"_s;
+    Ui.ShellOpen(QFileInfo::exists(doc) ? doc : C.FilesFolder + u"Инструкция.html"_s);
 }
 
 } // namespace vedaris::ui

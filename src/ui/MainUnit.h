@@ -8,6 +8,7 @@
 
 #include <functional>
 
+
 class QAction;
 class QDialog;
 class QLabel;
@@ -19,6 +20,9 @@ class QToolButton;
 namespace vedaris { class UserInteraction; }
 
 namespace vedaris::ui {
+
+// The literals of the program's texts, u"..."_s, in every file of the namespace.
+using namespace Qt::StringLiterals;
 
 class TEditDiplomForm;
 class DiplomTableModel;
@@ -46,7 +50,7 @@ public:
     // Shows the open document's rows anew (after the register logic filled them).
     // `waitText` is shown while a large document is sorted; `focusRecord` (a
     // DiplomList position) gets the focus, the first row when it is -1.
-    void DrawDiplomsList_dotDiplot(const QString& waitText = QStringLiteral("Перерисовка..."), int focusRecord = -1);
+    void DrawDiplomsList_dotDiplot(const QString& waitText = u"Перерисовка..."_s, int focusRecord = -1);
 
 public slots:
     void NewFileButtonClick();
@@ -82,7 +86,7 @@ private:
     // as the general error report and the window stays usable. False on failure.
     bool RunCommand(const std::function<void()>& command);
     // A command that changes the open document; the grid is refilled after it.
-    bool RunFileCommand(const std::function<void()>& command, const QString& waitText = QStringLiteral("Перерисовка..."));
+    bool RunFileCommand(const std::function<void()>& command, const QString& waitText = u"Перерисовка..."_s);
     void SetBusy(bool busy);
     // After a row was added, changed or removed: panels, sort mark, focus.
     void AfterRowChange();

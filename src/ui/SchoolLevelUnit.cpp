@@ -19,11 +19,13 @@
 
 #include <algorithm>
 
+using namespace Qt::StringLiterals;
+
 namespace vedaris::ui {
 
 namespace {
 
-const QString PeriodCaption = QStringLiteral("Период выдачи документов:");
+const QString PeriodCaption = u"Период выдачи документов:"_s;
 constexpr int FirstListedYear = 1991;
 constexpr int NamesBoxWidth = 560;
 
@@ -104,33 +106,33 @@ TSchoolLevelForm::TSchoolLevelForm(vedaris::Classifiers& classifiers, vedaris::U
       Classifiers_(classifiers),
       Ui(ui)
 {
-    setObjectName(QStringLiteral("SchoolLevelForm"));
-    setWindowTitle(QStringLiteral("Атрибуты учебного заведения"));
+    setObjectName(u"SchoolLevelForm"_s);
+    setWindowTitle(u"Атрибуты учебного заведения"_s);
 
-    Label2 = new QLabel(QStringLiteral("Дата выдачи документа об образовании"), this);
-    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2 = new QLabel(u"Дата выдачи документа об образовании"_s, this);
+    Label2->setObjectName(u"Label2"_s);
 
     Year_CB = new QComboBox(this);
-    Year_CB->setObjectName(QStringLiteral("Year_CB"));
+    Year_CB->setObjectName(u"Year_CB"_s);
     Year_CB->setEditable(true);
     // A typed year stays as typed: no completion to a listed year, and Enter
     // does not add it to the list.
     Year_CB->setCompleter(nullptr);
     Year_CB->setInsertPolicy(QComboBox::NoInsert);
     Year_CB->setMaxVisibleItems(15);
-    Year_CB->setMinimumWidth(Year_CB->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 50);
+    Year_CB->setMinimumWidth(Year_CB->fontMetrics().horizontalAdvance(u"00000"_s) + 50);
 
-    Label3 = new QLabel(QStringLiteral("Наименование учреждения образования, выдавшего документ об образовании"), this);
-    Label3->setObjectName(QStringLiteral("Label3"));
+    Label3 = new QLabel(u"Наименование учреждения образования, выдавшего документ об образовании"_s, this);
+    Label3->setObjectName(u"Label3"_s);
 
     FilterEdit = new QLineEdit(this);
-    FilterEdit->setObjectName(QStringLiteral("FilterEdit"));
+    FilterEdit->setObjectName(u"FilterEdit"_s);
 
-    FilterButton = new QPushButton(QStringLiteral("Фильтр"), this);
-    FilterButton->setObjectName(QStringLiteral("FilterButton"));
+    FilterButton = new QPushButton(u"Фильтр"_s, this);
+    FilterButton->setObjectName(u"FilterButton"_s);
 
     SchoolName_CB = new QComboBox(this);
-    SchoolName_CB->setObjectName(QStringLiteral("SchoolName_CB"));
+    SchoolName_CB->setObjectName(u"SchoolName_CB"_s);
     // The box keeps its width whatever the current list holds, so the dialog
     // does not jump when the year or the filter changes; it is wide enough for
     // the longest name of the classifier, within the screen.
@@ -144,12 +146,12 @@ TSchoolLevelForm::TSchoolLevelForm(vedaris::Classifiers& classifiers, vedaris::U
     SchoolName_CB->setMaxVisibleItems(20);
 
     Label1 = new QLabel(PeriodCaption, this);
-    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setObjectName(u"Label1"_s);
 
-    SpeedButton2 = new QPushButton(QStringLiteral("Отмена"), this);
-    SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
-    SpeedButton1 = new QPushButton(QStringLiteral("OK"), this);
-    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
+    SpeedButton2 = new QPushButton(u"Отмена"_s, this);
+    SpeedButton2->setObjectName(u"SpeedButton2"_s);
+    SpeedButton1 = new QPushButton(u"OK"_s, this);
+    SpeedButton1->setObjectName(u"SpeedButton1"_s);
     // Flat buttons carry the standard icons, or they would read as plain text.
     SpeedButton2->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
     SpeedButton1->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
@@ -250,7 +252,7 @@ void TSchoolLevelForm::SchoolName_CBChange()
         return;
     }
     const SchoolPeriod period = PeriodOfName(schools, *found);
-    Label1->setText(PeriodCaption + QStringLiteral(" с ") + FormatDate(period.From) + QStringLiteral(" по ") +
+    Label1->setText(PeriodCaption + u" с "_s + FormatDate(period.From) + u" по "_s +
                     FormatDate(period.Until));
 }
 
@@ -270,7 +272,7 @@ void TSchoolLevelForm::FilterButtonClick()
 void TSchoolLevelForm::Button1Click()
 {
     if (SchoolName_CB->currentIndex() < 0) {
-        Ui.ShowMessage(QStringLiteral("Не выбрано учреждение образования. Выберите его из списка."));
+        Ui.ShowMessage(u"Не выбрано учреждение образования. Выберите его из списка."_s);
         SchoolName_CB->setFocus();
         return;
     }
@@ -282,7 +284,7 @@ void TSchoolLevelForm::Button1Click()
     }
     const qint32 code = Classifiers_.SchoolList.CodeOfName(SchoolName_CB->currentText());
     try {
-        WriteAttribFile(Classifiers_.PathOf(QStringLiteral("Attrib.xml")), code, *year);
+        WriteAttribFile(Classifiers_.PathOf(u"Attrib.xml"_s), code, *year);
     } catch (const VedarisError& e) {
         Ui.ShowMessage(e.message());
         return;
@@ -300,8 +302,8 @@ void TSchoolLevelForm::SpeedButton2Click()
 
 void TSchoolLevelForm::TellBadYear(const QString& text)
 {
-    Ui.ShowMessage(QStringLiteral("Год выдачи документов указан неверно: \"%1\". "
-                                  "Укажите год целым числом, например 2008.")
+    Ui.ShowMessage(u"Год выдачи документов указан неверно: \"%1\". "
+                                  "Укажите год целым числом, например 2008."_s
                        .arg(text));
     Year_CB->setFocus();
 }

@@ -27,6 +27,8 @@
 #include <algorithm>
 #include <functional>
 
+using namespace Qt::StringLiterals;
+
 namespace vedaris::ui {
 
 namespace {
@@ -160,11 +162,11 @@ public:
         if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
             return QAbstractTableModel::headerData(section, orientation, role);
         switch (section) {
-        case dxTreeList1Column5: return QStringLiteral("Х");
-        case TreeList1Column1: return QStringLiteral("Код");
-        case TreeList1Column2: return QStringLiteral("Название специальности");
-        case dxTreeList1Column3: return QStringLiteral("Название квалификации (профессия)");
-        case dxTreeList1Column4: return QStringLiteral("Разряд (A-Z или N)");
+        case dxTreeList1Column5: return u"Х"_s;
+        case TreeList1Column1: return u"Код"_s;
+        case TreeList1Column2: return u"Название специальности"_s;
+        case dxTreeList1Column3: return u"Название квалификации (профессия)"_s;
+        case dxTreeList1Column4: return u"Разряд (A-Z или N)"_s;
         default: return {};
         }
     }
@@ -190,20 +192,20 @@ TSpecOptionsForm::TSpecOptionsForm(const vedaris::Classifiers& classifiers, veda
       C(classifiers),
       Ui(ui)
 {
-    setObjectName(QStringLiteral("SpecOptionsForm"));
-    setWindowTitle(QStringLiteral("Настройка специальностей, квалификаций..."));
+    setObjectName(u"SpecOptionsForm"_s);
+    setWindowTitle(u"Настройка специальностей, квалификаций..."_s);
     setSizeGripEnabled(true);
 
     Panel1 = new QWidget(this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Label1 = new QLabel(QStringLiteral("Специальность"), Panel1);
-    Label1->setObjectName(QStringLiteral("Label1"));
+    Panel1->setObjectName(u"Panel1"_s);
+    Label1 = new QLabel(u"Специальность"_s, Panel1);
+    Label1->setObjectName(u"Label1"_s);
     ComboBox1 = new QComboBox(Panel1);
-    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    Label2 = new QLabel(QStringLiteral("Специализация"), Panel1);
-    Label2->setObjectName(QStringLiteral("Label2"));
+    ComboBox1->setObjectName(u"ComboBox1"_s);
+    Label2 = new QLabel(u"Специализация"_s, Panel1);
+    Label2->setObjectName(u"Label2"_s);
     ComboBox2 = new QComboBox(Panel1);
-    ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
+    ComboBox2->setObjectName(u"ComboBox2"_s);
     for (QComboBox* box : {ComboBox1, ComboBox2}) {
         // Nothing chosen shows "Выбор..."; the box takes the panel's width
         // however long the reference names are.
@@ -228,7 +230,7 @@ TSpecOptionsForm::TSpecOptionsForm(const vedaris::Classifiers& classifiers, veda
     choices->setColumnStretch(1, 1);
 
     dxTreeList1 = new QTableView(this);
-    dxTreeList1->setObjectName(QStringLiteral("dxTreeList1"));
+    dxTreeList1->setObjectName(u"dxTreeList1"_s);
     Model = new SpecListModel(Spec, this);
     dxTreeList1->setModel(Model);
     dxTreeList1->setItemDelegate(new SpecCellDelegate(dxTreeList1));
@@ -245,27 +247,27 @@ TSpecOptionsForm::TSpecOptionsForm(const vedaris::Classifiers& classifiers, veda
     header->setStretchLastSection(false);
     const QFontMetrics fm = dxTreeList1->fontMetrics();
     const int pad = 24;
-    header->resizeSection(dxTreeList1Column5, std::max(fm.horizontalAdvance(QStringLiteral("Х")) + pad, 32));
-    header->resizeSection(TreeList1Column1, fm.horizontalAdvance(QStringLiteral("2-36 01 01-01")) + pad);
+    header->resizeSection(dxTreeList1Column5, std::max(fm.horizontalAdvance(u"Х"_s) + pad, 32));
+    header->resizeSection(TreeList1Column1, fm.horizontalAdvance(u"2-36 01 01-01"_s) + pad);
     header->resizeSection(TreeList1Column2, 440);
     header->resizeSection(dxTreeList1Column3,
-                          fm.horizontalAdvance(QStringLiteral("Название квалификации (профессия)")) + pad + 20);
-    header->resizeSection(dxTreeList1Column4, fm.horizontalAdvance(QStringLiteral("Разряд (A-Z или N)")) + pad);
+                          fm.horizontalAdvance(u"Название квалификации (профессия)"_s) + pad + 20);
+    header->resizeSection(dxTreeList1Column4, fm.horizontalAdvance(u"Разряд (A-Z или N)"_s) + pad);
     header->setSectionResizeMode(TreeList1Column2, QHeaderView::Stretch);
     dxTreeList1->installEventFilter(this);
 
     Panel2 = new QWidget(this);
-    Panel2->setObjectName(QStringLiteral("Panel2"));
-    SpeedButton1 = new QPushButton(QStringLiteral("Добавить специальность"), Panel2);
-    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
-    SpeedButton2 = new QPushButton(QStringLiteral("Удалить специальность"), Panel2);
-    SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
-    SpeedButton3 = new QPushButton(QStringLiteral("Объединить специальности"), Panel2);
-    SpeedButton3->setObjectName(QStringLiteral("SpeedButton3"));
-    Button3 = new QPushButton(QStringLiteral("Отмена"), Panel2);
-    Button3->setObjectName(QStringLiteral("Button3"));
-    Button2 = new QPushButton(QStringLiteral("ОК"), Panel2);
-    Button2->setObjectName(QStringLiteral("Button2"));
+    Panel2->setObjectName(u"Panel2"_s);
+    SpeedButton1 = new QPushButton(u"Добавить специальность"_s, Panel2);
+    SpeedButton1->setObjectName(u"SpeedButton1"_s);
+    SpeedButton2 = new QPushButton(u"Удалить специальность"_s, Panel2);
+    SpeedButton2->setObjectName(u"SpeedButton2"_s);
+    SpeedButton3 = new QPushButton(u"Объединить специальности"_s, Panel2);
+    SpeedButton3->setObjectName(u"SpeedButton3"_s);
+    Button3 = new QPushButton(u"Отмена"_s, Panel2);
+    Button3->setObjectName(u"Button3"_s);
+    Button2 = new QPushButton(u"ОК"_s, Panel2);
+    Button2->setObjectName(u"Button2"_s);
     // Flat buttons carry the standard icons, or they would read as plain text.
     SpeedButton1->setIcon(style()->standardIcon(QStyle::SP_FileDialogNewFolder));
     SpeedButton2->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
@@ -327,10 +329,10 @@ void TSpecOptionsForm::Button1Click()
 
     SpecSheet sheet;
     try {
-        sheet = ReadSpecSpreadsheet(C.PathOf(QStringLiteral("spec.xls")));
+        sheet = ReadSpecSpreadsheet(C.PathOf(u"spec.xls"_s));
     } catch (const VedarisError& e) {
-        Ui.ShowMessage(Sentence(e.message()) + QStringLiteral("\nСправочник специальностей не загружен: выбирать из него "
-                                                    "нечего, специальности можно добавить вручную."));
+        Ui.ShowMessage(Sentence(e.message()) + u"\nСправочник специальностей не загружен: выбирать из него "
+                                                    "нечего, специальности можно добавить вручную."_s);
     }
     Spec.SetReference(std::move(sheet));
 
@@ -345,10 +347,10 @@ void TSpecOptionsForm::Button1Click()
 void TSpecOptionsForm::LoadTempData()
 {
     try {
-        Spec.LoadTempData(C.PathOf(QStringLiteral("spec.xml")));
+        Spec.LoadTempData(C.PathOf(u"spec.xml"_s));
     } catch (const VedarisError& e) {
-        Ui.ShowMessage(Sentence(e.message()) + QStringLiteral("\nСписок специальностей открыт пустым; \"ОК\" запишет файл "
-                                                    "заново."));
+        Ui.ShowMessage(Sentence(e.message()) + u"\nСписок специальностей открыт пустым; \"ОК\" запишет файл "
+                                                    "заново."_s);
     }
 }
 
@@ -434,7 +436,7 @@ bool TSpecOptionsForm::eventFilter(QObject* watched, QEvent* event)
 void TSpecOptionsForm::SpeedButton1Click()
 {
     const auto name = OwnSpecialtyName(
-        Ui.InputText(QStringLiteral("Добавить..."), QStringLiteral("Укажите название специальности"), NewSpecialtyName));
+        Ui.InputText(u"Добавить..."_s, u"Укажите название специальности"_s, NewSpecialtyName));
     if (!name)
         return;
     ComboBox2->clear();
@@ -466,10 +468,10 @@ void TSpecOptionsForm::Button2Click()
         return;
     }
     try {
-        Spec.WriteSpecFile(C.PathOf(QStringLiteral("spec.xml")));
+        Spec.WriteSpecFile(C.PathOf(u"spec.xml"_s));
     } catch (const VedarisError& e) {
-        Ui.ShowMessage(Sentence(e.message()) + QStringLiteral("\nСписок специальностей не сохранён, прежний файл остался "
-                                                    "без изменений."));
+        Ui.ShowMessage(Sentence(e.message()) + u"\nСписок специальностей не сохранён, прежний файл остался "
+                                                    "без изменений."_s);
         return;
     }
     emit SpecListStored();
@@ -487,7 +489,7 @@ void TSpecOptionsForm::keyPressEvent(QKeyEvent* event)
     // with changes it asks first. (Esc in a cell being edited only ends that
     // edit; the cell editor takes it before the dialog sees it.)
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        if (!Spec.Changed() || Ui.AskYesNo(QStringLiteral("Отменить все изменения?"), false))
+        if (!Spec.Changed() || Ui.AskYesNo(u"Отменить все изменения?"_s, false))
             reject();
         return;
     }

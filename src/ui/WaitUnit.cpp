@@ -7,11 +7,13 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+using namespace Qt::StringLiterals;
+
 namespace vedaris::ui {
 
 TWaitForm::TWaitForm(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
-    setObjectName(QStringLiteral("WaitForm"));
+    setObjectName(u"WaitForm"_s);
     setFixedSize(344, 83);
     auto* frame = new QFrame(this);
     frame->setFrameShape(QFrame::Panel);
@@ -22,14 +24,14 @@ TWaitForm::TWaitForm(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::Frameless
     layout->setContentsMargins(12, 8, 12, 10);
     layout->setSpacing(4);
     Label1 = new QLabel(frame);
-    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setObjectName(u"Label1"_s);
     QFont bold = Label1->font();
     bold.setBold(true);
     Label1->setFont(bold);
-    Label2 = new QLabel(QStringLiteral("Это может занять несколько секунд..."), frame);
-    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2 = new QLabel(u"Это может занять несколько секунд..."_s, frame);
+    Label2->setObjectName(u"Label2"_s);
     ProgressBar1 = new QProgressBar(frame);
-    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setObjectName(u"ProgressBar1"_s);
     ProgressBar1->setRange(0, 28);
     ProgressBar1->setTextVisible(false);
     layout->addWidget(Label1);
@@ -40,7 +42,7 @@ TWaitForm::TWaitForm(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::Frameless
 void TWaitForm::ShowWait(const QString& text)
 {
     Label1->setText(text);
-    Label2->setText(QStringLiteral("Это может занять несколько секунд..."));
+    Label2->setText(u"Это может занять несколько секунд..."_s);
     ProgressBar1->setValue(0);
     if (!isVisible()) {
         const QWidget* anchor = parentWidget() ? parentWidget()->window() : nullptr;

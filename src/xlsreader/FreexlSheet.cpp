@@ -9,6 +9,8 @@
 
 #include <cmath>
 
+using namespace Qt::StringLiterals;
+
 namespace vedaris {
 
 namespace {
@@ -28,24 +30,24 @@ QString ReasonOf(int code)
 {
     switch (code) {
     case FREEXL_FILE_NOT_FOUND:
-        return QStringLiteral("файл не найден или недоступен для чтения");
+        return u"файл не найден или недоступен для чтения"_s;
     case FREEXL_INSUFFICIENT_MEMORY:
-        return QStringLiteral("недостаточно памяти");
+        return u"недостаточно памяти"_s;
     case FREEXL_BIFF_ILLEGAL_SHEET_INDEX:
     case FREEXL_BIFF_WORKBOOK_NOT_FOUND:
-        return QStringLiteral("в книге нет ни одного листа");
+        return u"в книге нет ни одного листа"_s;
     case FREEXL_INVALID_CHARACTER:
     case FREEXL_UNSUPPORTED_CHARSET:
-        return QStringLiteral("тексты книги записаны в неизвестной кодировке");
+        return u"тексты книги записаны в неизвестной кодировке"_s;
     default:
-        return QStringLiteral("файл повреждён или не является книгой Excel 97-2003 (.xls) (код FreeXL %1)")
+        return u"файл повреждён или не является книгой Excel 97-2003 (.xls) (код FreeXL %1)"_s
             .arg(code);
     }
 }
 
 [[noreturn]] void Fail(const QString& path, const QString& reason)
 {
-    throw VedarisError(FileErrorText(QStringLiteral("прочитать"), path, reason));
+    throw VedarisError(FileErrorText(u"прочитать"_s, path, reason));
 }
 
 // A number as its decimal text, the way the spreadsheet shows an unformatted
@@ -95,7 +97,7 @@ SpecSheet ReadSpecSpreadsheetInProcess(const QString& path)
     unsigned int protection = 0;
     if (freexl_get_info(xls.Handle, FREEXL_BIFF_PASSWORD, &protection) == FREEXL_OK &&
         protection == FREEXL_BIFF_OBFUSCATED)
-        Fail(path, QStringLiteral("книга защищена паролем"));
+        Fail(path, u"книга защищена паролем"_s);
 
     rc = freexl_select_active_worksheet(xls.Handle, 0);
     if (rc != FREEXL_OK)
@@ -108,7 +110,7 @@ SpecSheet ReadSpecSpreadsheetInProcess(const QString& path)
     // The dimension comes from the file: a damaged one must not make the
     // reader append rows until memory runs out.
     if (rows > MaxSheetRows)
-        Fail(path, QStringLiteral("лист объявляет %1 строк, а в книге Excel 97-2003 их не больше %2; файл повреждён")
+        Fail(path, u"лист объявляет %1 строк, а в книге Excel 97-2003 их не больше %2; файл повреждён"_s
                        .arg(rows)
                        .arg(MaxSheetRows));
 

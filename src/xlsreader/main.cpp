@@ -13,6 +13,8 @@
 
 #include <sys/resource.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 #if defined(__has_feature)
@@ -50,17 +52,17 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() != 2)
-        return Say(QStringLiteral("Использование: vedaris-xls ФАЙЛ.xls"));
+        return Say(u"Использование: vedaris-xls ФАЙЛ.xls"_s);
     try {
         const QByteArray packed = vedaris::PackSpecSheet(vedaris::ReadSpecSpreadsheetInProcess(args[1]));
         if (std::fwrite(packed.constData(), 1, size_t(packed.size()), stdout) != size_t(packed.size()) ||
             std::fflush(stdout) != 0)
-            return Say(QStringLiteral("Не удалось передать прочитанную книгу"));
+            return Say(u"Не удалось передать прочитанную книгу"_s);
         return 0;
     } catch (const vedaris::VedarisError& e) {
         return Say(e.message());
     } catch (const std::bad_alloc&) {
-        return Say(vedaris::FileErrorText(QStringLiteral("прочитать"), args[1],
-                                          QStringLiteral("недостаточно памяти; файл, видимо, повреждён")));
+        return Say(vedaris::FileErrorText(u"прочитать"_s, args[1],
+                                          u"недостаточно памяти; файл, видимо, повреждён"_s));
     }
 }
