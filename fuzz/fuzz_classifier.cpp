@@ -2,7 +2,7 @@
 // institutions, the attributes, the grid columns or the specialty list.
 #include "FuzzSupport.h"
 
-#include "classifiers/SpecList.h"
+#include "classifiers/SpecialtyList.h"
 
 using namespace Qt::StringLiterals;
 

@@ -2,7 +2,7 @@
 // hang must come back as a refusal, and the helper's packed answer itself.
 #include "FuzzSupport.h"
 
-#include "classifiers/SpecSpreadsheet.h"
+#include "classifiers/SpecialtySpreadsheet.h"
 
 using namespace Qt::StringLiterals;
 

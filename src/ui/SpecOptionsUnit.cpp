@@ -2,7 +2,7 @@
 
 #include "ui/FormParts.h"
 
-#include "classifiers/SpecSpreadsheet.h"
+#include "classifiers/SpecialtySpreadsheet.h"
 #include "base/VedarisError.h"
 
 #include <QAbstractTableModel>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/Classifiers.h"
-#include "classifiers/SpecList.h"
+#include "classifiers/SpecialtyList.h"
 #include "base/UserInteraction.h"
 
 #include <QDialog>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "classifiers/SpecSpreadsheet.h"
+#include "classifiers/SpecialtySpreadsheet.h"
 
 // The direct FreeXL read of "MEKOspec.xls", for the helper process only: a
 // damaged file may bring the calling process down.

@@ -1,4 +1,4 @@
-#include "classifiers/SpecList.h"
+#include "classifiers/SpecialtyList.h"
 
 #include "classifiers/ClassifierFiles.h"
 

@@ -1,4 +1,4 @@
-#include "classifiers/SpecSpreadsheet.h"
+#include "classifiers/SpecialtySpreadsheet.h"
 
 #include "base/ProgramData.h"
 #include "base/TextFile.h"

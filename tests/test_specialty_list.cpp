@@ -1,5 +1,5 @@
-#include "classifiers/SpecList.h"
-#include "classifiers/SpecSpreadsheet.h"
+#include "classifiers/SpecialtyList.h"
+#include "classifiers/SpecialtySpreadsheet.h"
 #include "base/VedarisError.h"
 
 #include "Fixtures.h"
@@ -513,6 +513,6 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestSpecList)
-#include "test_spec_list.moc"
+#include "test_specialty_list.moc"
 
 using namespace Qt::StringLiterals;

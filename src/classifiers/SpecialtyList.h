@@ -1,6 +1,6 @@
 #pragma once
 
-#include "classifiers/SpecSpreadsheet.h"
+#include "classifiers/SpecialtySpreadsheet.h"
 
 #include <QHash>
 #include <QList>
