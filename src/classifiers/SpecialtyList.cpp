@@ -128,8 +128,7 @@ const QString& SpecEntry::operator[](SpecField f) const
 
 SpecEntry SplitSpecLine(QStringView line)
 {
-    const SpecRow split = SplitSpecFileLine(line);
-    SpecEntry row{false, split.Code, split.Name, split.Qualifications, split.Grades};
+    SpecEntry row{SplitSpecFileLine(line), false};
     for (QString* field : {&row.Code, &row.Name, &row.Qualifications, &row.Grades}) {
         *field = BlankUnstorable(*field);
         if (field->isEmpty())
@@ -267,7 +266,7 @@ bool SpecList::AddQualification(qsizetype row, const QString& qualification)
 
 void SpecList::AddOwn(const QString& name)
 {
-    Append({false, NextOwnCode(), WithoutUnstorable(name), NoneText, NoneText});
+    Append({{NextOwnCode(), WithoutUnstorable(name), NoneText, NoneText}, false});
 }
 
 qsizetype SpecList::MergeMarked()
@@ -283,7 +282,7 @@ qsizetype SpecList::MergeMarked()
     for (qsizetype i = List.size() - 1; i >= 0; --i)
         if (List[i].Mark)
             RemoveAt(i);
-    Append({false, NextOwnCode(), names.mid(2), qualifications.mid(2), MergedGrades});
+    Append({{NextOwnCode(), names.mid(2), qualifications.mid(2), MergedGrades}, false});
     return List.size() - 1;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "classifiers/SpecialtySpreadsheet.h"
+#include "core/Specialty.h"
 
 #include <QHash>
 #include <QList>
@@ -60,12 +61,9 @@ struct SpecChoice {
 
 enum class SpecField { Code, Name, Qualifications, Grades };
 
-struct SpecEntry {
+// A row of the list being edited: a specialty file line and its mark.
+struct SpecEntry : SpecRow {
     bool Mark = false;
-    QString Code;
-    QString Name;
-    QString Qualifications;
-    QString Grades;
 
     QString& operator[](SpecField f);
     const QString& operator[](SpecField f) const;

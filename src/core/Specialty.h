@@ -18,6 +18,7 @@ struct SpecRow {
     QString Name;
     QString Qualifications;
     QString Grades;
+    bool operator==(const SpecRow&) const = default;
 };
 // The text before each of the first three "~" gives code, name and
 // qualifications; all that remains is the grade (so a line short of
