@@ -25,7 +25,7 @@ class BenchInteraction : public vedaris::UserInteraction {
 public:
     QString File;
     void ShowMessage(const QString& text) override { std::fprintf(stderr, "%s\n", text.toUtf8().constData()); }
-    bool AskYesNo(const QString&) override { return false; }
+    bool AskYesNo(const QString&, bool) override { return false; }
     std::optional<QString> InputText(const QString&, const QString&, const QString&) override { return std::nullopt; }
     QString OpenFileName(const QString&, const QString&) override { return File; }
     QStringList OpenFileNames(const QString&, const QString&) override { return {File}; }

@@ -102,8 +102,8 @@ inline OpenDocument DocumentAt(const QString& path, const QList<QByteArray>& rec
 {
     OpenDocument doc;
     doc.CreateLists();
-    doc.CurrentFileName = path;
-    doc.DiplomList = records;
+    doc.SetFileName(path);
+    doc.AppendRecords(records);
     return doc;
 }
 } // namespace fixtures

@@ -68,7 +68,7 @@ private slots:
         WriteAll(P(u"a.diplom"_s), DiplomHeader() + "\r\n\r\n<comment>\r\n" + record + "\r\n" + angled + "\r\n");
         OpenDocument doc;
         ReadDiplomFile(doc, P(u"a.diplom"_s));
-        QCOMPARE(doc.DiplomList, (QList<QByteArray>{record, angled}));
+        QCOMPARE(doc.DiplomList(), (QList<QByteArray>{record, angled}));
     }
 
     void openTakesExtensionInAnyCase()
@@ -78,12 +78,12 @@ private slots:
         ScriptedInteraction ui;
         OpenDocument doc;
         QVERIFY(OpenDocumentFile(doc, C, ui, P(u"A.DIPLOM"_s)));
-        QCOMPARE(doc.DiplomList.size(), 1);
+        QCOMPARE(doc.DiplomList().size(), 1);
         QCOMPARE(WindowCaption(doc), u"Ведарис - \"A\""_s);
         QCOMPARE(RecordCountText(doc), u"Записей: 1"_s);
         QCOMPARE(ui.WaitTexts, QStringList{u"Выполняется открытие файла"_s});
         QVERIFY(!ui.WaitShown);
-        QVERIFY(!doc.Modified);
+        QVERIFY(!doc.Modified());
     }
 
     void openRefusesOtherFiles()
@@ -120,7 +120,7 @@ private slots:
         QVERIFY(QFile::exists(P(u"Гимназия.diplom"_s)));
         QCOMPARE(QFileInfo(P(u"Гимназия.diplom"_s)).size(), 0);
         QVERIFY(!doc.IsOpen());
-        QVERIFY(!doc.ListsCreated);
+        QVERIFY(!doc.ListsCreated());
     }
 
     void newRefuses_data()
@@ -160,20 +160,20 @@ private slots:
         ScriptedInteraction ui;
         OpenDocument doc;
         QVERIFY(OpenDocumentFile(doc, C, ui, P(u"b.diplom"_s)));
-        doc.Modified = true;
+        doc.SetModified(true);
         SaveDocument(doc, C, ui);
         QCOMPARE(ReadAll(P(u"b.diplom"_s)), Document({clean}));
         QCOMPARE(ReadAll(P(u"b.diplom.temp"_s)), original);
-        QVERIFY(!doc.Modified);
+        QVERIFY(!doc.Modified());
         QCOMPARE(ui.Messages.last(), u"Файл \""_s + QDir::toNativeSeparators(P(u"b.diplom"_s)) + u"\" сохранен"_s);
         QVERIFY(ui.WaitTexts.contains(u"Выполняется сохранение файла"_s));
         QVERIFY(ui.WaitTexts.contains(u"Поиск и исправление ошибок..."_s));
         QVERIFY(!ui.WaitShown);
 
-        doc.DiplomList.append(Line(Fields(u"2"_s, u"0"_s, u"ВГ"_s, u"7"_s, u"12"_s)));
+        doc.AppendRecords({Line(Fields(u"2"_s, u"0"_s, u"ВГ"_s, u"7"_s, u"12"_s))});
         SaveDocument(doc, C, ui);
         QCOMPARE(ReadAll(P(u"b.diplom.temp"_s)), original);
-        QCOMPARE(ReadAll(P(u"b.diplom"_s)), Document({clean, doc.DiplomList[1]}));
+        QCOMPARE(ReadAll(P(u"b.diplom"_s)), Document({clean, doc.DiplomList()[1]}));
     }
 
     // Line ends as any editor leaves them, and lines across the reader's 1 MiB blocks.
@@ -201,16 +201,16 @@ private slots:
         WriteAll(P(u"ends.diplom"_s), DiplomHeader() + end + lines.join(end) + end);
         OpenDocument doc;
         ReadDiplomFile(doc, P(u"ends.diplom"_s));
-        QCOMPARE(doc.DiplomList.size(), lines.size());
-        QCOMPARE(doc.DiplomList, lines);
+        QCOMPARE(doc.DiplomList().size(), lines.size());
+        QCOMPARE(doc.DiplomList(), lines);
     }
 
     void oldMacFileIsReadRecordByRecord()
     {
         OpenDocument doc;
         ReadDiplomFile(doc, QStringLiteral(VEDARIS_TEST_DATA "/hostile/cronly.diplom"));
-        QCOMPARE(doc.DiplomList.size(), 2);
-        for (const QByteArray& line : doc.DiplomList)
+        QCOMPARE(doc.DiplomList().size(), 2);
+        for (const QByteArray& line : doc.DiplomList())
             QCOMPARE(line.count('\x0F'), 15);
     }
 
@@ -240,11 +240,11 @@ private slots:
         OpenDocument doc = DocumentAt(P(u"a.xml"_s), {Line(Fields(u"1"_s, u"0"_s, u"АБ"_s, u"1"_s, u"12"_s))});
         ScriptedInteraction ui;
         SaveDocument(doc, C, ui);
-        QCOMPARE(doc.CurrentFileName, P(u"a.diplom"_s));
+        QCOMPARE(doc.CurrentFileName(), P(u"a.diplom"_s));
         QCOMPARE(ReadAll(P(u"a.xml"_s)), QByteArray("<xml/>"));
         QVERIFY(!QFile::exists(P(u"a.xml.temp"_s)));
         QCOMPARE(ReadAll(P(u"a.diplom.temp"_s)), QByteArray("older document"));
-        QCOMPARE(ReadAll(P(u"a.diplom"_s)), Document(doc.DiplomList));
+        QCOMPARE(ReadAll(P(u"a.diplom"_s)), Document(doc.DiplomList()));
     }
 
     void saveOfExchangeFileNeverLosesARegister()
@@ -257,7 +257,7 @@ private slots:
         SaveDocument(doc, C, ui);
         QCOMPARE(ReadAll(P(u"g.diplom.temp"_s)), QByteArray("first state"));
         QCOMPARE(ReadAll(P(u"g.diplom.1.temp"_s)), QByteArray("saved twice already"));
-        QCOMPARE(ReadAll(P(u"g.diplom"_s)), Document(doc.DiplomList));
+        QCOMPARE(ReadAll(P(u"g.diplom"_s)), Document(doc.DiplomList()));
     }
 
     // A report that cannot be written, or a stale one that cannot be removed
@@ -278,7 +278,7 @@ private slots:
         ScriptedInteraction ui;
         OpenDocument doc;
         QVERIFY(OpenDocumentFile(doc, C, ui, P(u"h.diplom"_s)));
-        QCOMPARE(doc.DiplomList.size(), 2);
+        QCOMPARE(doc.DiplomList().size(), 2);
         QCOMPARE(ui.Messages.size(), 1);
         QVERIFY(ui.Messages[0].startsWith(u"Отчет о дубликатах не записан."_s));
         QVERIFY2(ui.Messages[0].contains(QDir::toNativeSeparators(P(u"Error.txt"_s))), qPrintable(ui.Messages[0]));
@@ -293,7 +293,7 @@ private slots:
         SaveDocument(doc, C, ui);
         QVERIFY(!QFile::exists(P(u"c.kmFL"_s)));
         QCOMPARE(ReadAll(P(u"c.kmFL.temp"_s)), QByteArray("legacy"));
-        QCOMPARE(ReadAll(P(u"c.diplom"_s)), Document(doc.DiplomList));
+        QCOMPARE(ReadAll(P(u"c.diplom"_s)), Document(doc.DiplomList()));
     }
 
     // The disk fills while the cleaned records are written: the document in
@@ -318,8 +318,8 @@ private slots:
         WriteAll(P(u"f.diplom"_s), onDisk);
         WriteAll(P(u"f.diplom.temp"_s), "first state");
         OpenDocument doc = DocumentAt(P(u"f.diplom"_s), records);
-        doc.DocKeys = {"k"};
-        doc.Modified = true;
+        doc.SetKeys({"k"});
+        doc.SetModified(true);
         ScriptedInteraction ui;
         try {
             SaveDocument(doc, C, ui, FullDiskAfter(room));
@@ -328,10 +328,10 @@ private slots:
             QVERIFY2(e.message().contains(u"No space left on device"_s), qPrintable(e.message()));
             QVERIFY(e.message().contains(QDir::toNativeSeparators(P(u"f.diplom"_s))));
         }
-        QCOMPARE(doc.DiplomList, records);
-        QCOMPARE(doc.DocKeys, QList<QByteArray>{"k"});
-        QVERIFY(doc.Modified);
-        QCOMPARE(doc.CurrentFileName, P(u"f.diplom"_s));
+        QCOMPARE(doc.DiplomList(), records);
+        QCOMPARE(doc.DocKeys(), QList<QByteArray>{"k"});
+        QVERIFY(doc.Modified());
+        QCOMPARE(doc.CurrentFileName(), P(u"f.diplom"_s));
         QCOMPARE(ReadAll(P(u"f.diplom"_s)), onDisk);
         QCOMPARE(ReadAll(P(u"f.diplom.temp"_s)), QByteArray("first state"));
         QVERIFY(!ui.Messages.contains(u"Файл \""_s + QDir::toNativeSeparators(P(u"f.diplom"_s)) + u"\" сохранен"_s));
@@ -339,8 +339,8 @@ private slots:
         QCOMPARE(ui.WaitWindowsShown, 1); // the check inside the save shows no window of its own
         // With room on the disk the same save goes through.
         SaveDocument(doc, C, ui);
-        QVERIFY(!doc.Modified);
-        QCOMPARE(SplitRecordTexts(doc.DiplomList[0])[F], u"иванов"_s); // cleaned of its blanks
+        QVERIFY(!doc.Modified());
+        QCOMPARE(SplitRecordTexts(doc.DiplomList()[0])[F], u"иванов"_s); // cleaned of its blanks
     }
 
     void failedSaveChangesNothing()
@@ -352,18 +352,18 @@ private slots:
         f[F] = u" петров  "_s; // the check would clean it
         const QList<QByteArray> records{Line(f)};
         OpenDocument doc = DocumentAt(P(u"d.xml"_s), records);
-        doc.Modified = true;
+        doc.SetModified(true);
         ScriptedInteraction ui;
         QVERIFY_THROWS_EXCEPTION(VedarisError, SaveDocument(doc, C, ui));
-        QCOMPARE(doc.DiplomList, records);
-        QCOMPARE(doc.CurrentFileName, P(u"d.xml"_s));
-        QVERIFY(doc.Modified);
+        QCOMPARE(doc.DiplomList(), records);
+        QCOMPARE(doc.CurrentFileName(), P(u"d.xml"_s));
+        QVERIFY(doc.Modified());
         QVERIFY(!ui.WaitShown);
         // Closing then asks, fails again, and keeps the document open.
         ui.YesNoAnswers = {true};
         QVERIFY_THROWS_EXCEPTION(VedarisError, CloseDocument(doc, C, ui));
         QVERIFY(doc.IsOpen());
-        QCOMPARE(doc.DiplomList.size(), 1);
+        QCOMPARE(doc.DiplomList().size(), 1);
     }
 
     void closeAsksOnlyWithChanges()
@@ -373,8 +373,8 @@ private slots:
         ScriptedInteraction ui;
         OpenDocument doc;
         QVERIFY(OpenDocumentFile(doc, C, ui, P(u"e.diplom"_s)));
-        doc.DiplomList.append(Line(Fields(u"2"_s, u"0"_s, u"АБ"_s, u"2"_s, u"12"_s)));
-        doc.Modified = true;
+        doc.AppendRecords({Line(Fields(u"2"_s, u"0"_s, u"АБ"_s, u"2"_s, u"12"_s))});
+        doc.SetModified(true);
         ui.YesNoAnswers = {false};
         CloseDocument(doc, C, ui);
         QCOMPARE(ui.Questions, QStringList{u"Сохранить файл \"e\" перед закрытием?"_s});
@@ -382,8 +382,8 @@ private slots:
         QVERIFY(!doc.IsOpen());
 
         QVERIFY(OpenDocumentFile(doc, C, ui, P(u"e.diplom"_s)));
-        doc.DiplomList.append(Line(Fields(u"2"_s, u"0"_s, u"АБ"_s, u"2"_s, u"12"_s)));
-        doc.Modified = true;
+        doc.AppendRecords({Line(Fields(u"2"_s, u"0"_s, u"АБ"_s, u"2"_s, u"12"_s))});
+        doc.SetModified(true);
         ui.YesNoAnswers = {true};
         CloseDocument(doc, C, ui);
         QCOMPARE(ReadAll(P(u"e.diplom"_s)).count("\r\n"), 3);
@@ -426,13 +426,13 @@ private slots:
         QFETCH(int, messages);
         OpenDocument doc;
         doc.CreateLists();
-        doc.DiplomList = {Line(Fields(u"1"_s, type, u"АБ"_s, u"1"_s, school, start, stop, issued))};
+        doc.AppendRecords({Line(Fields(u"1"_s, type, u"АБ"_s, u"1"_s, school, start, stop, issued))});
         ScriptedInteraction ui;
         DrawDiplomsList_dotDiplot(doc, C, ui);
-        const RecordFields f = SplitRecord(doc.DiplomList[0]);
+        const RecordFields f = SplitRecord(doc.DiplomList()[0]);
         QCOMPARE(cp1251::Decode(f[School]), stored);
         QCOMPARE(GridCells(C).Text(f, 15), shown);
-        QVERIFY(!doc.Modified);
+        QVERIFY(!doc.Modified());
         QCOMPARE(ui.Messages.size(), messages);
         QCOMPARE(ui.Progress.last(), 28);
     }
@@ -496,10 +496,10 @@ private slots:
         OpenDocument doc;
         doc.CreateLists();
         for (const QStringList& r : records)
-            doc.DiplomList.append(Line(r));
+            doc.AppendRecords({Line(r)});
         ScriptedInteraction ui;
         const FillReport result = DrawDiplomsList_dotDiplot(doc, C, ui);
-        QCOMPARE(doc.DocKeys.size(), records.size());
+        QCOMPARE(doc.DocKeys().size(), records.size());
         if (report.isEmpty()) {
             QVERIFY(!QFile::exists(P(u"Error.txt"_s)));
             QVERIFY(ui.Opened.isEmpty());
@@ -520,14 +520,14 @@ private slots:
         ScriptedInteraction ui;
         OpenDocument doc;
         QVERIFY(OpenDocumentFile(doc, C, ui, P(u"f.diplom"_s)));
-        QCOMPARE(doc.DiplomList, lines);
+        QCOMPARE(doc.DiplomList(), lines);
         QCOMPARE(RecordCountText(doc), u"Записей: 3"_s);
         QCOMPARE(ui.Messages.size(), 1);
         QVERIFY(ui.Messages[0].contains(u"запись 1: уровень \"x\", тип документа \"-1\", учебное заведение \"abc\""_s));
         QVERIFY(ui.Messages[0].contains(u"запись 2: дата вручения \"вчера\""_s));
         QVERIFY(!ui.Messages[0].contains(u"запись 3"_s));
         const GridCells cells(C);
-        const RecordFields f = SplitRecord(doc.DiplomList[0]);
+        const RecordFields f = SplitRecord(doc.DiplomList()[0]);
         QCOMPARE(cells.Text(f, 1), QString());
         QCOMPARE(cells.Text(f, 2), QString());
         QCOMPARE(cells.Text(f, 15), QString());
@@ -603,7 +603,7 @@ private slots:
         doc.CreateLists();
         ScriptedInteraction ui;
         DrawDiplomsList_dotDiplot(doc, C, ui);
-        QVERIFY(doc.DocKeys.isEmpty());
+        QVERIFY(doc.DocKeys().isEmpty());
         QCOMPARE(RecordCountText(doc), QString());
         QCOMPARE(ReadAll(P(u"Error.txt"_s)), QByteArray("earlier merge report"));
     }

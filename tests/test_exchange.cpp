@@ -65,11 +65,11 @@ class TestExchange : public QObject {
         OpenDocument doc;
         doc.CreateLists();
         if (!ReadXmlFile(doc, C, ui, P(u"in.xml"_s))) {
-            if (!doc.DiplomList.isEmpty())
+            if (!doc.DiplomList().isEmpty())
                 return QList<QByteArray>{"refused, yet records were appended"};
             return std::nullopt;
         }
-        return doc.DiplomList;
+        return doc.DiplomList();
     }
 
 private slots:
@@ -317,13 +317,13 @@ private slots:
         OpenDocument doc;
         QVERIFY(!OpenDocumentFile(doc, C, ui, P(u"bad.XML"_s)));
         QVERIFY(!doc.IsOpen());
-        QVERIFY(doc.DiplomList.isEmpty());
+        QVERIFY(doc.DiplomList().isEmpty());
         QCOMPARE(WindowCaption(doc), u"Ведарис"_s);
 
         WriteAll(P(u"good.xml"_s), Golden());
         QVERIFY(OpenDocumentFile(doc, C, ui, P(u"good.xml"_s)));
-        QCOMPARE(doc.DiplomList.size(), 2);
-        QCOMPARE(doc.DocKeys.size(), 2);
+        QCOMPARE(doc.DiplomList().size(), 2);
+        QCOMPARE(doc.DocKeys().size(), 2);
         QCOMPARE(WindowCaption(doc), u"Ведарис - \"good\""_s);
     }
 

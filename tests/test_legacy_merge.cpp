@@ -63,13 +63,13 @@ private slots:
                                                                          QString(), Legacy(u"2"_s, QString(), u"ВГ"_s, u"22222"_s, u"V1"_s)}),
                                         ui);
         QVERIFY(doc.IsOpen());
-        QCOMPARE(doc.DiplomList.size(), 2);
-        QCOMPARE(SplitRecordTexts(doc.DiplomList[0]),
+        QCOMPARE(doc.DiplomList().size(), 2);
+        QCOMPARE(SplitRecordTexts(doc.DiplomList()[0]),
                  (QStringList{u"1"_s, u"0"_s, u"10"_s, u"Петров"_s, u"Петр"_s, u"Петрович"_s, u"1999"_s, u"2004"_s,
                               u"20.06.2004"_s, u"АБ"_s, u"11111"_s, u"-"_s, u"Экономика"_s, u"Финансы"_s, u"3"_s, u"12"_s}));
-        QCOMPARE(SplitRecordTexts(doc.DiplomList[1])[DocType], u"0"_s);
-        QCOMPARE(doc.DocKeys.size(), 2);
-        QVERIFY(!doc.Modified);
+        QCOMPARE(SplitRecordTexts(doc.DiplomList()[1])[DocType], u"0"_s);
+        QCOMPARE(doc.DocKeys().size(), 2);
+        QVERIFY(!doc.Modified());
         QCOMPARE(WindowCaption(doc), u"Ведарис - \"in\""_s);
         QVERIFY(ui.Reconciled.isEmpty());
         QVERIFY(!QFile::exists(P(u"Error.txt"_s)));
@@ -101,10 +101,10 @@ private slots:
         QFETCH(QString, spz);
         ScriptedInteraction ui;
         const OpenDocument doc = Import(LegacyFile(lines), ui);
-        QCOMPARE(doc.DiplomList.size(), records);
+        QCOMPARE(doc.DiplomList().size(), records);
         if (records) {
-            QCOMPARE(SplitRecordTexts(doc.DiplomList[0])[Spec], spec);
-            QCOMPARE(SplitRecordTexts(doc.DiplomList[0])[Spz], spz);
+            QCOMPARE(SplitRecordTexts(doc.DiplomList()[0])[Spec], spec);
+            QCOMPARE(SplitRecordTexts(doc.DiplomList()[0])[Spz], spz);
         }
     }
 
@@ -128,8 +128,8 @@ private slots:
         ui.SchoolAnswers = {{u"Школа искусств"_s, 5}}; // a name that changed on 01.01.2003
         const OpenDocument doc = Import(LegacyFile(lines), ui);
         QCOMPARE(ui.Reconciled, QStringList{u"Школа искусств|20.06.2004"_s});
-        QCOMPARE(doc.DiplomList.size(), 30);
-        QCOMPARE(SplitRecordTexts(doc.DiplomList[29])[School], u"9"_s);
+        QCOMPARE(doc.DiplomList().size(), 30);
+        QCOMPARE(SplitRecordTexts(doc.DiplomList()[29])[School], u"9"_s);
     }
 
     void breakingOffLeavesAnEmptyDocument()
@@ -139,8 +139,8 @@ private slots:
                                                                          Legacy(u"2"_s, QString(), u"АБ"_s, u"22222"_s, u"V2"_s)}),
                                         ui);
         QVERIFY(doc.IsOpen());
-        QVERIFY(doc.DiplomList.isEmpty());
-        QVERIFY(doc.DocKeys.isEmpty());
+        QVERIFY(doc.DiplomList().isEmpty());
+        QVERIFY(doc.DocKeys().isEmpty());
     }
 
     void oddLinesAreListedNotDropped()
@@ -155,10 +155,10 @@ private slots:
         ScriptedInteraction ui;
         ui.SchoolAnswers = {{u"Школа искусств"_s, 5}};
         const OpenDocument doc = Import(LegacyFile(lines), ui);
-        QCOMPARE(doc.DiplomList.size(), 2);
-        QCOMPARE(SplitRecordTexts(doc.DiplomList[0]).size(), 16);
-        QCOMPARE(SplitRecordTexts(doc.DiplomList[0])[Spec], u"Право и суд"_s);
-        QCOMPARE(SplitRecordTexts(doc.DiplomList[1])[School], u"5"_s); // no date to move by
+        QCOMPARE(doc.DiplomList().size(), 2);
+        QCOMPARE(SplitRecordTexts(doc.DiplomList()[0]).size(), 16);
+        QCOMPARE(SplitRecordTexts(doc.DiplomList()[0])[Spec], u"Право и суд"_s);
+        QCOMPARE(SplitRecordTexts(doc.DiplomList()[1])[School], u"5"_s); // no date to move by
         QCOMPARE(ui.Messages.size(), 1);
         for (const QString& what : {u"строка 2: строка справочника без разделителя"_s, u"заменен пробелом"_s,
                                     u"строка 14: в записи больше 14 полей"_s, u"строка 15: дата вручения \"вчера\""_s})

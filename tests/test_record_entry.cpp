@@ -38,7 +38,7 @@ OpenDocument DocWith(const QList<QByteArray>& lines)
     doc.CreateLists();
     for (const QByteArray& l : lines)
         AppendRecord(doc, l);
-    doc.Modified = false;
+    doc.SetModified(false);
     return doc;
 }
 
@@ -148,15 +148,15 @@ private slots:
 
         QStringList edited = Fields(u"1"_s, u"3"_s, u"АБ"_s, u"99999"_s, u"12"_s);
         ReplaceRecord(doc, 0, Line(edited));
-        QVERIFY(doc.Modified);
+        QVERIFY(doc.Modified());
         e = GoodEntry();
         e.Num = u"54321"_s;
         QVERIFY(CheckRecordEntry(e, {}, &doc).Accepted); // the old number is free
         e.Num = u"99999"_s;
         QVERIFY(!CheckRecordEntry(e, {}, &doc).Accepted);
         DeleteRecord(doc, 0);
-        QCOMPARE(doc.DiplomList.size(), 1);
-        QCOMPARE(doc.DocKeys.size(), 1);
+        QCOMPARE(doc.DiplomList().size(), 1);
+        QCOMPARE(doc.DocKeys().size(), 1);
         QVERIFY(CheckRecordEntry(e, {}, &doc).Accepted); // deleted: enterable again
     }
 

@@ -280,12 +280,12 @@ private slots:
         QCOMPARE(ui.Messages.size(), 2); // the bad grade range at start-up, then the refusal
         QCOMPARE(ui.Messages.last(), u"Документ такого типа с таким номером и серией уже присутствует в списке"_s);
         QCOMPARE(shown, 4);
-        QCOMPARE(w.Document().DiplomList.size(), 5);
-        QCOMPARE(w.Document().DocKeys.size(), 5);
+        QCOMPARE(w.Document().DiplomList().size(), 5);
+        QCOMPARE(w.Document().DocKeys().size(), 5);
         QCOMPARE(w.Model()->rowCount(), 5);
-        QVERIFY(w.Document().Modified);
+        QVERIFY(w.Document().Modified());
         QCOMPARE(seenOnShow[1], u"|Не установлен|Экономика"_s); // emptied per record, the rest carried over
-        const QStringList added = SplitRecordTexts(w.Document().DiplomList[2]);
+        const QStringList added = SplitRecordTexts(w.Document().DiplomList()[2]);
         QCOMPARE(added[Num], u"0011111"_s); // kept as typed
         QCOMPARE(added[Ser], u"АБ"_s);
         QCOMPARE(added[Pasp], u"-"_s);
@@ -302,9 +302,9 @@ private slots:
             e.AddDiplomButtonClick();
             return d.result();
         };
-        w.Document().Modified = false;
+        w.Document().SetModified(false);
         w.EditButtonClick();
-        const QStringList edited = SplitRecordTexts(w.Document().DiplomList[1]);
+        const QStringList edited = SplitRecordTexts(w.Document().DiplomList()[1]);
         QCOMPARE(edited[Num], u"88888"_s);
         QCOMPARE(edited[School], u"5"_s);
         QCOMPARE(edited[DocType], u"10"_s);
@@ -312,18 +312,18 @@ private slots:
         QVERIFY(!DocumentExists(w.Document(), 10, W(u"МГ"_s), "77777"));
 
         // Cancelled edit still marks the file modified.
-        w.Document().Modified = false;
+        w.Document().SetModified(false);
         w.ExecDialog = [](QDialog&) { return int(QDialog::Rejected); };
         w.EditButtonClick();
-        QVERIFY(w.Document().Modified);
+        QVERIFY(w.Document().Modified());
 
         // Delete asks, and removes the record behind the focused row.
         ui.YesNoAnswers = {false, true};
         w.DeleteRecordButtonClick();
-        QCOMPARE(w.Document().DiplomList.size(), 5);
+        QCOMPARE(w.Document().DiplomList().size(), 5);
         w.DeleteRecordButtonClick();
         QCOMPARE(ui.Questions.last(), u"Удаленная запись восстановлению не подлежит!\n\rВы действительно хотите удалить текущую запись?"_s);
-        QCOMPARE(w.Document().DiplomList.size(), 4);
+        QCOMPARE(w.Document().DiplomList().size(), 4);
         QCOMPARE(w.Model()->rowCount(), 4);
         QVERIFY(!DocumentExists(w.Document(), 10, W(u"МГ"_s), "88888"));
         for (int r = 0; r < 4; ++r)
@@ -371,7 +371,7 @@ private slots:
         QCOMPARE(shown, QDate(2007, 3, 1)); // the default date, to be put right
         QCOMPARE(ui.Messages.size(), 1);
         QVERIFY(ui.Messages[0].contains(u"\"вчера\""_s));
-        QCOMPARE(SplitRecordTexts(w.Document().DiplomList[0])[Create], u"30.06.2004"_s);
+        QCOMPARE(SplitRecordTexts(w.Document().DiplomList()[0])[Create], u"30.06.2004"_s);
     }
 
     void deleteTheLastRecord()

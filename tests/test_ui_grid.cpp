@@ -266,7 +266,7 @@ private slots:
         }
         // The user's width survives a refill.
         header->resizeSection(3, 333);
-        w.DrawDiplomsList_dotDiplot();
+        w.Document().CreateLists(); // the grid resets
         QCOMPARE(header->sectionSize(3), 333);
         emit header->customContextMenuRequested(QPoint(10, 5));
         auto* popup = w.findChild<QMenu*>(u"PopupMenu1"_s);
@@ -282,7 +282,7 @@ private slots:
         ui.TextAnswers = {u"Реестр"_s};
         w.NewFileButtonClick();
         QVERIFY(QFile::exists(docs.filePath(u"Реестр.diplom"_s)));
-        QCOMPARE(w.Document().CurrentFileName, docs.filePath(u"Реестр.diplom"_s));
+        QCOMPARE(w.Document().CurrentFileName(), docs.filePath(u"Реестр.diplom"_s));
     }
 };
 

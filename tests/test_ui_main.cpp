@@ -136,15 +136,15 @@ private slots:
         w.SaveFileButtonClick();
         QCOMPARE(ui.Messages.last(), u"Файл \""_s + QDir::toNativeSeparators(P(u"b.diplom"_s)) + u"\" сохранен"_s);
         QVERIFY(QFile::exists(P(u"b.diplom.temp"_s)));
-        w.Document().DiplomList.append(Line(Fields(u"9"_s, u"3"_s, u"ГД"_s, u"9"_s, u"12"_s)));
-        w.Document().Modified = true;
+        w.Document().AppendRecords({Line(Fields(u"9"_s, u"3"_s, u"ГД"_s, u"9"_s, u"12"_s))});
+        w.Document().SetModified(true);
         // "Отмена" (Esc, the close box): the document and its changes stay.
         ui.CancelQuestions = 2;
         w.CloseItButtonClick();
         QVERIFY(!w.close());
         QCOMPARE(ui.Questions.last(), u"Сохранить файл \"b\" перед закрытием?"_s);
-        QVERIFY(w.Document().IsOpen() && w.Document().Modified);
-        QCOMPARE(w.Document().DiplomList.size(), 4);
+        QVERIFY(w.Document().IsOpen() && w.Document().Modified());
+        QCOMPARE(w.Document().DiplomList().size(), 4);
         QCOMPARE(ReadAll(P(u"b.diplom"_s)).count("\r\n"), 4);
         ui.YesNoAnswers = {true};
         w.CloseItButtonClick();
@@ -163,14 +163,14 @@ private slots:
         auto* w = new TMainForm(C, AllColumnsVisible(), ui, Dir.path());
         w->show();
         w->Document().CreateLists();
-        w->Document().CurrentFileName = P(u"c.xml"_s);
-        w->Document().DiplomList = Sample();
-        w->Document().Modified = true;
+        w->Document().SetFileName(P(u"c.xml"_s));
+        w->Document().AppendRecords(Sample());
+        w->Document().SetModified(true);
         ui.YesNoAnswers = {true};
         QVERIFY(!w->close());
         QVERIFY(w->isVisible());
         QVERIFY(w->Document().IsOpen());
-        QCOMPARE(w->Document().DiplomList.size(), 3);
+        QCOMPARE(w->Document().DiplomList().size(), 3);
         QVERIFY(!ui.Messages.isEmpty());
         QDir(Dir.path()).rmdir(u"c.diplom"_s);
         ui.YesNoAnswers = {false};
@@ -289,16 +289,16 @@ private slots:
         ui.TextAnswers = {u"Итог"_s};
         TMainForm w(C, AllColumnsVisible(), ui, Dir.path());
         w.OpenFileButtonClick();
-        w.Document().DiplomList.removeLast();
-        w.Document().Modified = true;
-        const QList<QByteArray> before = w.Document().DiplomList;
+        w.Document().Remove(w.Document().DiplomList().size() - 1);
+        w.Document().SetModified(true);
+        const QList<QByteArray> before = w.Document().DiplomList();
         w.ContactFilesButtonClick();
         QCOMPARE(ReadAll(P(u"Итог.diplom"_s)).count("\r\n"), 4);
         QCOMPARE(ui.Messages.last(), u"Файлы объединены: в файл \""_s + QDir::toNativeSeparators(P(u"Итог.diplom"_s))
                                          + u"\" записано записей: 4."_s);
-        QCOMPARE(w.Document().DiplomList, before);
-        QVERIFY(w.Document().Modified);
-        QCOMPARE(w.Document().CurrentFileName, P(u"m.diplom"_s));
+        QCOMPARE(w.Document().DiplomList(), before);
+        QVERIFY(w.Document().Modified());
+        QCOMPARE(w.Document().CurrentFileName(), P(u"m.diplom"_s));
         QCOMPARE(w.windowTitle(), u"Ведарис - \"m\""_s);
     }
 

@@ -126,7 +126,7 @@ private slots:
         QCOMPARE(ActionTexts(menu), QStringList{u"(список пуст)"_s});
 
         w.OpenGivenFile(H(u"a.diplom"_s));
-        QCOMPARE(w.Document().CurrentFileName, H(u"a.diplom"_s));
+        QCOMPARE(w.Document().CurrentFileName(), H(u"a.diplom"_s));
         QVERIFY(!w.findChild<QAction*>(u"RecentIt"_s)->isEnabled()); // as "Открыть", while a document is open
         w.CloseItButtonClick();
         w.OpenGivenFile(H(u"b.diplom"_s));
@@ -143,7 +143,7 @@ private slots:
         QCOMPARE(RecentFiles(*UserSettings()), QStringList{H(u"a.diplom"_s)});
         emit menu->aboutToShow();
         menu->actions().first()->trigger();
-        QCOMPARE(w.Document().CurrentFileName, H(u"a.diplom"_s));
+        QCOMPARE(w.Document().CurrentFileName(), H(u"a.diplom"_s));
     }
 
     // A file given while a changed document is open: the close question first,
@@ -155,17 +155,17 @@ private slots:
         ScriptedInteraction ui;
         TMainForm w(C, AllColumnsVisible(), ui, Home.path());
         w.OpenGivenFile(H(u"a.diplom"_s));
-        w.Document().Modified = true;
+        w.Document().SetModified(true);
         ui.CancelQuestions = 1;
         w.OpenGivenFile(H(u"b.diplom"_s));
         QCOMPARE(ui.Questions, QStringList{u"Сохранить файл \"a\" перед закрытием?"_s});
-        QCOMPARE(w.Document().CurrentFileName, H(u"a.diplom"_s));
-        QVERIFY(w.Document().Modified);
+        QCOMPARE(w.Document().CurrentFileName(), H(u"a.diplom"_s));
+        QVERIFY(w.Document().Modified());
 
         ui.YesNoAnswers = {false};
         w.OpenGivenFile(H(u"b.diplom"_s));
         QCOMPARE(ui.Questions.size(), 2);
-        QCOMPARE(w.Document().CurrentFileName, H(u"b.diplom"_s));
+        QCOMPARE(w.Document().CurrentFileName(), H(u"b.diplom"_s));
         QCOMPARE(ReadAll(H(u"a.diplom"_s)), Document({Line(Fields(u"1"_s, u"3"_s, u"АБ"_s, u"1"_s, u"12"_s))}));
     }
 

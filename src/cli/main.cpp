@@ -71,7 +71,7 @@ int Show(const OpenDocument& doc, const Classifiers& c)
     const GridCells cells(c);
     QByteArray out;
     out.reserve(1 << 21);
-    for (const QByteArray& line : doc.DiplomList) {
+    for (const QByteArray& line : doc.DiplomList()) {
         cells.AppendRowUtf8(out, SplitRecord(line));
         if (out.size() >= (1 << 20)) {
             WriteOut(out);
@@ -155,7 +155,7 @@ int Run(const QStringList& arguments)
     QString result;
     if (command == u"save") {
         SaveDocument(doc, c, ui);
-        result = doc.CurrentFileName;
+        result = doc.CurrentFileName();
     } else if (command == u"export") {
         result = ExportToXml(doc, c, ui);
         if (result.isEmpty()) {

@@ -26,12 +26,7 @@ DocumentFormat DocumentFormatOf(const QString& path)
 
 void ResetToNoFile(OpenDocument& doc)
 {
-    doc.CurrentFileName.clear();
-    doc.DisplayName.clear();
-    doc.Modified = false;
-    doc.DiplomList = {};
-    doc.DocKeys = {};
-    doc.ListsCreated = false;
+    doc.Close();
 }
 
 QByteArray DiplomHeader()
@@ -48,9 +43,11 @@ void ReadDiplomFile(OpenDocument& doc, const QString& path)
 {
     LineReader reader(path);
     QByteArrayView line;
+    QList<QByteArray> lines;
     while (reader.Next(line))
         if (IsDiplomRecordLine(line))
-            doc.DiplomList.append(line.toByteArray());
+            lines.append(line.toByteArray());
+    doc.AppendRecords(std::move(lines));
 }
 
 bool NewDocument(OpenDocument& doc, const Classifiers& c, UserInteraction& ui, const QString& folder)
@@ -79,11 +76,11 @@ bool NewDocument(OpenDocument& doc, const Classifiers& c, UserInteraction& ui, c
         throw VedarisError(FileErrorText(u"создать"_s, path, file.errorString()));
     file.close();
 
-    doc.CurrentFileName = path;
-    doc.DisplayName = name;
+    doc.SetFileName(path);
+    doc.SetDisplayName(name);
     doc.CreateLists();
     DrawDiplomsList_dotDiplot(doc, c, ui);
-    doc.Modified = false;
+    doc.SetModified(false);
     ui.ShowMessage(u"Файл \""_s + QDir::toNativeSeparators(path) + u"\" создан"_s);
     return true;
 }
@@ -118,7 +115,7 @@ static void CopyOrThrow(const QString& from, const QString& to)
 
 FillReport SaveDocument(OpenDocument& doc, const Classifiers& c, UserInteraction& ui, const SaveFileOpener& open)
 {
-    const QString source = doc.CurrentFileName;
+    const QString source = doc.CurrentFileName();
     const QString target = SaveTargetOf(source);
     const bool legacy = DocumentFormatOf(source) == DocumentFormat::Legacy;
 
@@ -140,15 +137,15 @@ FillReport SaveDocument(OpenDocument& doc, const Classifiers& c, UserInteraction
         TextFileWriter out(target, open(target));
         out.WriteLine(DiplomHeader());
         report = ErrorCheck(saved, c, ui);
-        const qsizetype n = saved.DiplomList.size();
+        const qsizetype n = saved.DiplomList().size();
         for (qsizetype i = 0; i < n; ++i) {
-            out.WriteLine(saved.DiplomList[i]);
+            out.WriteLine(saved.DiplomList()[i]);
             ui.SetProgress(ProgressPosition(i + 1, n));
         }
         out.Commit();
     }
-    saved.CurrentFileName = target;
-    saved.Modified = false;
+    saved.SetFileName(target);
+    saved.SetModified(false);
     doc = std::move(saved);
 
     // A converted legacy file survives as its ".temp" copy, once the new
@@ -166,8 +163,8 @@ FillReport SaveDocument(OpenDocument& doc, const Classifiers& c, UserInteraction
 
 bool CloseDocument(OpenDocument& doc, const Classifiers& c, UserInteraction& ui)
 {
-    if (doc.IsOpen() && doc.Modified) {
-        const auto answer = ui.AskYesNoCancel(u"Сохранить файл \""_s + FileNameNoExt(doc.CurrentFileName)
+    if (doc.IsOpen() && doc.Modified()) {
+        const auto answer = ui.AskYesNoCancel(u"Сохранить файл \""_s + FileNameNoExt(doc.CurrentFileName())
                                               + u"\" перед закрытием?"_s);
         if (answer == UserInteraction::Answer::Cancel)
             return false;

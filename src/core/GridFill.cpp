@@ -301,7 +301,7 @@ void WriteDuplicateReport(const OpenDocument& doc, const Classifiers& c, FillRep
 {
     // The repeated keys in their fixed order: Windows-1251 case folding first,
     // then the exact bytes.
-    const QList<RepeatedKey> repeats = FindRepeatedKeys(doc.DocKeys);
+    const QList<RepeatedKey> repeats = FindRepeatedKeys(doc.DocKeys());
 
     const QString path = QDir::current().absoluteFilePath(u"Error.txt"_s);
     if (repeats.isEmpty()) {
@@ -314,7 +314,7 @@ void WriteDuplicateReport(const OpenDocument& doc, const Classifiers& c, FillRep
     TextFileWriter out(path);
     out.WriteLine(cp1251::Encode(u"Обнаружены записи о документах с одинаковой серией и номером."_s, path));
     for (const RepeatedKey& r : repeats) {
-        const RecordFields f = SplitRecord(doc.DiplomList[r.First]);
+        const RecordFields f = SplitRecord(doc.DiplomList()[r.First]);
         const QByteArray line = DuplicateReportLine(c.DocTypeNames, f);
         for (qsizetype k = 1; k < r.Count; ++k)
             out.WriteLine(line);
@@ -329,14 +329,16 @@ void WriteDuplicateReport(const OpenDocument& doc, const Classifiers& c, FillRep
 FillReport DrawDiplomsList_dotDiplot(OpenDocument& doc, const Classifiers& c, UserInteraction& ui)
 {
     FillReport report;
-    const qsizetype n = doc.DiplomList.size();
+    const qsizetype n = doc.DiplomList().size();
     if (n == 0)
         return report;
-    doc.DocKeys.reserve(doc.DocKeys.size() + n);
+    OpenDocument::Refill refill(doc);
+    QList<QByteArray> keys = doc.DocKeys();
+    keys.reserve(keys.size() + n);
     qsizetype unshowable = 0;
     FillLookups look(c);
     for (qsizetype i = 0; i < n; ++i) {
-        RecordFields f = SplitRecord(doc.DiplomList[i]);
+        RecordFields f = SplitRecord(doc.DiplomList()[i]);
         QStringList problems;
         if (!NameAtCode(c.LevelNames, f[Level]))
             problems.append(u"уровень \"%1\""_s.arg(cp1251::Decode(f[Level])));
@@ -351,21 +353,23 @@ FillReport DrawDiplomsList_dotDiplot(OpenDocument& doc, const Classifiers& c, Us
             if (const auto recoded = Recode(f, look, type, *school, badDate)) {
                 const QByteArray code = QByteArray::number(*recoded);
                 f[School] = code;
-                doc.DiplomList[i] = JoinRecord(f); // re-coding does not set Modified
-                f = SplitRecord(doc.DiplomList[i]);
+                doc.SetRecord(i, JoinRecord(f)); // re-coding does not set Modified
+                f = SplitRecord(doc.DiplomList()[i]);
                 if (*recoded == -1)
                     report.RecodedToNone.append(i);
             }
             if (badDate)
                 problems.append(u"дата вручения \"%1\""_s.arg(cp1251::Decode(f[Create])));
         }
-        doc.DocKeys.append(FullKey(f));
+        keys.append(FullKey(f));
         if (!problems.isEmpty()) {
             if (++unshowable <= 20)
                 report.Unshowable.append(u"запись %1: %2"_s.arg(i + 1).arg(problems.join(u", "_s)));
         }
         ui.SetProgress(ProgressPosition(i + 1, n));
     }
+
+    doc.SetKeys(std::move(keys));
 
     // A report that cannot be written (a read-only current folder) is told,
     // but never keeps the document from being shown or saved.
@@ -393,11 +397,12 @@ FillReport DrawDiplomsList_dotDiplot(OpenDocument& doc, const Classifiers& c, Us
 
 FillReport ErrorCheck(OpenDocument& doc, const Classifiers& c, UserInteraction& ui)
 {
-    const qsizetype n = doc.DiplomList.size();
+    const qsizetype n = doc.DiplomList().size();
     WaitWindow wait(ui, u"Поиск и исправление ошибок..."_s);
+    OpenDocument::Refill refill(doc);
     static constexpr Field cleaned[] = {F, I, O, Start, Stop, Create, Ser, Num, Pasp, Spec, Spz, Kw};
     for (qsizetype i = 0; i < n; ++i) {
-        RecordFields f = SplitRecord(doc.DiplomList[i]);
+        RecordFields f = SplitRecord(doc.DiplomList()[i]);
         std::array<QByteArray, FieldCount> texts;
         bool changed = false;
         for (Field k : cleaned) {
@@ -409,12 +414,12 @@ FillReport ErrorCheck(OpenDocument& doc, const Classifiers& c, UserInteraction& 
             }
         }
         // A short line (fewer fields than a record has) is saved with all 16.
-        if (changed || doc.DiplomList[i].count(RecordSeparator) < FieldCount - 1)
-            doc.DiplomList[i] = JoinRecord(f);
+        if (changed || doc.DiplomList()[i].count(RecordSeparator) < FieldCount - 1)
+            doc.SetRecord(i, JoinRecord(f));
         ui.SetProgress(ProgressPosition(i, n));
     }
     ui.SetWaitText(u"Перерисовка..."_s);
-    doc.DocKeys = {};
+    doc.SetKeys({});
     return DrawDiplomsList_dotDiplot(doc, c, ui);
 }
 

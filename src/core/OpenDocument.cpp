@@ -1,26 +1,151 @@
 #include "core/OpenDocument.h"
 
+#include "core/GridFill.h"
+#include "core/Record.h"
+
 using namespace Qt::StringLiterals;
 
 namespace vedaris {
 
+OpenDocument::OpenDocument(const OpenDocument& other)
+{
+    CopyFrom(other);
+}
+
+OpenDocument::OpenDocument(OpenDocument&& other) noexcept
+    : Lines(std::move(other.Lines)), Keys(std::move(other.Keys)), Created(other.Created),
+      FileName(std::move(other.FileName)), Changed(other.Changed), Display(std::move(other.Display))
+{
+}
+
+OpenDocument& OpenDocument::operator=(const OpenDocument& other)
+{
+    if (this != &other) {
+        Refill refill(*this);
+        CopyFrom(other);
+    }
+    return *this;
+}
+
+OpenDocument& OpenDocument::operator=(OpenDocument&& other) noexcept
+{
+    if (this != &other) {
+        Refill refill(*this);
+        Lines = std::move(other.Lines);
+        Keys = std::move(other.Keys);
+        Created = other.Created;
+        FileName = std::move(other.FileName);
+        Changed = other.Changed;
+        Display = std::move(other.Display);
+    }
+    return *this;
+}
+
+void OpenDocument::CopyFrom(const OpenDocument& other)
+{
+    Lines = other.Lines;
+    Keys = other.Keys;
+    Created = other.Created;
+    FileName = other.FileName;
+    Changed = other.Changed;
+    Display = other.Display;
+}
+
+OpenDocument::Refill::Refill(OpenDocument& doc) : Doc(doc)
+{
+    if (Doc.RefillDepth++ == 0 && Doc.Observer)
+        Doc.Observer->BeginReset();
+}
+
+OpenDocument::Refill::~Refill()
+{
+    if (--Doc.RefillDepth == 0 && Doc.Observer)
+        Doc.Observer->EndReset();
+}
+
 void OpenDocument::CreateLists()
 {
-    DiplomList = {};
-    DocKeys = {};
-    ListsCreated = true;
+    Refill refill(*this);
+    Lines = {};
+    Keys = {};
+    Created = true;
+}
+
+void OpenDocument::Close()
+{
+    Refill refill(*this);
+    FileName.clear();
+    Display.clear();
+    Changed = false;
+    Lines = {};
+    Keys = {};
+    Created = false;
+}
+
+void OpenDocument::AppendRecords(QList<QByteArray> lines)
+{
+    Refill refill(*this);
+    if (Lines.isEmpty())
+        Lines = std::move(lines);
+    else
+        Lines.append(std::move(lines));
+}
+
+void OpenDocument::SetRecord(qsizetype record, QByteArray line)
+{
+    Lines[record] = std::move(line);
+    if (Observer && RefillDepth == 0)
+        Observer->RecordChanged(record);
+}
+
+void OpenDocument::SetKeys(QList<QByteArray> keys)
+{
+    Keys = std::move(keys);
+}
+
+void OpenDocument::Append(const QByteArray& line)
+{
+    if (Observer && RefillDepth == 0)
+        Observer->BeginAppend();
+    Lines.append(line);
+    Keys.append(FullKey(SplitRecord(line)));
+    Changed = true;
+    if (Observer && RefillDepth == 0)
+        Observer->EndAppend();
+}
+
+void OpenDocument::Replace(qsizetype record, const QByteArray& line)
+{
+    Lines[record] = line;
+    if (record < Keys.size())
+        Keys[record] = FullKey(SplitRecord(line));
+    Changed = true;
+    if (Observer && RefillDepth == 0)
+        Observer->RecordChanged(record);
+}
+
+void OpenDocument::Remove(qsizetype record)
+{
+    if (Observer && RefillDepth == 0)
+        Observer->BeginRemove(record);
+    Lines.removeAt(record);
+    if (record < Keys.size())
+        Keys.removeAt(record);
+    Changed = true;
+    if (Observer && RefillDepth == 0)
+        Observer->EndRemove(record);
 }
 
 QString WindowCaption(const OpenDocument& doc)
 {
     if (!doc.IsOpen())
         return u"Ведарис"_s;
-    return u"Ведарис - \""_s + doc.DisplayName + u'"';
+    return u"Ведарис - \""_s + doc.DisplayName() + u'"';
 }
 
 QString RecordCountText(const OpenDocument& doc)
 {
-    return doc.DiplomList.isEmpty() ? QString() : u"Записей: "_s + QString::number(doc.DiplomList.size());
+    return doc.DiplomList().isEmpty() ? QString() : u"Записей: "_s + QString::number(doc.DiplomList().size());
 }
 
 } // namespace vedaris

@@ -6,19 +6,89 @@
 
 namespace vedaris {
 
-// The one open document file. Record lines are kept as their Windows-1251
-// bytes: a million records fit in about the size of the file.
-struct OpenDocument {
-    QList<QByteArray> DiplomList;  // record lines in file order
-    QList<QByteArray> DocKeys;     // duplicate-detection key of each record, parallel to DiplomList
-    bool ListsCreated = false;
-    QString CurrentFileName;       // empty while no file is open
-    bool Modified = false;
-    QString DisplayName;           // the name the caption shows
+// Who follows the open document's records: the grid model. A change is told
+// before it is made and after, as Qt's models need; a reset says every record
+// may have changed.
+class DocumentObserver {
+public:
+    virtual ~DocumentObserver() = default;
+    virtual void BeginReset() = 0;
+    virtual void EndReset() = 0;
+    virtual void BeginAppend() = 0; // one record at the end
+    virtual void EndAppend() = 0;
+    virtual void RecordChanged(qsizetype record) = 0;
+    virtual void BeginRemove(qsizetype record) = 0;
+    virtual void EndRemove(qsizetype record) = 0;
+};
 
-    bool IsOpen() const { return !CurrentFileName.isEmpty(); }
+// The one open document file. Record lines are kept as their Windows-1251
+// bytes: a million records fit in about the size of the file. The mutators
+// below are the only way to change it: they keep the keys in step with the
+// lines and tell the observer.
+class OpenDocument {
+public:
+    OpenDocument() = default;
+    // A copy is a document of its own, with no observer; assigning one keeps
+    // this document's observer and tells it a reset.
+    OpenDocument(const OpenDocument& other);
+    OpenDocument(OpenDocument&& other) noexcept;
+    OpenDocument& operator=(const OpenDocument& other);
+    OpenDocument& operator=(OpenDocument&& other) noexcept;
+    ~OpenDocument() = default;
+
+    const QList<QByteArray>& DiplomList() const { return Lines; } // record lines in file order
+    const QList<QByteArray>& DocKeys() const { return Keys; }     // duplicate key of each record, parallel to DiplomList
+    bool ListsCreated() const { return Created; }
+    const QString& CurrentFileName() const { return FileName; }  // empty while no file is open
+    bool Modified() const { return Changed; }
+    const QString& DisplayName() const { return Display; }       // the name the caption shows
+    bool IsOpen() const { return !FileName.isEmpty(); }
+
+    void SetObserver(DocumentObserver* observer) { Observer = observer; }
+
     // New, Open and the legacy import start with fresh empty lists.
     void CreateLists();
+    // No file open: empty lists, no name, no changes.
+    void Close();
+    void SetFileName(const QString& path) { FileName = path; }
+    void SetDisplayName(const QString& name) { Display = name; }
+    void SetModified(bool modified) { Changed = modified; }
+
+    // Reading a file and the grid fill: records appended, re-coded or
+    // cleaned in place, keys built. None of them sets Modified.
+    void AppendRecords(QList<QByteArray> lines);
+    void SetRecord(qsizetype record, QByteArray line);
+    void SetKeys(QList<QByteArray> keys);
+
+    // The clerk's changes, one record at a time: the key follows the line and
+    // the document is modified.
+    void Append(const QByteArray& line);
+    void Replace(qsizetype record, const QByteArray& line);
+    void Remove(qsizetype record);
+
+    // Many changes the observer is told as one reset (a fill, a cleaning). Nests.
+    class Refill {
+    public:
+        explicit Refill(OpenDocument& doc);
+        ~Refill();
+        Refill(const Refill&) = delete;
+        Refill& operator=(const Refill&) = delete;
+
+    private:
+        OpenDocument& Doc;
+    };
+
+private:
+    void CopyFrom(const OpenDocument& other);
+
+    QList<QByteArray> Lines;
+    QList<QByteArray> Keys;
+    bool Created = false;
+    QString FileName;
+    bool Changed = false;
+    QString Display;
+    DocumentObserver* Observer = nullptr;
+    int RefillDepth = 0;
 };
 
 // "Ведарис" with no file open, "Ведарис - \"name\"" with one.

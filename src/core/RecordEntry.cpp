@@ -94,7 +94,7 @@ bool NumberKeyAccepted(const QString& typed, qsizetype lengthAfter)
 bool DocumentExists(const OpenDocument& doc, int docType, QByteArrayView series, QByteArrayView number)
 {
     // One key per record, fields kept apart: a type code of two digits is read whole.
-    for (const QByteArray& key : doc.DocKeys) {
+    for (const QByteArray& key : doc.DocKeys()) {
         const RecordFields f = SplitRecord(key);
         if (f[1] == series && NumberKey(f[2]) == NumberKey(number) && ParseInt(f[0]) == docType)
             return true;
@@ -178,25 +178,17 @@ SpecChoices SetComboBoxes(const QList<SpecRow>& rows, int mode, const QString& s
 
 void AppendRecord(OpenDocument& doc, const QByteArray& line)
 {
-    doc.DiplomList.append(line);
-    doc.DocKeys.append(FullKey(SplitRecord(doc.DiplomList.last())));
-    doc.Modified = true;
+    doc.Append(line);
 }
 
 void ReplaceRecord(OpenDocument& doc, qsizetype index, const QByteArray& line)
 {
-    doc.DiplomList[index] = line;
-    if (index < doc.DocKeys.size())
-        doc.DocKeys[index] = FullKey(SplitRecord(doc.DiplomList[index]));
-    doc.Modified = true;
+    doc.Replace(index, line);
 }
 
 void DeleteRecord(OpenDocument& doc, qsizetype index)
 {
-    doc.DiplomList.removeAt(index);
-    if (index < doc.DocKeys.size())
-        doc.DocKeys.removeAt(index);
-    doc.Modified = true;
+    doc.Remove(index);
 }
 
 } // namespace vedaris

@@ -23,7 +23,7 @@ bool OpenDocumentFile(OpenDocument& doc, const Classifiers& c, UserInteraction& 
                            .arg(QDir::toNativeSeparators(path)));
         return false;
     }
-    doc.CurrentFileName = path;
+    doc.SetFileName(path);
     try {
         WaitWindow wait(ui, u"Выполняется открытие файла"_s);
         if (format == DocumentFormat::Diplom) {
@@ -37,8 +37,8 @@ bool OpenDocumentFile(OpenDocument& doc, const Classifiers& c, UserInteraction& 
         ResetToNoFile(doc);
         throw;
     }
-    doc.DisplayName = FileNameNoExt(path);
-    doc.Modified = false;
+    doc.SetDisplayName(FileNameNoExt(path));
+    doc.SetModified(false);
     return true;
 }
 

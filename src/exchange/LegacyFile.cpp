@@ -237,7 +237,7 @@ bool ImportLegacyDocument(OpenDocument& doc, const Classifiers& c, UserInteracti
 {
     bool converted = false;
     doc.CreateLists();
-    doc.CurrentFileName = path;
+    doc.SetFileName(path);
     TkmFL legacy(path);
     try {
         WaitWindow wait(ui, u"Выполняется открытие файла"_s);
@@ -246,16 +246,20 @@ bool ImportLegacyDocument(OpenDocument& doc, const Classifiers& c, UserInteracti
         SchoolMap schools;
         converted = legacy.ConvertRecords(c, ui, schools);
         if (converted) {
-            doc.DiplomList = std::move(legacy.Records);
-            for (const QByteArray& line : doc.DiplomList)
-                doc.DocKeys.append(FullKey(SplitRecord(line)));
+            QList<QByteArray> keys;
+            keys.reserve(legacy.Records.size());
+            for (const QByteArray& line : legacy.Records)
+                keys.append(FullKey(SplitRecord(line)));
+            OpenDocument::Refill refill(doc);
+            doc.AppendRecords(std::move(legacy.Records));
+            doc.SetKeys(std::move(keys));
         }
     } catch (...) {
-        doc = OpenDocument{};
+        doc.Close();
         throw;
     }
-    doc.DisplayName = FileNameNoExt(path);
-    doc.Modified = false;
+    doc.SetDisplayName(FileNameNoExt(path));
+    doc.SetModified(false);
     if (!legacy.Errors.isEmpty()) {
         const QString report = QDir::current().absoluteFilePath(u"Error.txt"_s);
         WriteTextFile(report, QStringList{u"Обнаружены дубликаты"_s} + legacy.Errors);

@@ -59,7 +59,7 @@ QByteArray N(qsizetype n) { return QByteArray::number(n); }
 
 QString StatisticReportPath(const OpenDocument& doc)
 {
-    return QDir::current().absoluteFilePath(u'_' + QFileInfo(doc.CurrentFileName).fileName() + u".txt"_s);
+    return QDir::current().absoluteFilePath(u'_' + QFileInfo(doc.CurrentFileName()).fileName() + u".txt"_s);
 }
 
 QString StatisticReport(const OpenDocument& doc, const Classifiers& c, UserInteraction& ui, const QDateTime& now)
@@ -72,9 +72,9 @@ QString StatisticReport(const OpenDocument& doc, const Classifiers& c, UserInter
     const QByteArray noType;
 
     DipTypesArray types;
-    const qsizetype n = doc.DiplomList.size();
+    const qsizetype n = doc.DiplomList().size();
     for (qsizetype a = 0; a < n; ++a) {
-        const RecordFields f = SplitRecord(doc.DiplomList[a]);
+        const RecordFields f = SplitRecord(doc.DiplomList()[a]);
         const auto code = ParseInt(f[DocType]);
         const QByteArray& typeName = code && *code >= 0 && *code < typeNames.size() ? typeNames[*code] : noType;
         types.Add(typeName).Add(f[School]).Add(f[Stop].first(std::min<qsizetype>(4, f[Stop].size()))).Add(f[Spec]);
@@ -86,7 +86,7 @@ QString StatisticReport(const OpenDocument& doc, const Classifiers& c, UserInter
     out.WriteLine(W(u"                  ТОРВИ-ЛАМНЕ"_s));
     out.WriteLine(W(u"БАНК ДАННЫХ \"ОРВЕЛИНА\""_s));
     out.WriteLine("");
-    out.WriteLine(QString(u"Количественные характеристики файла \""_s + QDir::toNativeSeparators(doc.CurrentFileName) + u'"'),
+    out.WriteLine(QString(u"Количественные характеристики файла \""_s + QDir::toNativeSeparators(doc.CurrentFileName()) + u'"'),
                   u"Отчет \"%1\""_s.arg(QDir::toNativeSeparators(path)));
     out.WriteLine("");
     out.WriteLine(W(u"Всего записей: "_s) + N(n));

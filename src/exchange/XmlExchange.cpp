@@ -138,7 +138,7 @@ constexpr qsizetype MaxEscapedPerByte = 6;
 
 QString ExportToXml(const OpenDocument& doc, const Classifiers& c, UserInteraction& ui)
 {
-    const QString path = ExportPathOf(doc.CurrentFileName);
+    const QString path = ExportPathOf(doc.CurrentFileName());
     qsizetype longestName = 0;
     QList<QByteArray> levels, types;
     for (const QString& n : c.LevelNames)
@@ -161,9 +161,9 @@ QString ExportToXml(const OpenDocument& doc, const Classifiers& c, UserInteracti
         out.WriteLine("<?xml version=\"1.0\" encoding=\"windows-1251\"?>");
         out.WriteLine("<diploms>");
         QByteArray block;
-        const qsizetype n = doc.DiplomList.size();
+        const qsizetype n = doc.DiplomList().size();
         for (qsizetype r = 0; r < n; ++r) {
-            const QByteArray& line = doc.DiplomList[r];
+            const QByteArray& line = doc.DiplomList()[r];
             const RecordFields f = SplitRecord(line);
             std::array<unsigned, FieldCount> classes;
             for (int k = 0; k < FieldCount; ++k) {
@@ -496,10 +496,7 @@ bool ReadXmlFile(OpenDocument& doc, const Classifiers& c, UserInteraction& ui, c
     if (!sawRoot)
         return refuse(u"в нем нет элемента diploms."_s);
 
-    if (doc.DiplomList.isEmpty())
-        doc.DiplomList = std::move(records);
-    else
-        doc.DiplomList.append(records);
+    doc.AppendRecords(std::move(records));
     if (!unknownOrder.isEmpty()) {
         QStringList items;
         for (const QString& name : unknownOrder.mid(0, 20))

@@ -55,9 +55,10 @@ int CompareCells(const std::optional<qint64>& va, const std::optional<qint64>& v
 
 } // namespace
 
-DiplomTableModel::DiplomTableModel(const OpenDocument& doc, const Classifiers& classifiers, QObject* parent)
+DiplomTableModel::DiplomTableModel(OpenDocument& doc, const Classifiers& classifiers, QObject* parent)
     : QAbstractTableModel(parent), Doc(doc), Cells(std::make_unique<GridCells>(classifiers))
 {
+    Doc.SetObserver(this);
 }
 
 int DiplomTableModel::rowCount(const QModelIndex& parent) const
@@ -72,12 +73,12 @@ int DiplomTableModel::columnCount(const QModelIndex& parent) const
 
 QString DiplomTableModel::CellText(int row, int column) const
 {
-    return Cells->Text(SplitRecord(Doc.DiplomList[RecordAt(row)]), column);
+    return Cells->Text(SplitRecord(Doc.DiplomList()[RecordAt(row)]), column);
 }
 
 bool DiplomTableModel::RowHolds(int row, const ColumnVisibility& shown, const QString& text) const
 {
-    const RecordFields f = SplitRecord(Doc.DiplomList[RecordAt(row)]);
+    const RecordFields f = SplitRecord(Doc.DiplomList()[RecordAt(row)]);
     for (int col = 0; col < 16; ++col)
         if (shown[col] && Cells->Text(f, col).contains(text, Qt::CaseInsensitive))
             return true;
@@ -118,7 +119,7 @@ void DiplomTableModel::SortRows()
     QStringList distinct;
     std::vector<int> textOf(n);
     for (size_t record = 0; record < n; ++record) {
-        const QString text = Cells->Text(SplitRecord(Doc.DiplomList[qsizetype(record)]), SortColumn);
+        const QString text = Cells->Text(SplitRecord(Doc.DiplomList()[qsizetype(record)]), SortColumn);
         auto it = distinctOf.constFind(text);
         if (it == distinctOf.constEnd()) {
             it = distinctOf.insert(text, int(distinct.size()));
@@ -192,37 +193,62 @@ void DiplomTableModel::sort(int column, Qt::SortOrder order)
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
-void DiplomTableModel::Refill()
+DiplomTableModel::~DiplomTableModel()
 {
+    Doc.SetObserver(nullptr);
+}
+
+void DiplomTableModel::BeginReset()
+{
+    // No row is shown while the records change under it.
     beginResetModel();
-    Order.assign(size_t(Doc.DiplomList.size()), 0);
-    SortRows();
+    Order.clear();
+}
+
+void DiplomTableModel::EndReset()
+{
+    const auto refill = [this] {
+        Order.assign(size_t(Doc.DiplomList().size()), 0);
+        SortRows();
+    };
+    if (AroundRefill)
+        AroundRefill(refill);
+    else
+        refill();
     endResetModel();
 }
 
-void DiplomTableModel::RecordAppended()
+void DiplomTableModel::BeginAppend()
 {
     const int row = int(Order.size());
     beginInsertRows({}, row, row);
-    Order.push_back(int(Doc.DiplomList.size()) - 1);
-    endInsertRows();
-    Ordered = Ordered && InPlace(row);
 }
 
-void DiplomTableModel::RecordChanged(int record)
+void DiplomTableModel::EndAppend()
 {
-    const int row = RowOfRecord(record);
+    Order.push_back(int(Doc.DiplomList().size()) - 1);
+    endInsertRows();
+    Ordered = Ordered && InPlace(int(Order.size()) - 1);
+}
+
+void DiplomTableModel::RecordChanged(qsizetype record)
+{
+    const int row = RowOfRecord(int(record));
     if (row < 0)
         return;
     emit dataChanged(index(row, 0), index(row, 15));
     Ordered = Ordered && InPlace(row);
 }
 
-void DiplomTableModel::RowRemoved(int row)
+void DiplomTableModel::BeginRemove(qsizetype record)
 {
-    const int record = RecordAt(row);
-    beginRemoveRows({}, row, row);
-    Order.erase(Order.begin() + row);
+    RemovedRow = RowOfRecord(int(record));
+    beginRemoveRows({}, RemovedRow, RemovedRow);
+}
+
+void DiplomTableModel::EndRemove(qsizetype record)
+{
+    Order.erase(Order.begin() + RemovedRow);
     // The records behind the removed one moved up by one in DiplomList.
     for (int& r : Order)
         if (r > record)

@@ -14,11 +14,13 @@ namespace vedaris::ui {
 
 // The document grid's model: one row per record of DiplomList, cells computed
 // when the view asks. Rows are kept in the user's sort order through an index
-// (row -> record), sorted on precomputed collation keys.
-class DiplomTableModel : public QAbstractTableModel {
+// (row -> record), sorted on precomputed collation keys. It observes the open
+// document and tells the views each change itself.
+class DiplomTableModel : public QAbstractTableModel, private vedaris::DocumentObserver {
     Q_OBJECT
 public:
-    DiplomTableModel(const vedaris::OpenDocument& doc, const vedaris::Classifiers& classifiers, QObject* parent = nullptr);
+    DiplomTableModel(vedaris::OpenDocument& doc, const vedaris::Classifiers& classifiers, QObject* parent = nullptr);
+    ~DiplomTableModel() override;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -26,8 +28,8 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     void sort(int column, Qt::SortOrder order) override;
 
-    // All rows anew from DiplomList, in the current sort order.
-    void Refill();
+    // Runs a sort of all rows after a reset; the window puts its wait window around it.
+    std::function<void(const std::function<void()>&)> AroundRefill;
     // The position in DiplomList of the record shown in a row.
     int RecordAt(int row) const { return Order[size_t(row)]; }
     int RowOfRecord(int record) const;
@@ -37,11 +39,6 @@ public:
     // Told the share of a sort done (0 to 28) while the keys are computed.
     std::function<void(int)> Progress;
 
-    // Row changes of the add, edit and delete commands; a new record's row goes to the end.
-    void RecordAppended();
-    void RecordChanged(int record);
-    void RowRemoved(int row);
-
     int SortedColumn() const { return SortColumn; }
     Qt::SortOrder SortedOrder() const { return SortOrder; }
     // Whether the rows still stand in the sort order: an added or edited row
@@ -49,11 +46,21 @@ public:
     bool InOrder() const { return Ordered; }
 
 private:
+    // What the document tells: a new record's row goes to the end.
+    void BeginReset() override;
+    void EndReset() override;
+    void BeginAppend() override;
+    void EndAppend() override;
+    void RecordChanged(qsizetype record) override;
+    void BeginRemove(qsizetype record) override;
+    void EndRemove(qsizetype record) override;
+
     void SortRows();
     // Whether row `row` stands in order with its neighbours.
     bool InPlace(int row) const;
 
-    const vedaris::OpenDocument& Doc;
+    vedaris::OpenDocument& Doc;
+    int RemovedRow = -1;
     std::unique_ptr<vedaris::GridCells> Cells;
     std::vector<int> Order;
     int SortColumn = 0;

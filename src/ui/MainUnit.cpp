@@ -184,6 +184,7 @@ TMainForm::TMainForm(Classifiers& classifiers, const ColumnVisibility& columns, 
     TreeList1->setObjectName(u"TreeList1"_s);
     GridModel = new DiplomTableModel(Doc, C, this);
     GridModel->Progress = [this](int position) { Ui.SetProgress(position); };
+    GridModel->AroundRefill = [this](const std::function<void()>& refill) { SortingLarge(RefillText, refill); };
     TreeList1->setModel(GridModel);
     TreeList1->setSelectionBehavior(QAbstractItemView::SelectRows);
     TreeList1->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -361,20 +362,19 @@ void TMainForm::SortingLarge(const QString& waitText, const std::function<void()
 {
     // Sorting a large document takes a moment: the wait window tells so.
     std::optional<WaitWindow> wait;
-    if (Doc.DiplomList.size() >= 50000)
+    if (Doc.DiplomList().size() >= 50000)
         wait.emplace(Ui, waitText);
     sort();
 }
 
-void TMainForm::DrawDiplomsList_dotDiplot(const QString& waitText, int focusRecord)
+void TMainForm::DrawDiplomsList_dotDiplot(int focusRecord)
 {
-    SortingLarge(waitText, [&] { GridModel->Refill(); });
     TreeList1->horizontalHeader()->setSortIndicatorShown(true);
     StatusPanel0->setText(RecordCountText(Doc));
     // The record that had the focus keeps it; otherwise the first row, so Edit
     // and Delete act at once.
     if (GridModel->rowCount() > 0) {
-        const int row = focusRecord >= 0 && focusRecord < Doc.DiplomList.size() ? GridModel->RowOfRecord(focusRecord) : 0;
+        const int row = focusRecord >= 0 && focusRecord < Doc.DiplomList().size() ? GridModel->RowOfRecord(focusRecord) : 0;
         FocusRow(std::max(row, 0));
     }
     TreeList1ChangeNode();
@@ -397,7 +397,7 @@ void TMainForm::TreeList1ChangeNode()
 
 void TMainForm::AfterRowChange()
 {
-    StatusPanel0->setText(u"Записей: "_s + QString::number(Doc.DiplomList.size()));
+    StatusPanel0->setText(u"Записей: "_s + QString::number(Doc.DiplomList().size()));
     TreeList1->horizontalHeader()->setSortIndicatorShown(GridModel->InOrder());
     const QModelIndex current = TreeList1->selectionModel()->currentIndex();
     if (current.isValid())
@@ -449,15 +449,21 @@ bool TMainForm::RunFileCommand(const std::function<void()>& command, const QStri
         // failed; a record of the same document keeps the focus.
         struct Refresh {
             TMainForm* F;
-            const QString& Text;
             bool WasOpen;
             int Focused;
-            ~Refresh() { F->DrawDiplomsList_dotDiplot(Text, WasOpen && F->Doc.IsOpen() ? Focused : -1); }
-        } refresh{this, waitText, Doc.IsOpen(), FocusedRecord()};
+            ~Refresh()
+            {
+                F->RefillText = u"Перерисовка..."_s;
+                F->DrawDiplomsList_dotDiplot(WasOpen && F->Doc.IsOpen() ? Focused : -1);
+            }
+        } refresh{this, Doc.IsOpen(), FocusedRecord()};
+        // The grid refills itself as the command changes the document; a
+        // large one is sorted under the command's wait text.
+        RefillText = waitText;
         command();
         // Every document opened, created or saved under a name goes first in the recent files.
-        if (Doc.IsOpen() && !Doc.CurrentFileName.isEmpty())
-            RememberRecentFile(*UserSettings(), Doc.CurrentFileName);
+        if (Doc.IsOpen() && !Doc.CurrentFileName().isEmpty())
+            RememberRecentFile(*UserSettings(), Doc.CurrentFileName());
     });
 }
 
@@ -555,7 +561,6 @@ void TMainForm::AddRecordButtonClick()
         if (ExecDialog(*EditDiplomForm) != QDialog::Accepted)
             break;
         AppendRecord(Doc, EditDiplomForm->RecordLine(school));
-        GridModel->RecordAppended();
         AfterRowChange();
     }
     TreeList1->setFocus();
@@ -566,7 +571,7 @@ void TMainForm::EditButtonClick()
     const int record = FocusedRecord();
     if (record < 0 || Busy)
         return;
-    const QByteArray line = Doc.DiplomList[record];
+    const QByteArray line = Doc.DiplomList()[record];
     if (!EditDiplomForm->ShowRecord(line))
         Ui.ShowMessage(u"Дата вручения \"%1\" не является датой: в поле поставлена дата по умолчанию. "
                                       "Укажите верную дату."_s
@@ -574,9 +579,8 @@ void TMainForm::EditButtonClick()
     if (ExecDialog(*EditDiplomForm) == QDialog::Accepted) {
         // The institution of an edited record stays the one it was issued by.
         ReplaceRecord(Doc, record, EditDiplomForm->RecordLine(SplitRecord(line)[School]));
-        GridModel->RecordChanged(record);
     }
-    Doc.Modified = true;
+    Doc.SetModified(true);
     AfterRowChange();
 }
 
@@ -588,7 +592,6 @@ void TMainForm::DeleteRecordButtonClick()
     if (!Ui.AskYesNo(u"Удаленная запись восстановлению не подлежит!\n\rВы действительно хотите удалить текущую запись?"_s))
         return;
     DeleteRecord(Doc, GridModel->RecordAt(current.row()));
-    GridModel->RowRemoved(current.row());
     AfterRowChange();
 }
 

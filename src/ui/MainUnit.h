@@ -47,10 +47,10 @@ public:
     int SearchStartRow = 0;
 
     void ShowActiveButton();
-    // Shows the open document's rows anew (after the register logic filled them).
-    // `waitText` is shown while a large document is sorted; `focusRecord` (a
-    // DiplomList position) gets the focus, the first row when it is -1.
-    void DrawDiplomsList_dotDiplot(const QString& waitText = u"Перерисовка..."_s, int focusRecord = -1);
+    // After a file command (the grid has refilled itself from the document):
+    // the sort mark, the panels and the focus; `focusRecord` (a DiplomList
+    // position) gets the focus, the first row when it is -1.
+    void DrawDiplomsList_dotDiplot(int focusRecord = -1);
 
 public slots:
     void NewFileButtonClick();
@@ -110,6 +110,7 @@ private:
     vedaris::OpenDocument Doc;
     bool Busy = false;
     QMenu* RecentMenu = nullptr;
+    QString RefillText = u"Перерисовка..."_s; // the wait text of a large refill
 
     QToolBar* ToolBar1 = nullptr;
     QTableView* TreeList1 = nullptr;
