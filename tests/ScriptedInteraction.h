@@ -69,7 +69,14 @@ public:
         WaitShown = true;
     }
     void SetWaitText(const QString& text) override { WaitTexts.append(text); }
-    void SetProgress(int position) override { Progress.append(position); }
+    // Run at every progress step: what the window system would see in between.
+    std::function<void()> OnProgress;
+    void SetProgress(int position) override
+    {
+        Progress.append(position);
+        if (OnProgress)
+            OnProgress();
+    }
     void HideWait() override
     {
         WaitDepth = std::max(0, WaitDepth - 1);

@@ -172,6 +172,34 @@ private slots:
         QCOMPARE(Panel(*w, "StatusPanel1"), QString());
     }
 
+    // While a command changes the document the grid shows no row that is not
+    // there: a repaint in between asks only for records that exist, and the
+    // model's contract holds throughout.
+    void gridNeverShowsRecordsThatAreGone()
+    {
+        ScriptedInteraction ui;
+        auto w = Open(ui, Records());
+        QAbstractItemModelTester tester(w->Model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        int looked = 0;
+        ui.OnProgress = [&] {
+            const DiplomTableModel* m = w->Model();
+            QVERIFY(m->rowCount() == 0 || m->rowCount() == w->Document().DiplomList().size());
+            for (int r = 0; r < m->rowCount(); ++r) {
+                QVERIFY(m->RecordAt(r) < w->Document().DiplomList().size());
+                m->CellText(r, F);
+            }
+            ++looked;
+        };
+        w->ErrorCheckClick();
+        w->SaveFileButtonClick();
+        ui.YesNoAnswers = {false};
+        w->CloseItButtonClick();
+        ui.FileAnswers.append({P(u"g.diplom"_s)});
+        w->OpenFileButtonClick();
+        QVERIFY(looked > 0);
+        QCOMPARE(w->Model()->rowCount(), 4);
+    }
+
     void aLargeSortShowsTheWaitWindow()
     {
         QList<QByteArray> many;
