@@ -39,6 +39,8 @@ run() {
     "$cli" "${files[@]}" "${map[@]}" save legacy.kmFL >/dev/null 2>&1; echo "save legacy: $?" >>codes
     # Messages and reports name the folder of the run: compare them without it.
     LC_ALL=C sed -i "s|$out/||g" ./*.err ./*.txt
+    # The statistics report is dated to the minute.
+    LC_ALL=C sed -i -E 's/[0-9]{2}\.[0-9]{2}\.[0-9]{4} +[0-9]{1,2}:[0-9]{2}/DATE TIME/' ./_*.txt
     cd "$ROOT"
 }
 run "$BEFORE" "$WORK/before"

@@ -1,12 +1,14 @@
 #include "Fixtures.h"
 #include "ScriptedInteraction.h"
 
+#include "base/VedarisError.h"
 #include "core/DocumentFile.h"
 #include "exchange/DocumentFormats.h"
 #include "core/Record.h"
 #include "exchange/Statistics.h"
 #include "exchange/XmlExchange.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
@@ -46,6 +48,31 @@ QString Diplom(const QString& regNum, const QString& inner)
 const QString AllFields = u"<Level>Высшее</Level><DocType>Диплом</DocType><F>Иванов</F><I>Иван</I><O>Иванович</O>"
                           u"<Start>1999</Start><Stop>2004</Stop><Create>20.06.2004</Create><Ser>АБ</Ser><Num>1</Num>"
                           u"<Pasp>-</Pasp><Spec>Экономика</Spec><Spz>Финансы</Spz><Kw>3</Kw><School>Гимназия № 1</School>"_s;
+
+// A device that gives `good` bytes of a buffer, then fails: a disk or a
+// network folder that goes away while the file is read.
+class FailingDevice : public QBuffer {
+public:
+    FailingDevice(const QByteArray& bytes, qint64 good) : Bytes(bytes), Good(good)
+    {
+        setBuffer(&Bytes);
+        open(QIODevice::ReadOnly);
+    }
+
+protected:
+    qint64 readData(char* data, qint64 max) override
+    {
+        if (pos() >= Good) {
+            setErrorString(u"Input/output error"_s);
+            return -1;
+        }
+        return QBuffer::readData(data, std::min(max, Good - pos()));
+    }
+
+private:
+    QByteArray Bytes;
+    qint64 Good;
+};
 
 } // namespace
 
@@ -294,6 +321,32 @@ private slots:
         QVERIFY(!records);
         QCOMPARE(ui.Messages.size(), 1);
         QVERIFY2(ui.Messages[0].contains(reason), qPrintable(ui.Messages[0]));
+    }
+
+    // The reader works on any device: one that fails half-way is a file that
+    // cannot be read, nothing is appended; the whole device reads as the file.
+    void deviceThatFailsHalfWayAppendsNothing()
+    {
+        QString records;
+        for (int i = 0; i < 30000; ++i)
+            records += Diplom(QString::number(i), AllFields);
+        const QByteArray file = Exchange(records);
+        QVERIFY(file.size() > 3 << 20); // several blocks
+        ScriptedInteraction ui;
+        OpenDocument doc;
+        doc.CreateLists();
+        FailingDevice failing(file, file.size() / 2);
+        try {
+            ReadXmlDevice(doc, C, ui, failing, P(u"in.xml"_s));
+            QFAIL("a failed read was taken for the file");
+        } catch (const VedarisError& e) {
+            QVERIFY2(e.message().contains(u"Input/output error"_s), qPrintable(e.message()));
+            QVERIFY(e.message().contains(QDir::toNativeSeparators(P(u"in.xml"_s))));
+        }
+        QVERIFY(doc.DiplomList().isEmpty());
+        FailingDevice whole(file, file.size());
+        QVERIFY(ReadXmlDevice(doc, C, ui, whole, P(u"in.xml"_s)));
+        QCOMPARE(doc.DiplomList().size(), 30000);
     }
 
     // An internal entity is plain text and reads as such.

@@ -265,30 +265,33 @@ int DocTypeIndexChecked(const Classifiers& c, UserInteraction& ui, const QString
 
 namespace {
 
-// Reads the file in blocks. A file declared in Windows-1251 is decoded here, by
-// the program's own codec, before the parser sees it; any other file is left
-// to the parser's own decoding.
+// Feeds the parser the device in blocks. A file declared in Windows-1251 is
+// decoded here, by the program's own codec, before the parser sees it; any
+// other file is left to the parser's own decoding.
 class XmlSource {
 public:
-    XmlSource(const QString& path, QXmlStreamReader& xml) : File(path), Xml(xml)
+    XmlSource(QIODevice& device, const QString& path, QXmlStreamReader& xml) : Device(device), Path(path), Xml(xml)
     {
-        if (!File.open(QIODevice::ReadOnly))
-            throw VedarisError(FileErrorText(u"открыть"_s, path, File.errorString()));
-        const QByteArray head = File.peek(256);
+        const QByteArray head = Device.peek(256);
         const qsizetype end = head.indexOf("?>");
         const QByteArray prolog = (head.startsWith("<?xml") && end > 0 ? head.first(end) : QByteArray()).toLower();
         Windows1251 = prolog.contains("encoding=\"windows-1251\"") || prolog.contains("encoding='windows-1251'");
         if (Windows1251)
-            File.read(end + 2); // the parser gets decoded text: the declaration would contradict it
+            Device.read(end + 2); // the parser gets decoded text: the declaration would contradict it
     }
-    // Feeds the next block; false at the end of the file.
+    // Feeds the next block; false at the end of the device. A device that
+    // fails is a file that cannot be read: VedarisError.
     bool Feed()
     {
-        const QByteArray block = File.read(1 << 20);
-        if (block.isEmpty())
+        Block.resize(1 << 20);
+        const qint64 got = Device.read(Block.data(), Block.size());
+        if (got < 0)
+            throw VedarisError(FileErrorText(u"прочитать"_s, Path, SystemReason(Device.errorString())));
+        if (got == 0)
             return false;
+        Block.truncate(got);
         if (!Windows1251) {
-            Xml.addData(block);
+            Xml.addData(Block);
             return true;
         }
         // Text given as a QString would reach the parser as its UTF-8 all the
@@ -298,214 +301,296 @@ public:
             Xml.addData(QString());
             EncodingFixed = true;
         }
-        Utf8.resize(cp1251::MaxUtf8PerByte * block.size() + 1);
-        Utf8.truncate(cp1251::WriteUtf8(Utf8.data(), block) - Utf8.constData());
+        Utf8.resize(cp1251::MaxUtf8PerByte * Block.size() + 1);
+        Utf8.truncate(cp1251::WriteUtf8(Utf8.data(), Block) - Utf8.constData());
         Xml.addData(Utf8);
         return true;
     }
 
 private:
-    QFile File;
+    QIODevice& Device;
+    const QString& Path;
     QXmlStreamReader& Xml;
     bool Windows1251 = false;
     bool EncodingFixed = false;
+    QByteArray Block;
     QByteArray Utf8;
 };
 
+// Why a step refuses the file; nothing when it goes on.
+using Refusal = std::optional<QString>;
+
+// The exchange file read in named steps: the declarations and the root, each
+// record as it starts and ends, each field, and at the end the institutions
+// the classifier lacks.
+class ExchangeReader {
+public:
+    ExchangeReader(QIODevice& device, const QString& path, const Classifiers& c, UserInteraction& ui)
+        : Source(device, path, Xml), C(c), Ui(ui)
+    {
+    }
+
+    // The records of the file, or why it is refused.
+    Refusal Read();
+    QList<QByteArray> Records;
+    // Names the classifier lacks, in the order met, and how many records each has.
+    void TellUnknownSchools() const;
+
+private:
+    QXmlStreamReader::TokenType Next();
+    QString Where() const { return u"строка %1, позиция %2"_s.arg(Xml.lineNumber()).arg(Xml.columnNumber()); }
+    Refusal Declarations();
+    Refusal Root();
+    Refusal RecordStart();
+    Refusal Field();
+    Refusal RecordEnd();
+    // The text of the element just started, up to its end. False when it
+    // holds an element of its own or, in a field, an entity the parser leaves
+    // unresolved (an external one: its text would silently be lost; the name
+    // goes to Unresolved), or the file ends or breaks inside it.
+    bool ElementText(QString& text, bool plainOnly);
+    int Lookup(QHash<QString, int>& cache, int (*checked)(const Classifiers&, UserInteraction&, const QString&),
+               const QString& name);
+
+    QXmlStreamReader Xml;
+    XmlSource Source;
+    const Classifiers& C;
+    UserInteraction& Ui;
+    // Lookups are remembered per text: a wrong name is told once, not once per record.
+    QHash<QString, int> Levels, Types;
+    QHash<QString, qsizetype> UnknownSchools;
+    QStringList UnknownOrder;
+    // The texts of the record being read; their buffers serve record after record.
+    std::array<QString, FieldCount> Texts;
+    std::array<bool, FieldCount> Found{};
+    QString Ignored; // the text of an element that does not count
+    QString Unresolved;
+    QByteArray Value;
+    std::optional<std::pair<QString, qint32>> LastSchool;
+    bool SawRoot = false;
+    int Depth = 0;
+};
+
+QXmlStreamReader::TokenType ExchangeReader::Next()
+{
+    // The next token, feeding blocks as the parser runs out of them.
+    for (;;) {
+        const auto token = Xml.readNext();
+        if (token != QXmlStreamReader::Invalid || Xml.error() != QXmlStreamReader::PrematureEndOfDocumentError
+            || !Source.Feed())
+            return token;
+    }
+}
+
+bool ExchangeReader::ElementText(QString& text, bool plainOnly)
+{
+    int inner = 0;
+    for (;;) {
+        switch (Next()) {
+        case QXmlStreamReader::Characters:
+            if (inner == 0)
+                text += Xml.text();
+            break;
+        case QXmlStreamReader::StartElement:
+            if (plainOnly)
+                return false;
+            ++inner;
+            break;
+        case QXmlStreamReader::EndElement:
+            if (inner-- == 0)
+                return true;
+            break;
+        case QXmlStreamReader::EntityReference:
+            if (!plainOnly)
+                break; // the text of an unknown element is not read
+            Unresolved = Xml.name().toString();
+            return false;
+        case QXmlStreamReader::Invalid:
+            return false;
+        default:
+            break;
+        }
+    }
+}
+
+Refusal ExchangeReader::Declarations()
+{
+    // The parser reads no external entity and puts nothing in place of a
+    // reference to one: the field would come out empty, unsaid.
+    for (const QXmlStreamEntityDeclaration& e : Xml.entityDeclarations())
+        if (!e.systemId().isEmpty() || !e.publicId().isEmpty())
+            return u"в нем объявлена внешняя сущность %1 (\"%2\"), текст которой нельзя "
+                   "прочитать: поля со ссылкой на нее остались бы пустыми (%3)."_s
+                .arg(e.name().toString(), (e.systemId().isEmpty() ? e.publicId() : e.systemId()).toString(), Where());
+    return std::nullopt;
+}
+
+Refusal ExchangeReader::Root()
+{
+    if (Xml.name() != u"diploms")
+        return u"в нем нет элемента diploms (%1)."_s.arg(Where());
+    SawRoot = true;
+    return std::nullopt;
+}
+
+Refusal ExchangeReader::RecordStart()
+{
+    // Every child element of diploms is a record, whatever its name.
+    Found.fill(false);
+    const QXmlStreamAttributes attrs = Xml.attributes();
+    if (!attrs.hasAttribute(u"RegNum"_s))
+        return u"у записи %1 нет атрибута RegNum (%2)."_s.arg(Records.size() + 1).arg(Where());
+    Texts[RegNum] = attrs.value(u"RegNum"_s).toString();
+    Found[RegNum] = true;
+    return std::nullopt;
+}
+
+Refusal ExchangeReader::Field()
+{
+    int k = 1;
+    while (k < FieldCount && Xml.name() != FieldElement[k])
+        ++k;
+    const bool known = k < FieldCount;
+    const bool counts = known && !Found[k]; // the first element of a name counts
+    QString& text = counts ? Texts[k] : Ignored;
+    text.resize(0);
+    if (!ElementText(text, known)) {
+        if (Xml.hasError())
+            return std::nullopt; // told once the reading stops
+        if (!Unresolved.isEmpty())
+            return u"в записи %1 элемент %2 ссылается на сущность &%3;, текст которой "
+                   "нельзя прочитать: файл с внешними сущностями не открывается (%4)."_s
+                .arg(Records.size() + 1)
+                .arg(FieldElement[k], Unresolved, Where());
+        return u"в записи %1 элемент %2 содержит вложенные элементы (%3)."_s.arg(Records.size() + 1).arg(FieldElement[k], Where());
+    }
+    if (counts)
+        Found[k] = true;
+    return std::nullopt;
+}
+
+int ExchangeReader::Lookup(QHash<QString, int>& cache, int (*checked)(const Classifiers&, UserInteraction&, const QString&),
+                           const QString& name)
+{
+    auto it = cache.constFind(name);
+    if (it == cache.constEnd())
+        it = cache.insert(name, checked(C, Ui, name));
+    return *it;
+}
+
+Refusal ExchangeReader::RecordEnd()
+{
+    const qsizetype number = Records.size() + 1;
+    for (int k = 1; k < FieldCount; ++k)
+        if (!Found[k])
+            return u"в записи %1 нет элемента %2 (%3)."_s.arg(number).arg(FieldElement[k], Where());
+    const int level = Lookup(Levels, LevelIndexChecked, Texts[Level]);
+    const int type = Lookup(Types, DocTypeIndexChecked, Texts[DocType]);
+    // Records come in runs of one institution: the last name is asked first.
+    if (!LastSchool || Texts[School] != LastSchool->first)
+        LastSchool = {Texts[School], SchoolCodeOf(C.SchoolList, Texts[School])};
+    const qint32 school = LastSchool->second;
+    if (school < 0 && UnknownSchools[Texts[School]]++ == 0)
+        UnknownOrder.append(Texts[School]);
+    Texts[Level].setNum(level);
+    Texts[DocType].setNum(type);
+    Texts[School].setNum(school);
+
+    QByteArray line;
+    qsizetype size = FieldCount - 1;
+    for (const QString& t : Texts)
+        size += t.size();
+    line.reserve(size);
+    for (int k = 0; k < FieldCount; ++k) {
+        const QString& t = Texts[k];
+        const auto name = [k] { return k == RegNum ? u"RegNum"_s : FieldElement[k]; };
+        for (QChar ch : t)
+            if (ch == QChar(char16_t(RecordSeparator)) || ch == u'\n' || ch == u'\r')
+                return u"в записи %1 поле %2 содержит перевод строки или символ с кодом %3; "
+                       "такое значение нельзя сохранить."_s
+                    .arg(number)
+                    .arg(name())
+                    .arg(ch.unicode());
+        const qsizetype bad = cp1251::TryEncode(t, Value);
+        if (bad >= 0)
+            return u"в записи %1 поле %2 содержит символ %3, которого нет в кодировке Windows-1251."_s.arg(number).arg(
+                name(), cp1251::CharacterAt(t, bad));
+        if (k)
+            line.append(RecordSeparator);
+        line.append(Value);
+    }
+    Records.append(std::move(line));
+    return std::nullopt;
+}
+
+Refusal ExchangeReader::Read()
+{
+    for (;;) {
+        const auto token = Next();
+        if (token == QXmlStreamReader::Invalid || token == QXmlStreamReader::EndDocument)
+            break;
+        Refusal refusal;
+        if (token == QXmlStreamReader::EndElement) {
+            if (Depth == 2)
+                refusal = RecordEnd();
+            --Depth;
+        } else if (token == QXmlStreamReader::DTD) {
+            refusal = Declarations();
+        } else if (token == QXmlStreamReader::StartElement) {
+            ++Depth;
+            if (Depth == 1)
+                refusal = Root();
+            else if (Depth == 2)
+                refusal = RecordStart();
+            else {
+                refusal = Field();
+                if (Xml.hasError())
+                    break;
+                --Depth;
+            }
+        }
+        if (refusal)
+            return refusal;
+    }
+    if (Xml.hasError())
+        return u"ошибка XML: %1 (%2)."_s.arg(Xml.errorString(), Where());
+    if (!SawRoot)
+        return u"в нем нет элемента diploms."_s;
+    return std::nullopt;
+}
+
+void ExchangeReader::TellUnknownSchools() const
+{
+    if (UnknownOrder.isEmpty())
+        return;
+    QStringList items;
+    for (const QString& name : UnknownOrder.mid(0, 20))
+        items.append(u"\"%1\" — записей: %2"_s.arg(name).arg(UnknownSchools.value(name)));
+    Ui.ShowMessage(u"В классификаторе нет учебных заведений с этими наименованиями; "
+                   "их записи прочитаны с кодом учебного заведения -1:\n"_s
+                   + ListSome(items, UnknownOrder.size()));
+}
+
 } // namespace
+
+bool ReadXmlDevice(OpenDocument& doc, const Classifiers& c, UserInteraction& ui, QIODevice& device, const QString& path)
+{
+    ExchangeReader reader(device, path, c, ui);
+    if (const Refusal why = reader.Read()) {
+        ui.ShowMessage(u"Файл \"%1\" не открыт: %2"_s.arg(QDir::toNativeSeparators(path), *why));
+        return false;
+    }
+    doc.AppendRecords(std::move(reader.Records));
+    reader.TellUnknownSchools();
+    return true;
+}
 
 bool ReadXmlFile(OpenDocument& doc, const Classifiers& c, UserInteraction& ui, const QString& path)
 {
-    QXmlStreamReader xml;
-    XmlSource source(path, xml);
-    const QString file = QDir::toNativeSeparators(path);
-    const auto refuse = [&](const QString& why) {
-        ui.ShowMessage(u"Файл \"%1\" не открыт: %2"_s.arg(file, why));
-        return false;
-    };
-    const auto where = [&]() { return u"строка %1, позиция %2"_s.arg(xml.lineNumber()).arg(xml.columnNumber()); };
-    // The next token, feeding blocks as the parser runs out of them.
-    const auto next = [&]() {
-        for (;;) {
-            const auto token = xml.readNext();
-            if (token != QXmlStreamReader::Invalid || xml.error() != QXmlStreamReader::PrematureEndOfDocumentError
-                || !source.Feed())
-                return token;
-        }
-    };
-    // The text of the element just started, up to its end. False when it holds
-    // an element of its own or, in a field, an entity the parser leaves
-    // unresolved (an external one: its text would silently be lost; the name
-    // goes to unresolved), or the file ends or breaks inside it.
-    QString unresolved;
-    const auto elementText = [&](QString& text, bool plainOnly) {
-        int inner = 0;
-        for (;;) {
-            switch (next()) {
-            case QXmlStreamReader::Characters:
-                if (inner == 0)
-                    text += xml.text();
-                break;
-            case QXmlStreamReader::StartElement:
-                if (plainOnly)
-                    return false;
-                ++inner;
-                break;
-            case QXmlStreamReader::EndElement:
-                if (inner-- == 0)
-                    return true;
-                break;
-            case QXmlStreamReader::EntityReference:
-                if (!plainOnly)
-                    break; // the text of an unknown element is not read
-                unresolved = xml.name().toString();
-                return false;
-            case QXmlStreamReader::Invalid:
-                return false;
-            default:
-                break;
-            }
-        }
-    };
-
-    // Lookups are remembered per text: a wrong name is told once, not once per record.
-    QHash<QString, int> levels, types;
-    QHash<QString, qsizetype> unknownSchools;
-    QStringList unknownOrder;
-    QList<QByteArray> records;
-    // The texts of the record being read; their buffers serve record after record.
-    std::array<QString, FieldCount> texts;
-    std::array<bool, FieldCount> found{};
-    QString ignored; // the text of an element that does not count
-    QByteArray value;
-    std::optional<std::pair<QString, qint32>> lastSchool;
-    bool sawRoot = false;
-    int depth = 0;
-
-    const auto finishRecord = [&]() -> std::optional<QString> {
-        const qsizetype number = records.size() + 1;
-        for (int k = 1; k < FieldCount; ++k)
-            if (!found[k])
-                return u"в записи %1 нет элемента %2 (%3)."_s.arg(number).arg(FieldElement[k], where());
-        const auto lookup = [&](QHash<QString, int>& cache, int (*checked)(const Classifiers&, UserInteraction&, const QString&),
-                                const QString& name) {
-            auto it = cache.constFind(name);
-            if (it == cache.constEnd())
-                it = cache.insert(name, checked(c, ui, name));
-            return *it;
-        };
-        const int level = lookup(levels, LevelIndexChecked, texts[Level]);
-        const int type = lookup(types, DocTypeIndexChecked, texts[DocType]);
-        // Records come in runs of one institution: the last name is asked first.
-        if (!lastSchool || texts[School] != lastSchool->first)
-            lastSchool = {texts[School], SchoolCodeOf(c.SchoolList, texts[School])};
-        const qint32 school = lastSchool->second;
-        if (school < 0 && unknownSchools[texts[School]]++ == 0)
-            unknownOrder.append(texts[School]);
-        texts[Level].setNum(level);
-        texts[DocType].setNum(type);
-        texts[School].setNum(school);
-
-        QByteArray line;
-        qsizetype size = FieldCount - 1;
-        for (const QString& t : texts)
-            size += t.size();
-        line.reserve(size);
-        for (int k = 0; k < FieldCount; ++k) {
-            const QString& t = texts[k];
-            const auto name = [k] { return k == RegNum ? u"RegNum"_s : FieldElement[k]; };
-            for (QChar ch : t)
-                if (ch == QChar(char16_t(RecordSeparator)) || ch == u'\n' || ch == u'\r')
-                    return u"в записи %1 поле %2 содержит перевод строки или символ с кодом %3; "
-                                          "такое значение нельзя сохранить."_s.arg(number).arg(name()).arg(ch.unicode());
-            const qsizetype bad = cp1251::TryEncode(t, value);
-            if (bad >= 0)
-                return u"в записи %1 поле %2 содержит символ %3, которого нет в кодировке Windows-1251."_s
-                    .arg(number).arg(name(), cp1251::CharacterAt(t, bad));
-            if (k)
-                line.append(RecordSeparator);
-            line.append(value);
-        }
-        records.append(std::move(line));
-        return std::nullopt;
-    };
-
-    for (;;) {
-        const auto token = next();
-        if (token == QXmlStreamReader::Invalid || token == QXmlStreamReader::EndDocument)
-            break;
-        if (token == QXmlStreamReader::EndElement) {
-            if (depth == 2)
-                if (const auto why = finishRecord())
-                    return refuse(*why);
-            --depth;
-            continue;
-        }
-        if (token == QXmlStreamReader::DTD) {
-            // The parser reads no external entity and puts nothing in place of
-            // a reference to one: the field would come out empty, unsaid.
-            for (const QXmlStreamEntityDeclaration& e : xml.entityDeclarations())
-                if (!e.systemId().isEmpty() || !e.publicId().isEmpty())
-                    return refuse(u"в нем объявлена внешняя сущность %1 (\"%2\"), текст которой нельзя "
-                                                 "прочитать: поля со ссылкой на нее остались бы пустыми (%3)."_s
-                                      .arg(e.name().toString(),
-                                           (e.systemId().isEmpty() ? e.publicId() : e.systemId()).toString(), where()));
-            continue;
-        }
-        if (token != QXmlStreamReader::StartElement)
-            continue;
-        ++depth;
-        if (depth == 1) {
-            if (xml.name() != u"diploms")
-                return refuse(u"в нем нет элемента diploms (%1)."_s.arg(where()));
-            sawRoot = true;
-        } else if (depth == 2) {
-            // Every child element of diploms is a record, whatever its name.
-            found.fill(false);
-            const QXmlStreamAttributes attrs = xml.attributes();
-            if (!attrs.hasAttribute(u"RegNum"_s))
-                return refuse(u"у записи %1 нет атрибута RegNum (%2)."_s.arg(records.size() + 1).arg(where()));
-            texts[RegNum] = attrs.value(u"RegNum"_s).toString();
-            found[RegNum] = true;
-        } else {
-            int k = 1;
-            while (k < FieldCount && xml.name() != FieldElement[k])
-                ++k;
-            const bool known = k < FieldCount;
-            const bool counts = known && !found[k]; // the first element of a name counts
-            QString& text = counts ? texts[k] : ignored;
-            text.resize(0);
-            if (!elementText(text, known)) {
-                if (xml.hasError())
-                    break;
-                if (!unresolved.isEmpty())
-                    return refuse(u"в записи %1 элемент %2 ссылается на сущность &%3;, текст которой "
-                                                 "нельзя прочитать: файл с внешними сущностями не открывается (%4)."_s
-                                      .arg(records.size() + 1)
-                                      .arg(FieldElement[k], unresolved, where()));
-                return refuse(u"в записи %1 элемент %2 содержит вложенные элементы (%3)."_s
-                                  .arg(records.size() + 1).arg(FieldElement[k], where()));
-            }
-            --depth;
-            if (counts)
-                found[k] = true;
-        }
-    }
-    if (xml.hasError())
-        return refuse(u"ошибка XML: %1 (%2)."_s.arg(xml.errorString(), where()));
-    if (!sawRoot)
-        return refuse(u"в нем нет элемента diploms."_s);
-
-    doc.AppendRecords(std::move(records));
-    if (!unknownOrder.isEmpty()) {
-        QStringList items;
-        for (const QString& name : unknownOrder.mid(0, 20))
-            items.append(u"\"%1\" — записей: %2"_s.arg(name).arg(unknownSchools.value(name)));
-        ui.ShowMessage(u"В классификаторе нет учебных заведений с этими наименованиями; "
-                                      "их записи прочитаны с кодом учебного заведения -1:\n"_s
-                       + ListSome(items, unknownOrder.size()));
-    }
-    return true;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw VedarisError(FileErrorText(u"открыть"_s, path, file.errorString()));
+    return ReadXmlDevice(doc, c, ui, file, path);
 }
 
 } // namespace vedaris

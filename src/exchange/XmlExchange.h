@@ -7,6 +7,8 @@
 
 // The exchange file of the national data bank: the records with the names of
 // level, type and institution in place of their codes.
+class QIODevice;
+
 namespace vedaris {
 
 class UserInteraction;
@@ -27,6 +29,10 @@ QString ExportCommand(const OpenDocument& doc, const Classifiers& classifiers, U
 // no well-formed exchange file, a record is incomplete, or a value cannot be
 // stored in a record line.
 bool ReadXmlFile(OpenDocument& doc, const Classifiers& classifiers, UserInteraction& ui, const QString& path);
+// The same from an open device; a device that fails to read throws VedarisError
+// naming `path`, with nothing appended.
+bool ReadXmlDevice(OpenDocument& doc, const Classifiers& classifiers, UserInteraction& ui, QIODevice& device,
+                   const QString& path);
 
 // The lowest index holding the name, or -1 after telling the user.
 int LevelIndexChecked(const Classifiers& classifiers, UserInteraction& ui, const QString& name);
