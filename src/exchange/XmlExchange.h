@@ -18,7 +18,9 @@ QString ExportPathOf(const QString& documentPath);
 
 // Writes the exchange file of the open document; returns its path, or the empty
 // text when it was not written (the reason told through `ui`; an earlier
-// exchange file stays as it was).
+// exchange file stays as it was). A failed write is an outcome here, not an
+// exception: the export tells the reason and then its own "Ошибка!! Экспорт
+// не выполнен", in that order, in both programs.
 QString ExportToXml(const OpenDocument& doc, const Classifiers& classifiers, UserInteraction& ui);
 
 // The export command: runs ExportToXml under a wait window and tells the user the outcome.
