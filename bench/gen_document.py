@@ -44,6 +44,34 @@ ENTRY_AGE = {data.L_PTO: 15, data.L_SSO: 15, data.L_VO1: 17, data.L_VO2: 22,
              data.L_POST: 23, data.L_DOP: 25}
 
 
+# A region's register holds tens of thousands of distinct surnames, first
+# names and patronymics: the common ones of the sample pools, and a long tail
+# built from syllables, so that sorting and searching meet real diversity.
+SYLLABLES = ("ба бе бо бу ва ве ви во га го гу да де ди до ду же за зо ка ке ки ко ку ла ле ли ло лу "
+             "ма ме ми мо му на не ни но ну па пе пи по пу ра ре ри ро ру са се си со су та те ти то "
+             "ту фе фи ха хо це ча че чи ша ше шу").split()
+SURNAME_ENDINGS = ("ов", "ев", "ин", "ский", "енко", "ук", "ич", "ович", "ко", "ёнок")
+FIRST_ENDINGS_MALE = ("ан", "он", "ий", "ор", "ем", "ил", "ат")
+FIRST_ENDINGS_FEMALE = ("ана", "ина", "ия", "ора", "ела", "ила", "ата")
+COMMON_SHARE = 0.6  # the rest of the names come from the long tail
+
+
+def tail_stem(rng, syllables):
+    return "".join(rng.choice(SYLLABLES) for _ in range(syllables)).capitalize()
+
+
+def tail_person(rng, male):
+    """A surname, first name and patronymic of the long tail."""
+    surname = tail_stem(rng, rng.choice((2, 2, 3))) + rng.choice(SURNAME_ENDINGS)
+    if not male:
+        surname = data.feminine(surname)
+    first = tail_stem(rng, 2) + rng.choice(FIRST_ENDINGS_MALE if male else FIRST_ENDINGS_FEMALE)
+    father = tail_stem(rng, 2) + rng.choice(FIRST_ENDINGS_MALE)
+    base = father[:-2] if father.endswith("ий") else father
+    patronymic = base + ("ович" if male else "овна")
+    return surname, first, patronymic
+
+
 def weighted(pairs):
     out = []
     for value, weight in pairs:
@@ -129,7 +157,10 @@ class Generator:
                 number = self.next_number(series)
             prev = (doctype, series, number)
             male = rng.random() < men
-            f, i, o = (data.BY_NAMES if rng.random() < 0.04 else data.RU_NAMES).pick(rng, male)
+            if rng.random() < COMMON_SHARE:
+                f, i, o = (data.BY_NAMES if rng.random() < 0.04 else data.RU_NAMES).pick(rng, male)
+            else:
+                f, i, o = tail_person(rng, male)
             if rng.random() < unset_share:
                 pasp = "-"
                 c["unset"] += 1

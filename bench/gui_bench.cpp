@@ -1,5 +1,8 @@
-// Times the main window on a large document: open to first paint, and a sort
-// by clicking a column header. Usage: vedaris-gui-bench FILES_FOLDER DOCUMENT
+// Times the main window on a large document: open to the first paint, a sort
+// by a column header, a search that finds nothing, a save after one edit and
+// the error check; then the peak memory against the file size. The document
+// is copied to a scratch folder first, so the save leaves it alone.
+//   vedaris-gui-bench FILES_FOLDER DOCUMENT
 #include "classifiers/ClassifierFiles.h"
 #include "base/UserInteraction.h"
 #include "ui/DiplomTableModel.h"
@@ -8,11 +11,16 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QTableView>
 
 #include <cstdio>
+
+#include <sys/resource.h>
 
 using namespace Qt::StringLiterals;
 
@@ -49,28 +57,52 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: vedaris-gui-bench FILES_FOLDER DOCUMENT\n");
         return 2;
     }
+    QTemporaryDir scratch;
+    const QString source = QString::fromLocal8Bit(argv[2]);
     BenchInteraction ui;
-    ui.File = QString::fromLocal8Bit(argv[2]);
+    ui.File = scratch.filePath(QFileInfo(source).fileName());
+    if (!QFile::copy(source, ui.File)) {
+        std::fprintf(stderr, "cannot copy %s\n", argv[2]);
+        return 1;
+    }
+    const QString filesFolder = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
+    QDir::setCurrent(scratch.path()); // the reports go there
     vedaris::ColumnVisibility columns;
-    vedaris::Classifiers c = vedaris::LoadClassifiers(QString::fromLocal8Bit(argv[1]), ui, columns);
-    TMainForm w(c, columns, ui, QDir::tempPath());
+    vedaris::Classifiers c = vedaris::LoadClassifiers(filesFolder, ui, columns);
+    TMainForm w(c, columns, ui, scratch.path());
     w.show();
     QApplication::processEvents();
 
     QElapsedTimer t;
+    const auto lap = [&] {
+        const double s = t.elapsed() / 1000.0;
+        t.restart();
+        return s;
+    };
     t.start();
     w.OpenFileButtonClick();
     w.grab(); // the first paint of the filled grid
-    const double open = t.elapsed() / 1000.0;
-    t.restart();
+    const double open = lap();
     w.Grid()->horizontalHeader()->setSortIndicator(3, Qt::AscendingOrder); // as a header click does
     w.grab();
-    const double sort = t.elapsed() / 1000.0;
-    t.restart();
+    const double sort = lap();
     w.findChild<QLineEdit*>(u"Edit1"_s)->setText(u"нет такого текста"_s);
-    w.SearchButtonClick(); // nothing found: every visible cell read twice
-    const double search = t.elapsed() / 1000.0;
-    std::printf("records %lld  open-to-first-paint %.2f s  sort by surname %.2f s  search finding nothing %.2f s\n",
-                static_cast<long long>(w.Model()->rowCount()), open, sort, search);
+    w.SearchButtonClick(); // nothing found: every visible cell read
+    const double search = lap();
+    // One record edited, as the editor's OK leaves it, then saved.
+    const QByteArray edited = w.Document().DiplomList().first();
+    w.Document().Replace(0, edited);
+    lap();
+    w.SaveFileButtonClick();
+    const double save = lap();
+    w.ErrorCheckClick();
+    const double check = lap();
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const double peakMb = usage.ru_maxrss / 1024.0;
+    const double fileMb = QFileInfo(ui.File).size() / 1048576.0;
+    std::printf("records %lld  open %.2f s  header sort %.2f s  search miss %.2f s  save after one edit %.2f s  "
+                "error check %.2f s  peak memory %.0f MB = %.2f x the file\n",
+                static_cast<long long>(w.Model()->rowCount()), open, sort, search, save, check, peakMb, peakMb / fileMb);
     return 0;
 }

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Times `vedaris-cli merge` of 10 files x 100k records and of 1000 files x 1k
-# records beside the baseline `sort | uniq -d` over the same document keys
-# (type, series, number, institution), with peak memory from /usr/bin/time -v.
-# Target: merge within 3x the baseline; memory bounded by the keys, not the records.
+# records against the floor `cut | sort | uniq -d` over the same document keys
+# (type, series, number, institution), paired and repeated (RUNS, default 5),
+# with the merge's peak memory. Target: merge <= 0.7x the floor.
 #
 #   bench/merge_bench.sh          (expects build/vedaris-cli; writes into bench/out/)
 set -euo pipefail
@@ -48,29 +48,22 @@ PY
     touch "$dir/done"
 }
 
-measure() { # label, command...
-    local label=$1
-    shift
-    /usr/bin/time -v "$@" >"$OUT/$label.out" 2>"$OUT/$label.time" || true
-    local s kb
-    s=$(awk -F': ' '/Elapsed \(wall clock\)/ {split($2, t, ":"); print (t[1] * 60) + t[2]}' "$OUT/$label.time")
-    kb=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$OUT/$label.time")
-    echo "$s $kb"
-}
+. bench/paired.sh
 
-printf '%-16s %10s %12s %10s %10s %8s %12s\n' set "data MB" "baseline s" "merge s" ratio "peak MB" "peak/data"
-# "refused": the sources repeat forms, the merge writes its report; "written":
-# no document twice, the merge writes the result.
+printf '%-18s %8s %15s %15s %7s %7s  %s   %s\n' set "data MB" "merge min/med s" "floor min/med s" ratio target verdict "peak MB"
+# "refused": the sources repeat forms, the merge writes its report and exits 1;
+# "written": no document twice, the merge writes the result.
 for set in "merge10-refused 10 100000 0" "merge10-written 10 100000 1" "merge1000-refused 1000 1000 0" "merge1000-written 1000 1000 1"; do
     read -r name count size clean <<<"$set"
     make_set "$name" "$count" "$size" "$clean"
     dir=$OUT/$name
     mb=$(du -sm "$dir" | cut -f1)
-    # The baseline: the same keys cut out of every record, sorted, repeats listed.
-    read -r base _ < <(measure "${name}_baseline" bash -c \
-        "cd '$dir' && cat src_*.diplom | iconv -f cp1251 -t utf-8 | awk -F '\x0f' 'NF >= 16 {print \$3 \"\x0f\" \$10 \"\x0f\" \$11 \"\x0f\" \$16}' | LC_ALL=C sort | uniq -d >/dev/null")
-    rm -f "$dir/Итог.diplom" "$dir/Error.txt"
-    read -r took kb < <(cd "$dir" && measure "${name}_merge" "$CLI" --files "$FILES" merge Итог src_*.diplom)
-    awk -v n="$name" -v mb="$mb" -v b="$base" -v t="$took" -v kb="$kb" \
-        'BEGIN { printf "%-16s %10d %12.2f %10.2f %10.2f %8.0f %12.2f\n", n, mb, b, t, t / b, kb / 1024, kb / 1024 / mb }'
+    expected=0
+    [ "$clean" = 1 ] || expected=1
+    # The floor: the same key fields cut out of every record, sorted, repeats listed.
+    floor="cd '$dir' && cat src_*.diplom | cut -d \$'\x0f' -f3,10,11,16 | LC_ALL=C sort | uniq -d"
+    merge="cd '$dir' && rm -f Итог.diplom Error.txt && { '$CLI' --files '$FILES' merge Итог src_*.diplom; rc=\$?; [ \$rc -eq $expected ]; }"
+    paired merge "$merge" floor "$floor"
+    printf '%-18s %8s %15s %15s %7s %7s  %s   %s\n' "$name" "$mb" "$MIN_A/$MED_A" "$MIN_B/$MED_B" "$RATIO" "<=0.7" \
+        "$(verdict "$RATIO" 0.7)" "$((PEAK_A / 1024))"
 done
