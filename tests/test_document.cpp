@@ -510,6 +510,46 @@ private slots:
         QCOMPARE(ReadAll(P(u"Error.txt"_s)), W(report.join(u"\r\n"_s) + u"\r\n"_s));
     }
 
+    // The byte search of the grid finds what the cell texts hold, letter case
+    // aside, and nothing else: names of codes, the unset personal number,
+    // letters of both cases, Ё, Latin and digits, hidden columns, a letter no
+    // Windows-1251 byte has.
+    void byteSearchFindsWhatTheCellsShow()
+    {
+        const GridCells cells(C);
+        QList<QStringList> records;
+        records.append(Fields(u"1"_s, u"3"_s, u"АБ"_s, u"0012345"_s, u"12"_s));
+        QStringList r = Fields(u"2/2004"_s, u"10"_s, u"Mg"_s, u"777"_s, u"99"_s);
+        r[F] = u"ЁЛКИН-Smith"_s;
+        r[Pasp] = u"3120598A001PB5"_s;
+        r[Level] = u"1"_s;
+        records.append(r);
+        r = Fields(u"3"_s, u"x"_s, u"ВГ"_s, u"1"_s, u"abc"_s);
+        r[Pasp] = QString();
+        r[Spec] = u"Ёлочные\tигрушки"_s;
+        records.append(r);
+        const QStringList needles = {u"иванов"_s, u"ИВАН"_s, u"ёлк"_s, u"ЕЛК"_s, u"smith"_s, u"SMI"_s, u"12"_s, u"1"_s,
+                                     u"гимназия"_s, u"№ 1"_s, u"не уст"_s, u"нет в класс"_s, u"магистр"_s, u"высш"_s,
+                                     u"среднее"_s, u"pb5"_s, u"2/2"_s, u"\t"_s, u"中"_s, u"-"_s, u"0"_s, u"ё"_s, u" "_s,
+                                     u"финансыx"_s, u"mg"_s};
+        ColumnVisibility some = AllColumnsVisible();
+        for (int col : {F, Level, School, Pasp})
+            some[col] = false;
+        for (const ColumnVisibility& shown : {AllColumnsVisible(), some})
+            for (const QStringList& record : records) {
+                const QByteArray line = Line(record);
+                const RecordFields f = SplitRecord(line);
+                for (const QString& needle : needles) {
+                    bool expected = false;
+                    for (int col = 0; col < 16; ++col)
+                        expected = expected || (shown[col] && cells.Text(f, col).contains(needle, Qt::CaseInsensitive));
+                    QVERIFY2(CellSearch(cells, shown, needle).Holds(line) == expected,
+                             qPrintable(needle + u" in "_s + record.join(u'|')));
+                }
+            }
+        QVERIFY(!CellSearch(cells, AllColumnsVisible(), QString()).Holds(Line(records[0])));
+    }
+
     void recordsThatCannotBeShownStayInTheDocument()
     {
         QStringList bad = Fields(u"1"_s, u"-1"_s, u"АБ"_s, u"1"_s, u"abc"_s);

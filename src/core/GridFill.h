@@ -8,6 +8,9 @@
 #include <QString>
 
 #include <array>
+#include <vector>
+
+#include <array>
 
 namespace vedaris {
 
@@ -33,6 +36,7 @@ public:
     void AppendRowUtf8(QByteArray& out, const RecordFields& fields) const;
 
 private:
+    friend class CellSearch;
     struct Cell {
         QByteArrayView Raw;            // a field shown as it stands
         const QString* Name = nullptr; // or a looked-up name
@@ -47,6 +51,34 @@ private:
     QByteArray NotInClassifierUtf8;
     QByteArray UnsetPaspUtf8;
     qsizetype LongestNameUtf8 = 0;
+};
+
+// A text looked for in the shown cells of records, letter case aside, with
+// the result QString::contains would give on each cell's text: the named
+// cells (level, type, institution, the unset personal number) are matched
+// once per name, the others over their Windows-1251 bytes through a table of
+// folded letters, so a search of a million records decodes nothing.
+class CellSearch {
+public:
+    CellSearch(const GridCells& cells, const ColumnVisibility& shown, const QString& text);
+    bool Holds(QByteArrayView line) const;
+
+private:
+    bool RawHolds(QByteArrayView field) const;
+    bool NameHolds(const QString& name) const { return name.contains(Text, Qt::CaseInsensitive); }
+
+    const GridCells& Cells;
+    ColumnVisibility Shown;
+    QString Text;
+    // Each byte's folded letter, as a small number; the text in those numbers,
+    // empty when it holds a letter no byte has (then no raw cell can hold it).
+    std::array<quint8, 256> Fold{};
+    QByteArray Needle;
+    bool NeedleInBytes = true;
+    std::vector<bool> LevelHolds, TypeHolds;
+    QHash<qint32, bool> SchoolHolds;
+    bool NotInClassifierHolds = false;
+    bool UnsetPaspHolds = false;
 };
 
 // Key of a record for the duplicate report: its DocumentKey with the institution.

@@ -15,4 +15,8 @@ namespace vedaris {
 std::optional<int> SearchRows(int rowCount, const QString& text, const std::function<bool(int row)>& rowHolds,
                               int& searchStartRow);
 
+// The same rule for a search that looked at every row at once: given the
+// first holding row at or after searchStartRow and the first one before it.
+std::optional<int> SearchLanding(std::optional<int> fromStart, std::optional<int> beforeStart, int& searchStartRow);
+
 } // namespace vedaris

@@ -1,6 +1,7 @@
 #include "ui/DiplomTableModel.h"
 
 #include "core/Record.h"
+#include "core/Search.h"
 #include "ui/FormParts.h"
 #include "base/UserInteraction.h"
 
@@ -78,11 +79,41 @@ QString DiplomTableModel::CellText(int row, int column) const
 
 bool DiplomTableModel::RowHolds(int row, const ColumnVisibility& shown, const QString& text) const
 {
-    const RecordFields f = SplitRecord(Doc.DiplomList()[RecordAt(row)]);
-    for (int col = 0; col < 16; ++col)
-        if (shown[col] && Cells->Text(f, col).contains(text, Qt::CaseInsensitive))
-            return true;
-    return false;
+    return CellSearch(*Cells, shown, text).Holds(Doc.DiplomList()[RecordAt(row)]);
+}
+
+bool DiplomTableModel::RowHolds(int row, const CellSearch& search) const
+{
+    return search.Holds(Doc.DiplomList()[RecordAt(row)]);
+}
+
+std::optional<int> DiplomTableModel::FindRow(const CellSearch& search, int& searchStartRow,
+                                             const std::function<void(qsizetype)>& progress) const
+{
+    const int rows = int(Order.size());
+    std::vector<int> rowOf(Order.size());
+    for (int row = 0; row < rows; ++row)
+        rowOf[size_t(Order[size_t(row)])] = row;
+    const int start = std::min(searchStartRow, rows);
+    std::optional<int> fromStart, beforeStart;
+    const QList<QByteArray>& lines = Doc.DiplomList();
+    for (int record = 0; record < rows; ++record) {
+        if (progress && (record & 65535) == 0)
+            progress(record);
+        const int row = rowOf[size_t(record)];
+        // A row behind the best found so far need not be looked at.
+        if (row >= start ? fromStart && row > *fromStart : fromStart || (beforeStart && row > *beforeStart))
+            continue;
+        if (!search.Holds(lines[record]))
+            continue;
+        (row >= start ? fromStart : beforeStart) = row;
+    }
+    return SearchLanding(fromStart, beforeStart, searchStartRow);
+}
+
+CellSearch DiplomTableModel::Search(const ColumnVisibility& shown, const QString& text) const
+{
+    return CellSearch(*Cells, shown, text);
 }
 
 QVariant DiplomTableModel::data(const QModelIndex& index, int role) const

@@ -36,6 +36,14 @@ public:
     QString CellText(int row, int column) const;
     // Whether one of the shown cells of a row holds `text`, letter case aside.
     bool RowHolds(int row, const vedaris::ColumnVisibility& shown, const QString& text) const;
+    // The same with the search made once for many rows.
+    vedaris::CellSearch Search(const vedaris::ColumnVisibility& shown, const QString& text) const;
+    bool RowHolds(int row, const vedaris::CellSearch& search) const;
+    // The grid search over every record in file order (the order of memory,
+    // not of the rows): the row it lands on by SearchLanding. `progress` is
+    // told the records looked at.
+    std::optional<int> FindRow(const vedaris::CellSearch& search, int& searchStartRow,
+                               const std::function<void(qsizetype done)>& progress) const;
     // Told the share of a sort done (0 to 28) while the keys are computed.
     std::function<void(int)> Progress;
 

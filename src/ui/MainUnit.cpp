@@ -647,12 +647,10 @@ void TMainForm::SearchButtonClick()
         std::optional<WaitWindow> wait;
         if (rows >= 50000)
             wait.emplace(Ui, u"Поиск..."_s);
-        int looked = 0;
-        row = SearchRows(rows, wanted, [&](int r) {
-            if ((++looked & 4095) == 0)
-                Ui.SetProgress(ProgressPosition(std::min(looked, rows), rows));
-            return GridModel->RowHolds(r, shown, wanted);
-        }, SearchStartRow);
+        if (wanted.isEmpty())
+            return; // an empty text never matches and changes nothing
+        const CellSearch search = GridModel->Search(shown, wanted);
+        row = GridModel->FindRow(search, SearchStartRow, [&](qsizetype done) { Ui.SetProgress(ProgressPosition(done, rows)); });
     });
     StatusMessage->setText(row || wanted.isEmpty() ? QString()
                                                    : u"Текст \"%1\" не найден"_s.arg(Edit1->text()));
