@@ -37,6 +37,8 @@ public:
     // A new text in the window already shown (a command's next step).
     virtual void SetWaitText(const QString& text) { ShowWait(text); }
     virtual void SetProgress(int position) = 0;
+    // The same told as items done of a total, which a terminal can show.
+    virtual void SetProgressOf(qsizetype done, qsizetype total);
     virtual void HideWait() = 0;
 
     // File dialogs; the empty text or list when cancelled. A chosen file's
@@ -78,6 +80,11 @@ private:
 inline int ProgressPosition(qsizetype done, qsizetype total)
 {
     return total > 0 ? int(done * 28 / total) : 0;
+}
+
+inline void UserInteraction::SetProgressOf(qsizetype done, qsizetype total)
+{
+    SetProgress(ProgressPosition(done, total));
 }
 
 } // namespace vedaris

@@ -6,6 +6,8 @@
 
 #include <cstdio>
 
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 
 void PrintErr(const QString& text)
@@ -15,17 +17,79 @@ void PrintErr(const QString& text)
     std::fputc('\n', stderr);
 }
 
+CliInteraction::CliInteraction() : Terminal(isatty(fileno(stderr)) == 1) {}
+
 void CliInteraction::ShowMessage(const QString& text)
 {
     // The classifier messages break lines as LF CR; a terminal wants LF alone.
     QString t = text;
     t.replace(u"\n\r"_s, u"\n"_s);
+    ClearProgress();
     PrintErr(t);
+    if (WaitDepth > 0)
+        DrawProgress(true);
+}
+
+void CliInteraction::ShowWait(const QString& text)
+{
+    if (WaitDepth++ == 0) {
+        Started.start();
+        Done.clear();
+    }
+    WaitText = text;
+    DrawProgress(true);
+}
+
+void CliInteraction::SetWaitText(const QString& text)
+{
+    WaitText = text;
+    DrawProgress(true);
+}
+
+void CliInteraction::SetProgress(int position)
+{
+    Done = u"%1%"_s.arg(position * 100 / 28);
+    DrawProgress(false);
+}
+
+void CliInteraction::SetProgressOf(qsizetype done, qsizetype total)
+{
+    Done = u"%1 из %2 (%3%)"_s.arg(done).arg(total).arg(total > 0 ? done * 100 / total : 0);
+    DrawProgress(false);
+}
+
+void CliInteraction::HideWait()
+{
+    if (WaitDepth > 0 && --WaitDepth == 0)
+        ClearProgress();
+}
+
+void CliInteraction::DrawProgress(bool now)
+{
+    if (!Terminal || WaitDepth == 0 || (!now && Drawn.isValid() && Drawn.elapsed() < 250))
+        return;
+    Drawn.start();
+    QString line = WaitText;
+    if (!Done.isEmpty())
+        line += u" — "_s + Done;
+    line += u" — %1 с"_s.arg(Started.elapsed() / 1000);
+    const QByteArray utf8 = "\r\x1b[K" + line.toUtf8();
+    std::fwrite(utf8.constData(), 1, size_t(utf8.size()), stderr);
+    std::fflush(stderr);
+    LineShown = true;
+}
+
+void CliInteraction::ClearProgress()
+{
+    if (!LineShown)
+        return;
+    std::fputs("\r\x1b[K", stderr);
+    LineShown = false;
 }
 
 bool CliInteraction::AskYesNo(const QString& text, bool)
 {
-    PrintErr(text + u" — нет"_s);
+    ShowMessage(text + u" — нет"_s);
     return false;
 }
 
@@ -36,12 +100,12 @@ std::optional<QString> CliInteraction::InputText(const QString&, const QString&,
 
 void CliInteraction::ShellOpen(const QString& path, const QString&)
 {
-    PrintErr(QDir::toNativeSeparators(path));
+    ShowMessage(QDir::toNativeSeparators(path));
 }
 
 bool CliInteraction::EditSchoolAttributes(vedaris::Classifiers& classifiers)
 {
-    PrintErr(u"Файл атрибутов \"%1\" отсутствует: приняты учебное заведение %2 и год %3."_s
+    ShowMessage(u"Файл атрибутов \"%1\" отсутствует: приняты учебное заведение %2 и год %3."_s
                  .arg(QDir::toNativeSeparators(classifiers.PathOf(u"Attrib.xml"_s)))
                  .arg(classifiers.CurrentSchoolCode)
                  .arg(classifiers.CurrentYear));
@@ -54,7 +118,7 @@ std::optional<qint32> CliInteraction::ReconcileSchool(const vedaris::Classifiers
     const auto it = SchoolAnswers.constFind(name);
     if (it != SchoolAnswers.constEnd())
         return *it;
-    PrintErr(u"Учебного заведения \"%1\" (дата выдачи документа %2) нет в классификаторе, и для него не указано "
+    ShowMessage(u"Учебного заведения \"%1\" (дата выдачи документа %2) нет в классификаторе, и для него не указано "
                             "--map \"%1=КОД\": чтение прервано."_s.arg(name, issueText));
     return std::nullopt;
 }

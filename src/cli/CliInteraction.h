@@ -2,6 +2,7 @@
 
 #include "base/UserInteraction.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QString>
 
@@ -23,15 +24,35 @@ public:
     std::optional<QString> InputText(const QString& caption, const QString& prompt, const QString& initial) override;
     QString OpenFileName(const QString&, const QString&) override { return QString(); }
     QStringList OpenFileNames(const QString&, const QString&) override { return {}; }
-    void ShowWait(const QString&) override {}
-    void SetProgress(int) override {}
-    void HideWait() override {}
+    // On a terminal a long command shows one progress line on stderr, drawn
+    // anew in place a few times a second; elsewhere (scripts, the tests)
+    // nothing, so the output stays as it is.
+    void ShowWait(const QString& text) override;
+    void SetWaitText(const QString& text) override;
+    void SetProgress(int position) override;
+    void SetProgressOf(qsizetype done, qsizetype total) override;
+    void HideWait() override;
     void ShellOpen(const QString& path, const QString& parameters) override;
     bool EditSchoolAttributes(vedaris::Classifiers& classifiers) override;
     // Answered by --map "NAME=CODE"; a name without an answer breaks off.
     std::optional<qint32> ReconcileSchool(const vedaris::Classifiers& classifiers, const QString& name,
                                           const QString& issueText, const QDate& issued) override;
     QHash<QString, qint32> SchoolAnswers;
+
+private:
+    void DrawProgress(bool now);
+    void ClearProgress();
+
+    bool Terminal = false;
+    int WaitDepth = 0;
+    QString WaitText;
+    QString Done; // "12 000 из 1 000 000" or a percent
+    QElapsedTimer Started;
+    QElapsedTimer Drawn;
+    bool LineShown = false;
+
+public:
+    CliInteraction();
 };
 
 void PrintErr(const QString& text);

@@ -140,7 +140,7 @@ FillReport SaveDocument(OpenDocument& doc, const Classifiers& c, UserInteraction
         const qsizetype n = saved.DiplomList().size();
         for (qsizetype i = 0; i < n; ++i) {
             out.WriteLine(saved.DiplomList()[i]);
-            ui.SetProgress(ProgressPosition(i + 1, n));
+            ui.SetProgressOf(i + 1, n);
         }
         out.Commit();
     }

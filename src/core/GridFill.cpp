@@ -455,7 +455,7 @@ FillReport DrawDiplomsList_dotDiplot(OpenDocument& doc, const Classifiers& c, Us
             if (++unshowable <= 20)
                 report.Unshowable.append(u"запись %1: %2"_s.arg(i + 1).arg(problems.join(u", "_s)));
         }
-        ui.SetProgress(ProgressPosition(i + 1, n));
+        ui.SetProgressOf(i + 1, n);
     }
 
     doc.SetKeys(std::move(keys));
@@ -505,7 +505,7 @@ FillReport ErrorCheck(OpenDocument& doc, const Classifiers& c, UserInteraction& 
         // A short line (fewer fields than a record has) is saved with all 16.
         if (changed || doc.DiplomList()[i].count(RecordSeparator) < FieldCount - 1)
             doc.SetRecord(i, JoinRecord(f));
-        ui.SetProgress(ProgressPosition(i, n));
+        ui.SetProgressOf(i, n);
     }
     ui.SetWaitText(u"Перерисовка..."_s);
     doc.SetKeys({});

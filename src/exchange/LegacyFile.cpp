@@ -222,7 +222,7 @@ bool TkmFL::ConvertRecords(const Classifiers& c, UserInteraction& ui, SchoolMap&
         }
         Keys.append(Key(c.DocTypeNames, r));
         Records[i] = ConvertRecord(c, r, code);
-        ui.SetProgress(ProgressPosition(i + 1, n));
+        ui.SetProgressOf(i + 1, n);
     }
     for (const RepeatedKey& k : FindRepeatedKeys(Keys)) {
         const RecordFields f = SplitRecord(Records[k.First]);

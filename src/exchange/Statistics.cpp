@@ -78,7 +78,7 @@ QString StatisticReport(const OpenDocument& doc, const Classifiers& c, UserInter
         const auto code = ParseInt(f[DocType]);
         const QByteArray& typeName = code && *code >= 0 && *code < typeNames.size() ? typeNames[*code] : noType;
         types.Add(typeName).Add(f[School]).Add(f[Stop].first(std::min<qsizetype>(4, f[Stop].size()))).Add(f[Spec]);
-        ui.SetProgress(ProgressPosition(a, n));
+        ui.SetProgressOf(a, n);
     }
 
     const QString path = StatisticReportPath(doc);

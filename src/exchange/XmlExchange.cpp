@@ -219,7 +219,7 @@ QString ExportToXml(const OpenDocument& doc, const Classifiers& c, UserInteracti
             w.Put("</School>\r\n");
             w.Put("  </diplom>\r\n");
             out.Write(QByteArrayView(block.constData(), w.P - block.constData()));
-            ui.SetProgress(ProgressPosition(r + 1, n));
+            ui.SetProgressOf(r + 1, n);
         }
         out.WriteLine("</diploms>");
         out.Commit();

@@ -650,7 +650,7 @@ void TMainForm::SearchButtonClick()
         if (wanted.isEmpty())
             return; // an empty text never matches and changes nothing
         const CellSearch search = GridModel->Search(shown, wanted);
-        row = GridModel->FindRow(search, SearchStartRow, [&](qsizetype done) { Ui.SetProgress(ProgressPosition(done, rows)); });
+        row = GridModel->FindRow(search, SearchStartRow, [&](qsizetype done) { Ui.SetProgressOf(done, rows); });
     });
     StatusMessage->setText(row || wanted.isEmpty() ? QString()
                                                    : u"Текст \"%1\" не найден"_s.arg(Edit1->text()));
