@@ -46,16 +46,26 @@ void CliInteraction::SetWaitText(const QString& text)
     DrawProgress(true);
 }
 
+bool CliInteraction::DrawDue() const
+{
+    // Told once a record: nothing is made of it until a line is due.
+    return Terminal && WaitDepth > 0 && (!Drawn.isValid() || Drawn.elapsed() >= 250);
+}
+
 void CliInteraction::SetProgress(int position)
 {
+    if (!DrawDue())
+        return;
     Done = u"%1%"_s.arg(position * 100 / 28);
-    DrawProgress(false);
+    DrawProgress(true);
 }
 
 void CliInteraction::SetProgressOf(qsizetype done, qsizetype total)
 {
+    if (!DrawDue())
+        return;
     Done = u"%1 из %2 (%3%)"_s.arg(done).arg(total).arg(total > 0 ? done * 100 / total : 0);
-    DrawProgress(false);
+    DrawProgress(true);
 }
 
 void CliInteraction::HideWait()
@@ -66,7 +76,7 @@ void CliInteraction::HideWait()
 
 void CliInteraction::DrawProgress(bool now)
 {
-    if (!Terminal || WaitDepth == 0 || (!now && Drawn.isValid() && Drawn.elapsed() < 250))
+    if (!Terminal || WaitDepth == 0 || (!now && !DrawDue()))
         return;
     Drawn.start();
     QString line = WaitText;

@@ -40,6 +40,7 @@ public:
     QHash<QString, qint32> SchoolAnswers;
 
 private:
+    bool DrawDue() const;
     void DrawProgress(bool now);
     void ClearProgress();
 
