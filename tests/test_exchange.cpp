@@ -349,6 +349,67 @@ private slots:
         QCOMPARE(doc.DiplomList().size(), 30000);
     }
 
+    // A file of the export's own layout is read directly; what it gives, and
+    // every message, is what the general reader gives for the same bytes
+    // (read from a buffer, the general reader is used). A file that strays
+    // from the layout anywhere goes to the general reader whole.
+    void ownLayoutReadsAsTheGeneralReader_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<bool>("own"); // read directly
+        const QByteArray golden = Golden();
+        QTest::newRow("the export of the golden records") << golden << true;
+        QList<QByteArray> many;
+        for (int i = 0; i < 3000; ++i) {
+            QStringList f = Fields(QString::number(i), QString::number(i % 4 == 0 ? 10 : 3), u"АБ"_s,
+                                   QString::number(100000 + i), i % 7 == 0 ? u"99"_s : u"12"_s);
+            f[F] = i % 5 == 0 ? u"Смит & <Ко> \"кавычки\" ]]> 'апостроф'"_s : u"Петров\tИван"_s;
+            f[RegNum] = i % 3 == 0 ? u"1\t\"2\"&3"_s : QString::number(i);
+            many.append(Line(f));
+        }
+        OpenDocument doc = DocumentAt(P(u"many.diplom"_s), many);
+        ScriptedInteraction quiet;
+        const QString path = ExportToXml(doc, C, quiet);
+        QVERIFY(!path.isEmpty());
+        QTest::newRow("an export with escapes and unknown names") << ReadAll(path) << true;
+        const auto changed = [&](QByteArray bytes, const QByteArray& from, const QByteArray& to) {
+            const qsizetype at = bytes.indexOf(from);
+            return bytes.replace(at, from.size(), to);
+        };
+        QTest::newRow("an unknown level") << changed(golden, "<Level>", "<Level>x") << true;
+        QTest::newRow("no records") << QByteArray("<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n<diploms>\r\n</diploms>\r\n")
+                                    << true;
+        QTest::newRow("another entity") << changed(golden, "&amp;", "&#38;") << false;
+        QTest::newRow("the byte 0x98, which the codec keeps") << changed(golden, "<I>", "<I>\x98") << true;
+        QTest::newRow("a tab in an attribute") << changed(golden, "RegNum=\"13", "RegNum=\"1\t3") << false;
+        QTest::newRow("another indent") << changed(golden, "   <F>", "    <F>") << false;
+        QTest::newRow("a field missing") << changed(golden, "    <Kw>3</Kw>\r\n", "") << false;
+        QTest::newRow("a comment") << changed(golden, "<diploms>\r\n", "<diploms>\r\n<!-- x -->") << false;
+        QTest::newRow("cut short") << golden.left(golden.size() - 5) << false;
+        QTest::newRow("a control byte") << changed(golden, "<I>", "<I>\x01") << false;
+        QTest::newRow("a separator byte") << changed(golden, "<I>", "<I>\x0f") << false;
+    }
+    void ownLayoutReadsAsTheGeneralReader()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(bool, own);
+        QCOMPARE(IsOwnExportLayout(file), own);
+        WriteAll(P(u"own.xml"_s), file);
+        ScriptedInteraction direct, general;
+        OpenDocument fromFile, fromBuffer;
+        fromFile.CreateLists();
+        fromBuffer.CreateLists();
+        const bool readFile = ReadXmlFile(fromFile, C, direct, P(u"own.xml"_s));
+        QBuffer buffer(&file);
+        buffer.open(QIODevice::ReadOnly);
+        const bool readBuffer = ReadXmlDevice(fromBuffer, C, general, buffer, P(u"own.xml"_s));
+        QCOMPARE(readFile, readBuffer);
+        QCOMPARE(fromFile.DiplomList(), fromBuffer.DiplomList());
+        QCOMPARE(direct.Messages, general.Messages);
+        if (own)
+            QVERIFY(readFile);
+    }
+
     // An internal entity is plain text and reads as such.
     void declaredEntityReadsAsItsText()
     {

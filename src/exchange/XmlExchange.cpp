@@ -7,6 +7,7 @@
 #include "base/UserInteraction.h"
 #include "base/VedarisError.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -335,6 +336,8 @@ public:
     QList<QByteArray> Records;
     // Names the classifier lacks, in the order met, and how many records each has.
     void TellUnknownSchools() const;
+    // A record of the export's own layout, its values already unescaped and checked.
+    void TakeRecord(const std::array<QByteArrayView, FieldCount>& values);
 
 private:
     QXmlStreamReader::TokenType Next();
@@ -351,6 +354,13 @@ private:
     bool ElementText(QString& text, bool plainOnly);
     int Lookup(QHash<QString, int>& cache, int (*checked)(const Classifiers&, UserInteraction&, const QString&),
                const QString& name);
+    // The codes of a record's level, type and institution names, each told once when unknown.
+    struct Codes {
+        int Level = -1;
+        int Type = -1;
+        qint32 School = -1;
+    };
+    Codes CodesOf(const QString& level, const QString& type, const QString& school);
 
     QXmlStreamReader Xml;
     XmlSource Source;
@@ -478,23 +488,30 @@ int ExchangeReader::Lookup(QHash<QString, int>& cache, int (*checked)(const Clas
     return *it;
 }
 
+ExchangeReader::Codes ExchangeReader::CodesOf(const QString& level, const QString& type, const QString& school)
+{
+    Codes codes;
+    codes.Level = Lookup(Levels, LevelIndexChecked, level);
+    codes.Type = Lookup(Types, DocTypeIndexChecked, type);
+    // Records come in runs of one institution: the last name is asked first.
+    if (!LastSchool || school != LastSchool->first)
+        LastSchool = {school, SchoolCodeOf(C.SchoolList, school)};
+    codes.School = LastSchool->second;
+    if (codes.School < 0 && UnknownSchools[school]++ == 0)
+        UnknownOrder.append(school);
+    return codes;
+}
+
 Refusal ExchangeReader::RecordEnd()
 {
     const qsizetype number = Records.size() + 1;
     for (int k = 1; k < FieldCount; ++k)
         if (!Found[k])
             return u"в записи %1 нет элемента %2 (%3)."_s.arg(number).arg(FieldElement[k], Where());
-    const int level = Lookup(Levels, LevelIndexChecked, Texts[Level]);
-    const int type = Lookup(Types, DocTypeIndexChecked, Texts[DocType]);
-    // Records come in runs of one institution: the last name is asked first.
-    if (!LastSchool || Texts[School] != LastSchool->first)
-        LastSchool = {Texts[School], SchoolCodeOf(C.SchoolList, Texts[School])};
-    const qint32 school = LastSchool->second;
-    if (school < 0 && UnknownSchools[Texts[School]]++ == 0)
-        UnknownOrder.append(Texts[School]);
-    Texts[Level].setNum(level);
-    Texts[DocType].setNum(type);
-    Texts[School].setNum(school);
+    const Codes codes = CodesOf(Texts[Level], Texts[DocType], Texts[School]);
+    Texts[Level].setNum(codes.Level);
+    Texts[DocType].setNum(codes.Type);
+    Texts[School].setNum(codes.School);
 
     QByteArray line;
     qsizetype size = FieldCount - 1;
@@ -559,6 +576,142 @@ Refusal ExchangeReader::Read()
     return std::nullopt;
 }
 
+void ExchangeReader::TakeRecord(const std::array<QByteArrayView, FieldCount>& values)
+{
+    // The values are storable Windows-1251 bytes already (the layout's walk
+    // made sure): the line is made of them as they stand, the three names
+    // decoded for their codes.
+    Texts[Level] = cp1251::Decode(values[Level]);
+    Texts[DocType] = cp1251::Decode(values[DocType]);
+    Texts[School] = cp1251::Decode(values[School]);
+    const Codes codes = CodesOf(Texts[Level], Texts[DocType], Texts[School]);
+    QByteArray line;
+    qsizetype size = FieldCount - 1 + 3 * 11;
+    for (const QByteArrayView& v : values)
+        size += v.size();
+    line.reserve(size);
+    for (int k = 0; k < FieldCount; ++k) {
+        if (k)
+            line.append(RecordSeparator);
+        if (k == Level)
+            line.append(QByteArray::number(codes.Level));
+        else if (k == DocType)
+            line.append(QByteArray::number(codes.Type));
+        else if (k == School)
+            line.append(QByteArray::number(codes.School));
+        else
+            line.append(values[k]);
+    }
+    Records.append(std::move(line));
+}
+
+// The layout the export writes, read without a parser: the prolog, each
+// record's lines in their fixed order and indent, values escaped as the export
+// escapes them. Anything else (another order, a comment, another entity, a
+// byte the general reader would refuse or read otherwise) is not this layout,
+// and the file goes to the general reader whole.
+class OwnLayout {
+public:
+    explicit OwnLayout(QByteArrayView file) : File(file)
+    {
+        for (int b = 0; b < 256; ++b) {
+            const char byte = char(b);
+            QByteArray back;
+            const QString text = cp1251::Decode(QByteArrayView(&byte, 1));
+            Storable[size_t(b)] = cp1251::TryEncode(text, back) < 0 && back == QByteArrayView(&byte, 1) &&
+                                  (static_cast<unsigned char>(b) >= 0x20 || b == '\t') && b != RecordSeparator;
+        }
+    }
+
+    // Walks the file; `each` gets every record's values unescaped. False at
+    // the first thing that is not the layout.
+    template <typename Each>
+    bool Walk(Each each)
+    {
+        Pos = 0;
+        if (!Take("<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n<diploms>\r\n"))
+            return false;
+        std::array<QByteArrayView, FieldCount> values;
+        for (;;) {
+            if (Take("</diploms>\r\n"))
+                return Pos == File.size();
+            if (!Take("  <diplom RegNum=\"") || !Value(values[RegNum], "\">\r\n", 0, true))
+                return false;
+            for (int k = 1; k < FieldCount; ++k)
+                if (!Take(Open[k]) || !Value(values[k], Close[k], k, false))
+                    return false;
+            if (!Take("  </diplom>\r\n"))
+                return false;
+            each(values);
+        }
+    }
+
+private:
+    bool Take(QByteArrayView text)
+    {
+        if (File.sliced(Pos).startsWith(text)) {
+            Pos += text.size();
+            return true;
+        }
+        return false;
+    }
+    // The value up to `close`, unescaped into a buffer of its field when it holds an entity.
+    bool Value(QByteArrayView& value, QByteArrayView close, int k, bool attribute)
+    {
+        const qsizetype end = File.indexOf(attribute ? QByteArrayView("\"") : QByteArrayView("<"), Pos);
+        if (end < 0 || !File.sliced(end).startsWith(close))
+            return false;
+        const QByteArrayView raw = File.sliced(Pos, end - Pos);
+        Pos = end + close.size();
+        // Most values hold no entity: they are checked and taken as they stand.
+        bool plain = true;
+        for (qsizetype i = 0; i < raw.size() && plain; ++i) {
+            const char c = raw[i];
+            plain = c != '&' && Storable[static_cast<unsigned char>(c)] && !(attribute && c == '\t') &&
+                    !(c == '>' && i >= 2 && raw[i - 1] == ']' && raw[i - 2] == ']');
+        }
+        if (plain) {
+            value = raw;
+            return true;
+        }
+        QByteArray& out = Unescaped[size_t(k)];
+        out.resize(0);
+        for (qsizetype i = 0; i < raw.size(); ++i) {
+            const char c = raw[i];
+            if (c == '&') {
+                static const std::pair<QByteArrayView, char> entities[] = {
+                    {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&#9;", '\t'}};
+                const auto it = std::find_if(std::begin(entities), std::end(entities),
+                                             [&](const auto& e) { return raw.sliced(i).startsWith(e.first); });
+                if (it == std::end(entities))
+                    return false;
+                out.append(it->second);
+                i += it->first.size() - 1;
+                continue;
+            }
+            // A tab of an attribute comes back as a blank; "]]>" in text is an error.
+            if (!Storable[static_cast<unsigned char>(c)] || (attribute && (c == '\t' || c == '<')) ||
+                (c == '>' && i >= 2 && raw[i - 1] == ']' && raw[i - 2] == ']'))
+                return false;
+            out.append(c);
+        }
+        value = out;
+        return true;
+    }
+
+    static constexpr QByteArrayView Open[FieldCount] = {
+        {}, "    <Level>", "    <DocType>", "   <F>", "    <I>", "    <O>", "    <Start>", "    <Stop>",
+        "    <Create>", "    <Ser>", "    <Num>", "    <Pasp>", "    <Spec>", "    <Spz>", "    <Kw>", "    <School>"};
+    static constexpr QByteArrayView Close[FieldCount] = {
+        {}, "</Level>\r\n", "</DocType>\r\n", "</F>\r\n", "</I>\r\n", "</O>\r\n", "</Start>\r\n", "</Stop>\r\n",
+        "</Create>\r\n", "</Ser>\r\n", "</Num>\r\n", "</Pasp>\r\n", "</Spec>\r\n", "</Spz>\r\n", "</Kw>\r\n", "</School>\r\n"};
+
+    QByteArrayView File;
+    qsizetype Pos = 0;
+    std::array<bool, 256> Storable{};
+    std::array<QByteArray, FieldCount> Unescaped;
+};
+
 void ExchangeReader::TellUnknownSchools() const
 {
     if (UnknownOrder.isEmpty())
@@ -573,8 +726,31 @@ void ExchangeReader::TellUnknownSchools() const
 
 } // namespace
 
+bool IsOwnExportLayout(QByteArrayView file)
+{
+    return OwnLayout(file).Walk([](const auto&) {});
+}
+
 bool ReadXmlDevice(OpenDocument& doc, const Classifiers& c, UserInteraction& ui, QIODevice& device, const QString& path)
 {
+    // A file this program exported is read directly; the file is walked once
+    // to make sure it is that layout throughout, before anything is told.
+    if (auto* file = qobject_cast<QFile*>(&device)) {
+        if (const uchar* mapped = file->size() > 0 ? file->map(0, file->size()) : nullptr) {
+            OwnLayout layout(QByteArrayView(reinterpret_cast<const char*>(mapped), file->size()));
+            if (layout.Walk([](const auto&) {})) {
+                QBuffer none; // the parser of the general reader is not used
+                none.open(QIODevice::ReadOnly);
+                ExchangeReader reader(none, path, c, ui);
+                layout.Walk([&](const auto& values) { reader.TakeRecord(values); });
+                file->unmap(const_cast<uchar*>(mapped));
+                doc.AppendRecords(std::move(reader.Records));
+                reader.TellUnknownSchools();
+                return true;
+            }
+            file->unmap(const_cast<uchar*>(mapped));
+        }
+    }
     ExchangeReader reader(device, path, c, ui);
     if (const Refusal why = reader.Read()) {
         ui.ShowMessage(u"Файл \"%1\" не открыт: %2"_s.arg(QDir::toNativeSeparators(path), *why));

@@ -31,6 +31,9 @@ QString ExportCommand(const OpenDocument& doc, const Classifiers& classifiers, U
 // no well-formed exchange file, a record is incomplete, or a value cannot be
 // stored in a record line.
 bool ReadXmlFile(OpenDocument& doc, const Classifiers& classifiers, UserInteraction& ui, const QString& path);
+// Whether a file is of the layout the export writes, which is read directly
+// (the general reader gives the same records and messages, slower).
+bool IsOwnExportLayout(QByteArrayView file);
 // The same from an open device; a device that fails to read throws VedarisError
 // naming `path`, with nothing appended.
 bool ReadXmlDevice(OpenDocument& doc, const Classifiers& classifiers, UserInteraction& ui, QIODevice& device,
