@@ -125,7 +125,7 @@ void TextFileWriter::Flush()
     if (File->write(Buffer) != Buffer.size())
         Fail(SystemReason(File->errorString()));
     Written += Buffer.size();
-    Buffer.clear();
+    Buffer.truncate(0); // keeps the room: clear() would free it and the next block grow it anew
 }
 
 void TextFileWriter::WriteLine(QByteArrayView bytes)
