@@ -388,6 +388,11 @@ private slots:
         QTest::newRow("cut short") << golden.left(golden.size() - 5) << false;
         QTest::newRow("a control byte") << changed(golden, "<I>", "<I>\x01") << false;
         QTest::newRow("a separator byte") << changed(golden, "<I>", "<I>\x0f") << false;
+        // Found by the fuzzer: a "<" in an attribute, which the general reader refuses.
+        QTest::newRow("a markup sign in an attribute")
+            << ReadAll(QStringLiteral(VEDARIS_TEST_DATA "/hostile/exchange-fast-general.xml")) << false;
+        QTest::newRow("a markup sign in an attribute, made by hand") << changed(golden, "RegNum=\"13", "RegNum=\"1<3")
+                                                                    << false;
     }
     void ownLayoutReadsAsTheGeneralReader()
     {
@@ -403,6 +408,7 @@ private slots:
         QBuffer buffer(&file);
         buffer.open(QIODevice::ReadOnly);
         const bool readBuffer = ReadXmlDevice(fromBuffer, C, general, buffer, P(u"own.xml"_s));
+        QCOMPARE(direct.Messages, general.Messages);
         QCOMPARE(readFile, readBuffer);
         QCOMPARE(fromFile.DiplomList(), fromBuffer.DiplomList());
         QCOMPARE(direct.Messages, general.Messages);

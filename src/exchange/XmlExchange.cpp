@@ -667,7 +667,7 @@ private:
         bool plain = true;
         for (qsizetype i = 0; i < raw.size() && plain; ++i) {
             const char c = raw[i];
-            plain = c != '&' && Storable[static_cast<unsigned char>(c)] && !(attribute && c == '\t') &&
+            plain = c != '&' && Storable[static_cast<unsigned char>(c)] && !(attribute && (c == '\t' || c == '<')) &&
                     !(c == '>' && i >= 2 && raw[i - 1] == ']' && raw[i - 2] == ']');
         }
         if (plain) {
