@@ -100,6 +100,11 @@ GridCells::Cell GridCells::Resolve(const RecordFields& fields, int column) const
     }
 }
 
+Field GridCells::FieldOf(int column)
+{
+    return ColumnField[column];
+}
+
 QString GridCells::Text(const RecordFields& fields, int column) const
 {
     const Cell cell = Resolve(fields, column);

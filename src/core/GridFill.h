@@ -31,6 +31,8 @@ public:
     explicit GridCells(const Classifiers& classifiers);
 
     QString Text(const RecordFields& fields, int column) const;
+    // The one field a column's cell is made of: its text depends on nothing else.
+    static Field FieldOf(int column);
     void AppendUtf8(QByteArray& out, const RecordFields& fields, int column) const;
     // The 16 cells in UTF-8, separated by tabs and ended by LF: one line of `show`.
     void AppendRowUtf8(QByteArray& out, const RecordFields& fields) const;

@@ -145,21 +145,42 @@ void DiplomTableModel::SortRows()
     // Most columns repeat few texts (levels, types, institutions, years, names):
     // each distinct text is collated once and the rows are sorted by its rank,
     // so no comparison decodes a cell or calls the collator.
+    // The cell's field bytes are told apart first, without decoding; each
+    // distinct field is decoded once, and fields that read as the same text
+    // (codes of one name) share its rank.
     const size_t n = Order.size();
+    const Field field = GridCells::FieldOf(SortColumn);
+    QHash<QByteArrayView, int> rawOf;
+    std::vector<int> rawOfRecord(n);
+    std::vector<QByteArrayView> raws;
+    for (size_t record = 0; record < n; ++record) {
+        const QByteArrayView raw = SplitRecord(Doc.DiplomList()[qsizetype(record)])[field];
+        auto it = rawOf.constFind(raw);
+        if (it == rawOf.constEnd()) {
+            it = rawOf.insert(raw, int(raws.size()));
+            raws.push_back(raw);
+        }
+        rawOfRecord[record] = *it;
+        if (Progress)
+            Progress(ProgressPosition(qsizetype(record) + 1, qsizetype(n)));
+    }
     QHash<QString, int> distinctOf;
     QStringList distinct;
-    std::vector<int> textOf(n);
-    for (size_t record = 0; record < n; ++record) {
-        const QString text = Cells->Text(SplitRecord(Doc.DiplomList()[qsizetype(record)]), SortColumn);
+    std::vector<int> textOfRaw(raws.size());
+    for (size_t r = 0; r < raws.size(); ++r) {
+        RecordFields fields{};
+        fields[field] = raws[r];
+        const QString text = Cells->Text(fields, SortColumn);
         auto it = distinctOf.constFind(text);
         if (it == distinctOf.constEnd()) {
             it = distinctOf.insert(text, int(distinct.size()));
             distinct.append(text);
         }
-        textOf[record] = *it;
-        if (Progress)
-            Progress(ProgressPosition(qsizetype(record) + 1, qsizetype(n)));
+        textOfRaw[r] = *it;
     }
+    std::vector<int> textOf(n);
+    for (size_t record = 0; record < n; ++record)
+        textOf[record] = textOfRaw[size_t(rawOfRecord[record])];
     const QCollator collator = RussianCollator();
     std::vector<QCollatorSortKey> keys;
     std::vector<std::optional<qint64>> values;
