@@ -67,6 +67,14 @@ GridCells::GridCells(const Classifiers& classifiers)
     for (const auto& school : Schools)
         LongestNameUtf8 = std::max(LongestNameUtf8, school.second.size());
     LongestNameUtf8 = std::max({LongestNameUtf8, NotInClassifierUtf8.size(), UnsetPaspUtf8.size()});
+    for (int b = 0; b < 256; ++b) {
+        const char byte = char(b);
+        char utf8[8];
+        const char* escape = byte == '\t' ? "\\t" : byte == '\r' ? "\\r" : byte == '\n' ? "\\n" : byte == '\\' ? "\\\\" : nullptr;
+        const qsizetype size = escape ? 2 : cp1251::WriteUtf8(utf8, QByteArrayView(&byte, 1)) - utf8;
+        std::memcpy(Shown[size_t(b)].Bytes, escape ? escape : utf8, size_t(size));
+        Shown[size_t(b)].Size = quint8(size);
+    }
 }
 
 GridCells::Cell GridCells::Resolve(const RecordFields& fields, int column) const
@@ -247,12 +255,18 @@ char* CopyBytes(char* p, QByteArrayView text)
     return p + text.size();
 }
 
-char* Cp1251AsUtf8(char* p, QByteArrayView text)
-{
-    return cp1251::WriteUtf8(p, text);
-}
-
 } // namespace
+
+char* GridCells::WriteShown(char* p, QByteArrayView raw) const
+{
+    // One pass, one table: the codec and the escapes at once.
+    for (const char c : raw) {
+        const ShownByte& s = Shown[static_cast<unsigned char>(c)];
+        std::memcpy(p, s.Bytes, 4);
+        p += s.Size;
+    }
+    return p;
+}
 
 void GridCells::AppendRowUtf8(QByteArray& out, const RecordFields& fields) const
 {
@@ -263,7 +277,7 @@ void GridCells::AppendRowUtf8(QByteArray& out, const RecordFields& fields) const
     for (const QByteArrayView& field : fields)
         raw += field.size();
     const qsizetype old = out.size();
-    out.resize(old + cp1251::MaxUtf8PerByte * raw + 4 * LongestNameUtf8 + 16 + 1);
+    out.resize(old + cp1251::MaxUtf8PerByte * raw + 4 * LongestNameUtf8 + 16 + 4); // +4: a byte is copied as four
     char* const begin = out.data();
     char* p = begin + old;
     for (int col = 0; col < 16; ++col) {
@@ -277,10 +291,10 @@ void GridCells::AppendRowUtf8(QByteArray& out, const RecordFields& fields) const
             if (const Cell cell = Resolve(fields, col); cell.NameUtf8)
                 p = WriteEscaped(p, *cell.NameUtf8, CopyBytes);
             else
-                p = WriteEscaped(p, cell.Raw, Cp1251AsUtf8);
+                p = WriteShown(p, cell.Raw);
             break;
         default:
-            p = WriteEscaped(p, fields[ColumnField[col]], Cp1251AsUtf8);
+            p = WriteShown(p, fields[ColumnField[col]]);
         }
     }
     *p++ = '\n';

@@ -45,6 +45,7 @@ private:
         const QByteArray* NameUtf8 = nullptr;
     };
     Cell Resolve(const RecordFields& fields, int column) const;
+    char* WriteShown(char* p, QByteArrayView raw) const;
 
     const Classifiers& C;
     QList<QByteArray> LevelUtf8;
@@ -53,6 +54,13 @@ private:
     QByteArray NotInClassifierUtf8;
     QByteArray UnsetPaspUtf8;
     qsizetype LongestNameUtf8 = 0;
+    // Each byte of a raw cell as `show` writes it: its UTF-8, or the two-byte
+    // escape of tab, CR, LF and the backslash; padded to four bytes.
+    struct ShownByte {
+        char Bytes[4];
+        quint8 Size;
+    };
+    std::array<ShownByte, 256> Shown{};
 };
 
 // A text looked for in the shown cells of records, letter case aside, with
