@@ -20,7 +20,10 @@
 #include <QHash>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdio>
+#include <thread>
+#include <vector>
 #include <new>
 
 using namespace Qt::StringLiterals;
@@ -68,17 +71,31 @@ void WriteOut(const QByteArray& bytes)
 
 int Show(const OpenDocument& doc, const Classifiers& c)
 {
+    // The rows are formatted by every core, a run of records each, and
+    // written in file order: the output is the same bytes as one thread's.
     const GridCells cells(c);
-    QByteArray out;
-    out.reserve(1 << 21);
-    for (const QByteArray& line : doc.DiplomList()) {
-        cells.AppendRowUtf8(out, SplitRecord(line));
-        if (out.size() >= (1 << 20)) {
-            WriteOut(out);
-            out.truncate(0); // keeps the block: clear() would free it
-        }
+    const QList<QByteArray>& lines = doc.DiplomList();
+    const qsizetype n = lines.size();
+    constexpr qsizetype Run = 8192;
+    const int threads = int(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
+    std::vector<QByteArray> outs(static_cast<size_t>(threads));
+    for (qsizetype base = 0; base < n; base += Run * threads) {
+        const auto format = [&](int t) {
+            QByteArray& out = outs[size_t(t)];
+            out.truncate(0); // keeps the room: clear() would free it
+            const qsizetype from = base + t * Run;
+            for (qsizetype i = from; i < std::min(from + Run, n); ++i)
+                cells.AppendRowUtf8(out, SplitRecord(lines[i]));
+        };
+        std::vector<std::thread> pool;
+        for (int t = 1; t < threads && base + t * Run < n; ++t)
+            pool.emplace_back(format, t);
+        format(0);
+        for (std::thread& worker : pool)
+            worker.join();
+        for (size_t t = 0; t <= pool.size(); ++t)
+            WriteOut(outs[t]);
     }
-    WriteOut(out);
     return 0;
 }
 
