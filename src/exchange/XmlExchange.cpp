@@ -17,6 +17,9 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
+#include <thread>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -157,23 +160,36 @@ QString ExportToXml(const OpenDocument& doc, const Classifiers& c, UserInteracti
 
     QStringList nameless;
     qsizetype namelessCount = 0;
-    try {
-        TextFileWriter out(path);
-        out.WriteLine("<?xml version=\"1.0\" encoding=\"windows-1251\"?>");
-        out.WriteLine("<diploms>");
+    // The records are formatted by every core, a run each, and written in
+    // file order; what a run found (a value XML cannot carry, records without
+    // a name) is taken in that order too, so the file and every message are
+    // those of one thread.
+    struct RunResult {
+        QByteArray Out;
+        std::optional<QString> Error;
+        QStringList Nameless;
+        qsizetype NamelessCount = 0;
+    };
+    const QList<QByteArray>& lines = doc.DiplomList();
+    const auto formatRun = [&](qsizetype from, qsizetype to, RunResult& run) {
+        run.Out.truncate(0);
+        run.Error.reset();
+        run.Nameless.clear();
+        run.NamelessCount = 0;
         QByteArray block;
-        const qsizetype n = doc.DiplomList().size();
-        for (qsizetype r = 0; r < n; ++r) {
-            const QByteArray& line = doc.DiplomList()[r];
+        for (qsizetype r = from; r < to; ++r) {
+            const QByteArray& line = lines[r];
             const RecordFields f = SplitRecord(line);
             std::array<unsigned, FieldCount> classes;
             for (int k = 0; k < FieldCount; ++k) {
                 classes[k] = ClassesOf(f[k]);
                 if (classes[k] & XmlForbidden)
                     for (char ch : f[k])
-                        if (IsForbiddenInXml(ch))
-                            throw VedarisError(u"Запись %1, поле %2: управляющий символ (код %3) нельзя записать в XML."_s
-                                                   .arg(r + 1).arg(k == RegNum ? u"RegNum"_s : FieldElement[k]).arg(int(ch)));
+                        if (IsForbiddenInXml(ch)) {
+                            run.Error = u"Запись %1, поле %2: управляющий символ (код %3) нельзя записать в XML."_s
+                                            .arg(r + 1).arg(k == RegNum ? u"RegNum"_s : FieldElement[k]).arg(int(ch));
+                            return;
+                        }
             }
             block.resize(MaxEscapedPerByte * line.size() + fixedRoom);
             BlockWriter w{block.data()};
@@ -188,8 +204,8 @@ QString ExportToXml(const OpenDocument& doc, const Classifiers& c, UserInteracti
                 if (code && *code >= 0 && *code < names.size()) {
                     w.Put(names[*code]);
                 } else {
-                    if (namelessCount++ < 20)
-                        nameless.append(u"запись %1: %2 \"%3\""_s.arg(r + 1).arg(FieldElement[k], cp1251::Decode(f[k])));
+                    if (run.NamelessCount++ < 20)
+                        run.Nameless.append(u"запись %1: %2 \"%3\""_s.arg(r + 1).arg(FieldElement[k], cp1251::Decode(f[k])));
                 }
                 w.Put(close);
             };
@@ -219,8 +235,36 @@ QString ExportToXml(const OpenDocument& doc, const Classifiers& c, UserInteracti
             w.Put(it != schools.constEnd() ? *it : notInClassifier);
             w.Put("</School>\r\n");
             w.Put("  </diplom>\r\n");
-            out.Write(QByteArrayView(block.constData(), w.P - block.constData()));
-            ui.SetProgressOf(r + 1, n);
+            run.Out.append(block.constData(), w.P - block.constData());
+        }
+    };
+    try {
+        TextFileWriter out(path);
+        out.WriteLine("<?xml version=\"1.0\" encoding=\"windows-1251\"?>");
+        out.WriteLine("<diploms>");
+        const qsizetype n = lines.size();
+        constexpr qsizetype Run = 4096;
+        const int threads = int(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
+        std::vector<RunResult> runs(static_cast<size_t>(threads));
+        for (qsizetype base = 0; base < n; base += Run * threads) {
+            std::vector<std::thread> pool;
+            const auto range = [&](int t) { return std::pair{base + t * Run, std::min(base + (t + 1) * Run, n)}; };
+            for (int t = 1; t < threads && base + t * Run < n; ++t)
+                pool.emplace_back([&, t] { formatRun(range(t).first, range(t).second, runs[size_t(t)]); });
+            formatRun(range(0).first, range(0).second, runs[0]);
+            for (std::thread& worker : pool)
+                worker.join();
+            for (size_t t = 0; t <= pool.size(); ++t) {
+                RunResult& run = runs[t];
+                for (const QString& item : run.Nameless)
+                    if (nameless.size() < 20)
+                        nameless.append(item);
+                namelessCount += run.NamelessCount;
+                if (run.Error)
+                    throw VedarisError(*run.Error);
+                out.Write(run.Out);
+            }
+            ui.SetProgressOf(std::min(base + Run * threads, n), n);
         }
         out.WriteLine("</diploms>");
         out.Commit();
