@@ -76,7 +76,7 @@ int Show(const OpenDocument& doc, const Classifiers& c)
     const GridCells cells(c);
     const QList<QByteArray>& lines = doc.DiplomList();
     const qsizetype n = lines.size();
-    constexpr qsizetype Run = 8192;
+    constexpr qsizetype Run = 2048; // a few megabytes of rows for every core
     const int threads = int(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
     std::vector<QByteArray> outs(static_cast<size_t>(threads));
     for (qsizetype base = 0; base < n; base += Run * threads) {

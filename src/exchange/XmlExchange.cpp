@@ -243,7 +243,7 @@ QString ExportToXml(const OpenDocument& doc, const Classifiers& c, UserInteracti
         out.WriteLine("<?xml version=\"1.0\" encoding=\"windows-1251\"?>");
         out.WriteLine("<diploms>");
         const qsizetype n = lines.size();
-        constexpr qsizetype Run = 4096;
+        constexpr qsizetype Run = 1024; // a few megabytes of records for every core
         const int threads = int(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
         std::vector<RunResult> runs(static_cast<size_t>(threads));
         for (qsizetype base = 0; base < n; base += Run * threads) {
