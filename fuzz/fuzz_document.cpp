@@ -1,23 +1,30 @@
-// A ".diplom" document: read, shown (the grid fill and its duplicate report)
-// and cleaned as the save would clean it.
+// A ".diplom" document: read, shown (the grid fill and its duplicate report,
+// then every row as `show` writes it), exported, and cleaned as the save
+// would clean it.
 #include "FuzzSupport.h"
 
 #include "core/DocumentFile.h"
-#include "exchange/DocumentFormats.h"
 #include "core/GridFill.h"
 #include "core/OpenDocument.h"
-
-using namespace Qt::StringLiterals;
+#include "core/Record.h"
+#include "exchange/DocumentFormats.h"
+#include "exchange/XmlExchange.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::World& w = fuzz::TheWorld();
-    const QString path = w.Input(data, size, u"input.diplom"_s);
+    const QString path = w.Input(data, size, QStringLiteral("input.diplom"));
     fuzz::QuietInteraction ui;
     fuzz::Expect([&] {
         vedaris::OpenDocument doc;
-        if (vedaris::OpenDocumentFile(doc, w.C, ui, path))
-            vedaris::ErrorCheck(doc, w.C, ui);
+        if (!vedaris::OpenDocumentFile(doc, w.C, ui, path))
+            return;
+        const vedaris::GridCells cells(w.C);
+        QByteArray shown;
+        for (const QByteArray& line : doc.DiplomList())
+            cells.AppendRowUtf8(shown, vedaris::SplitRecord(line));
+        vedaris::ExportToXml(doc, w.C, ui);
+        vedaris::ErrorCheck(doc, w.C, ui);
     });
     return 0;
 }
