@@ -77,16 +77,6 @@ QString DiplomTableModel::CellText(int row, int column) const
     return Cells->Text(SplitRecord(Doc.DiplomList()[RecordAt(row)]), column);
 }
 
-bool DiplomTableModel::RowHolds(int row, const ColumnVisibility& shown, const QString& text) const
-{
-    return CellSearch(*Cells, shown, text).Holds(Doc.DiplomList()[RecordAt(row)]);
-}
-
-bool DiplomTableModel::RowHolds(int row, const CellSearch& search) const
-{
-    return search.Holds(Doc.DiplomList()[RecordAt(row)]);
-}
-
 std::optional<int> DiplomTableModel::FindRow(const CellSearch& search, int& searchStartRow,
                                              const std::function<void(qsizetype)>& progress) const
 {

@@ -34,11 +34,8 @@ public:
     int RecordAt(int row) const { return Order[size_t(row)]; }
     int RowOfRecord(int record) const;
     QString CellText(int row, int column) const;
-    // Whether one of the shown cells of a row holds `text`, letter case aside.
-    bool RowHolds(int row, const vedaris::ColumnVisibility& shown, const QString& text) const;
-    // The same with the search made once for many rows.
+    // The search for `text` in the shown cells, letter case aside, made once for every row.
     vedaris::CellSearch Search(const vedaris::ColumnVisibility& shown, const QString& text) const;
-    bool RowHolds(int row, const vedaris::CellSearch& search) const;
     // The grid search over every record in file order (the order of memory,
     // not of the rows): the row it lands on by SearchLanding. `progress` is
     // told the records looked at.

@@ -7,7 +7,6 @@
 #include "core/GridFill.h"
 #include "base/ProgramData.h"
 #include "core/Record.h"
-#include "core/Search.h"
 #include "base/UserInteraction.h"
 #include "base/VedarisError.h"
 #include "exchange/LegacyFile.h"
