@@ -6,6 +6,7 @@
 #include "core/DocumentFile.h"
 #include "exchange/DocumentFormats.h"
 #include "core/GridFill.h"
+#include "base/InOrderRuns.h"
 #include "base/ProgramData.h"
 #include "base/VedarisError.h"
 #include "exchange/LegacyFile.h"
@@ -20,9 +21,7 @@
 #include <QHash>
 #include <QStringList>
 
-#include <algorithm>
 #include <cstdio>
-#include <thread>
 #include <vector>
 #include <new>
 
@@ -75,27 +74,16 @@ int Show(const OpenDocument& doc, const Classifiers& c)
     // written in file order: the output is the same bytes as one thread's.
     const GridCells cells(c);
     const QList<QByteArray>& lines = doc.DiplomList();
-    const qsizetype n = lines.size();
-    constexpr qsizetype Run = 2048; // a few megabytes of rows for every core
-    const int threads = int(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
-    std::vector<QByteArray> outs(static_cast<size_t>(threads));
-    for (qsizetype base = 0; base < n; base += Run * threads) {
-        const auto format = [&](int t) {
-            QByteArray& out = outs[size_t(t)];
+    std::vector<QByteArray> outs(static_cast<size_t>(RunSlots()));
+    InOrderRuns(
+        lines.size(), 2048, // a few megabytes of rows for every core
+        [&](int slot, qsizetype from, qsizetype to) {
+            QByteArray& out = outs[size_t(slot)];
             out.truncate(0); // keeps the room: clear() would free it
-            const qsizetype from = base + t * Run;
-            for (qsizetype i = from; i < std::min(from + Run, n); ++i)
+            for (qsizetype i = from; i < to; ++i)
                 cells.AppendRowUtf8(out, SplitRecord(lines[i]));
-        };
-        std::vector<std::thread> pool;
-        for (int t = 1; t < threads && base + t * Run < n; ++t)
-            pool.emplace_back(format, t);
-        format(0);
-        for (std::thread& worker : pool)
-            worker.join();
-        for (size_t t = 0; t <= pool.size(); ++t)
-            WriteOut(outs[t]);
-    }
+        },
+        [&](int slot, qsizetype) { WriteOut(outs[size_t(slot)]); });
     return 0;
 }
 

@@ -1,6 +1,7 @@
 #include "exchange/XmlExchange.h"
 
 #include "base/Cp1251.h"
+#include "base/InOrderRuns.h"
 #include "core/GridFill.h"
 #include "core/Record.h"
 #include "base/TextFile.h"
@@ -18,7 +19,6 @@
 #include <array>
 #include <cstring>
 #include <optional>
-#include <thread>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -243,19 +243,12 @@ QString ExportToXml(const OpenDocument& doc, const Classifiers& c, UserInteracti
         out.WriteLine("<?xml version=\"1.0\" encoding=\"windows-1251\"?>");
         out.WriteLine("<diploms>");
         const qsizetype n = lines.size();
-        constexpr qsizetype Run = 1024; // a few megabytes of records for every core
-        const int threads = int(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
-        std::vector<RunResult> runs(static_cast<size_t>(threads));
-        for (qsizetype base = 0; base < n; base += Run * threads) {
-            std::vector<std::thread> pool;
-            const auto range = [&](int t) { return std::pair{base + t * Run, std::min(base + (t + 1) * Run, n)}; };
-            for (int t = 1; t < threads && base + t * Run < n; ++t)
-                pool.emplace_back([&, t] { formatRun(range(t).first, range(t).second, runs[size_t(t)]); });
-            formatRun(range(0).first, range(0).second, runs[0]);
-            for (std::thread& worker : pool)
-                worker.join();
-            for (size_t t = 0; t <= pool.size(); ++t) {
-                RunResult& run = runs[t];
+        std::vector<RunResult> runs(static_cast<size_t>(RunSlots()));
+        InOrderRuns(
+            n, 1024, // a few megabytes of records for every core
+            [&](int slot, qsizetype from, qsizetype to) { formatRun(from, to, runs[size_t(slot)]); },
+            [&](int slot, qsizetype to) {
+                const RunResult& run = runs[size_t(slot)];
                 for (const QString& item : run.Nameless)
                     if (nameless.size() < 20)
                         nameless.append(item);
@@ -263,9 +256,8 @@ QString ExportToXml(const OpenDocument& doc, const Classifiers& c, UserInteracti
                 if (run.Error)
                     throw VedarisError(*run.Error);
                 out.Write(run.Out);
-            }
-            ui.SetProgressOf(std::min(base + Run * threads, n), n);
-        }
+                ui.SetProgressOf(to, n);
+            });
         out.WriteLine("</diploms>");
         out.Commit();
     } catch (const VedarisError& e) {

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <algorithm>
+#include <exception>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+// Work on many items done by every core and taken in item order: the items
+// are cut into runs, each core formats a run of a round into its own slot,
+// and the slots are taken one after the other, so what comes out is what one
+// thread would give.
+namespace vedaris {
+
+// How many slots the runs use: the cores, at most 16.
+inline int RunSlots()
+{
+    return int(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
+}
+
+// `format(slot, from, to)` works on items [from, to) into its slot, on a core
+// of its own; `take(slot, to)` then takes the slots of a round in order, on
+// the calling thread. A failure of a format (out of memory, say) is thrown
+// here, in item order, once its round is done: no worker is left running.
+template <typename Format, typename Take>
+void InOrderRuns(qsizetype count, qsizetype run, Format format, Take take)
+{
+    const int width = RunSlots(); // "slots" is a word of Qt's own
+    std::vector<std::exception_ptr> failed(static_cast<size_t>(width));
+    for (qsizetype base = 0; base < count; base += run * width) {
+        const auto work = [&](int slot) {
+            try {
+                format(slot, base + slot * run, std::min(base + (slot + 1) * run, count));
+            } catch (...) {
+                failed[size_t(slot)] = std::current_exception();
+            }
+        };
+        std::vector<std::thread> pool;
+        int used = 1;
+        for (; used < width && base + used * run < count; ++used) {
+            try {
+                pool.emplace_back(work, used);
+            } catch (const std::system_error&) {
+                work(used); // no thread to be had (a memory limit): this one does it
+            }
+        }
+        work(0);
+        for (std::thread& worker : pool)
+            worker.join();
+        for (int slot = 0; slot < used; ++slot) {
+            if (failed[size_t(slot)])
+                std::rethrow_exception(failed[size_t(slot)]);
+            take(slot, std::min(base + (slot + 1) * run, count));
+        }
+    }
+}
+
+} // namespace vedaris
