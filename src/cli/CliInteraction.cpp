@@ -27,7 +27,7 @@ void CliInteraction::ShowMessage(const QString& text)
     ClearProgress();
     PrintErr(t);
     if (WaitDepth > 0)
-        DrawProgress(true);
+        DrawProgress();
 }
 
 void CliInteraction::ShowWait(const QString& text)
@@ -37,13 +37,13 @@ void CliInteraction::ShowWait(const QString& text)
         Done.clear();
     }
     WaitText = text;
-    DrawProgress(true);
+    DrawProgress();
 }
 
 void CliInteraction::SetWaitText(const QString& text)
 {
     WaitText = text;
-    DrawProgress(true);
+    DrawProgress();
 }
 
 bool CliInteraction::DrawDue() const
@@ -57,7 +57,7 @@ void CliInteraction::SetProgress(int position)
     if (!DrawDue())
         return;
     Done = u"%1%"_s.arg(position * 100 / 28);
-    DrawProgress(true);
+    DrawProgress();
 }
 
 void CliInteraction::SetProgressOf(qsizetype done, qsizetype total)
@@ -65,7 +65,7 @@ void CliInteraction::SetProgressOf(qsizetype done, qsizetype total)
     if (!DrawDue())
         return;
     Done = u"%1 из %2 (%3%)"_s.arg(done).arg(total).arg(total > 0 ? done * 100 / total : 0);
-    DrawProgress(true);
+    DrawProgress();
 }
 
 void CliInteraction::HideWait()
@@ -74,9 +74,9 @@ void CliInteraction::HideWait()
         ClearProgress();
 }
 
-void CliInteraction::DrawProgress(bool now)
+void CliInteraction::DrawProgress()
 {
-    if (!Terminal || WaitDepth == 0 || (!now && !DrawDue()))
+    if (!Terminal || WaitDepth == 0)
         return;
     Drawn.start();
     QString line = WaitText;

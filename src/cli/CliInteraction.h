@@ -41,7 +41,7 @@ public:
 
 private:
     bool DrawDue() const;
-    void DrawProgress(bool now);
+    void DrawProgress();
     void ClearProgress();
 
     bool Terminal = false;
