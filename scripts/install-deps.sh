@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Installs the Debian packages needed to build, run and test Ведарис.
+# Installs the Debian packages needed to build, run and test Ведарис, and
+# the further packages a script names (the fuzzers, the package build).
+#   scripts/install-deps.sh [PACKAGE...]
 set -euo pipefail
 pkgs=(cmake g++ ninja-build qt6-base-dev qt6-base-dev-tools libqt6core5compat6-dev
       libfreexl-dev libgl1-mesa-dev qt6-translations-l10n xdotool xvfb xauth imagemagick python3-xlwt libxml2-utils time fonts-dejavu-core
-      xdg-utils)
+      xdg-utils "$@")
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -3,18 +3,7 @@
 # a release build in build-package/, installed under /usr by CPack.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-./scripts/install-deps.sh
-pkgs=(dpkg-dev file lintian)
-missing=()
-for p in "${pkgs[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo_cmd=""
-  [ "$(id -u)" -eq 0 ] || sudo_cmd="sudo"
-  $sudo_cmd apt-get update
-  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y --no-install-recommends "${missing[@]}"
-fi
+./scripts/install-deps.sh dpkg-dev file lintian
 # Files and folders of the package get the usual modes, whatever the checkout had.
 umask 022
 # The distribution's hardening: fortified calls, stack protector, read-only relocations.
