@@ -3,7 +3,7 @@
 # the further packages a script names (the fuzzers, the package build).
 #   scripts/install-deps.sh [PACKAGE...]
 set -euo pipefail
-pkgs=(cmake g++ ninja-build qt6-base-dev qt6-base-dev-tools libqt6core5compat6-dev
+pkgs=(cmake g++ ninja-build qt6-base-dev qt6-base-dev-tools
       libfreexl-dev libgl1-mesa-dev qt6-translations-l10n xdotool xvfb xauth imagemagick python3-xlwt libxml2-utils time fonts-dejavu-core
       xdg-utils "$@")
 missing=()
