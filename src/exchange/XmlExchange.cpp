@@ -648,16 +648,7 @@ void ExchangeReader::TakeRecord(const std::array<QByteArrayView, FieldCount>& va
 // and the file goes to the general reader whole.
 class OwnLayout {
 public:
-    explicit OwnLayout(QByteArrayView file) : File(file)
-    {
-        for (int b = 0; b < 256; ++b) {
-            const char byte = char(b);
-            QByteArray back;
-            const QString text = cp1251::Decode(QByteArrayView(&byte, 1));
-            Storable[size_t(b)] = cp1251::TryEncode(text, back) < 0 && back == QByteArrayView(&byte, 1) &&
-                                  (static_cast<unsigned char>(b) >= 0x20 || b == '\t') && b != RecordSeparator;
-        }
-    }
+    explicit OwnLayout(QByteArrayView file) : File(file) {}
 
     // Walks the file; `each` gets every record's values unescaped. False at
     // the first thing that is not the layout.
@@ -699,13 +690,18 @@ private:
             return false;
         const QByteArrayView raw = File.sliced(Pos, end - Pos);
         Pos = end + close.size();
+        // A byte the general reader reads as it stands, the entities aside: a
+        // tab of an attribute comes back as a blank, "]]>" in text is an error.
+        const std::array<bool, 256>& storable = Storable();
+        const auto plainByte = [&](qsizetype i) {
+            const char c = raw[i];
+            return storable[static_cast<unsigned char>(c)] && !(attribute && (c == '\t' || c == '<')) &&
+                   !(c == '>' && i >= 2 && raw[i - 1] == ']' && raw[i - 2] == ']');
+        };
         // Most values hold no entity: they are checked and taken as they stand.
         bool plain = true;
-        for (qsizetype i = 0; i < raw.size() && plain; ++i) {
-            const char c = raw[i];
-            plain = c != '&' && Storable[static_cast<unsigned char>(c)] && !(attribute && (c == '\t' || c == '<')) &&
-                    !(c == '>' && i >= 2 && raw[i - 1] == ']' && raw[i - 2] == ']');
-        }
+        for (qsizetype i = 0; i < raw.size() && plain; ++i)
+            plain = raw[i] != '&' && plainByte(i);
         if (plain) {
             value = raw;
             return true;
@@ -725,9 +721,7 @@ private:
                 i += it->first.size() - 1;
                 continue;
             }
-            // A tab of an attribute comes back as a blank; "]]>" in text is an error.
-            if (!Storable[static_cast<unsigned char>(c)] || (attribute && (c == '\t' || c == '<')) ||
-                (c == '>' && i >= 2 && raw[i - 1] == ']' && raw[i - 2] == ']'))
+            if (!plainByte(i))
                 return false;
             out.append(c);
         }
@@ -742,9 +736,26 @@ private:
         {}, "</Level>\r\n", "</DocType>\r\n", "</F>\r\n", "</I>\r\n", "</O>\r\n", "</Start>\r\n", "</Stop>\r\n",
         "</Create>\r\n", "</Ser>\r\n", "</Num>\r\n", "</Pasp>\r\n", "</Spec>\r\n", "</Spz>\r\n", "</Kw>\r\n", "</School>\r\n"};
 
+    // The bytes a record line can hold as they stand: Windows-1251 that comes
+    // back byte for byte, no control but the tab, no separator.
+    static const std::array<bool, 256>& Storable()
+    {
+        static const std::array<bool, 256> storable = [] {
+            std::array<bool, 256> table{};
+            for (int b = 0; b < 256; ++b) {
+                const char byte = char(b);
+                QByteArray back;
+                const QString text = cp1251::Decode(QByteArrayView(&byte, 1));
+                table[size_t(b)] = cp1251::TryEncode(text, back) < 0 && back == QByteArrayView(&byte, 1) &&
+                                   (static_cast<unsigned char>(b) >= 0x20 || b == '\t') && b != RecordSeparator;
+            }
+            return table;
+        }();
+        return storable;
+    }
+
     QByteArrayView File;
     qsizetype Pos = 0;
-    std::array<bool, 256> Storable{};
     std::array<QByteArray, FieldCount> Unescaped;
 };
 
