@@ -91,7 +91,7 @@ GridCells::Cell GridCells::Resolve(const RecordFields& fields, int column) const
         return {{}, &EmptyText, &EmptyUtf8};
     }
     case 11:
-        if (value.isEmpty() || value == UnsetPasp || value == " ")
+        if (IsUnsetPasp(value))
             return {{}, &UnsetPaspText, &UnsetPaspUtf8};
         return {value};
     case 15: {
@@ -200,7 +200,7 @@ bool CellSearch::Holds(QByteArrayView line) const
             holds = named(TypeHolds, value);
             break;
         case 11:
-            holds = value.isEmpty() || value == UnsetPasp || value == " " ? UnsetPaspHolds : RawHolds(value);
+            holds = IsUnsetPasp(value) ? UnsetPaspHolds : RawHolds(value);
             break;
         case 15:
             if (const auto code = ParseInt(value)) {

@@ -38,6 +38,11 @@ QByteArray JoinRecord(const RecordFields& fields);
 
 // The unset personal number as stored, and as the user sees it.
 inline constexpr QByteArrayView UnsetPasp = "-";
+// A personal number that is not set, shown as UnsetPaspText: empty, "-" or a blank.
+inline bool IsUnsetPasp(QByteArrayView value)
+{
+    return value.isEmpty() || value == UnsetPasp || value == " ";
+}
 inline const QString UnsetPaspText = u"Не установлен"_s;
 inline const QString NotInClassifierText = u"Нет в классификаторе."_s;
 

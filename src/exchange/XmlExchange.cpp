@@ -222,7 +222,7 @@ QString ExportToXml(const OpenDocument& doc, const Classifiers& c, UserInteracti
             value(Create, "    <Create>", "</Create>\r\n");
             value(Ser, "    <Ser>", "</Ser>\r\n");
             value(Num, "    <Num>", "</Num>\r\n");
-            if (f[Pasp].isEmpty() || f[Pasp] == UnsetPasp || f[Pasp] == " ")
+            if (IsUnsetPasp(f[Pasp]))
                 w.Put(unsetPasp);
             else
                 value(Pasp, "    <Pasp>", "</Pasp>\r\n");
