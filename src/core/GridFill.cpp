@@ -219,40 +219,21 @@ bool CellSearch::Holds(QByteArrayView line) const
 
 namespace {
 
-// A cell of `show` keeps its row's layout whatever it holds: tab, CR, LF and
-// the backslash are written as \t, \r, \n and \\ (two bytes each, never more
-// than the three a byte may take as UTF-8).
-bool NeedsEscape(QByteArrayView text)
+// A name in a cell of `show` keeps its row's layout whatever it holds: tab,
+// CR, LF and the backslash are written as \t, \r, \n and \\ (raw cells have
+// the escapes in their table).
+char* WriteEscapedName(char* p, QByteArrayView utf8)
 {
-    for (char c : text)
-        if (c == '\t' || c == '\r' || c == '\n' || c == '\\')
-            return true;
-    return false;
-}
-
-char* WriteEscaped(char* p, QByteArrayView text, char* (*write)(char*, QByteArrayView))
-{
-    if (!NeedsEscape(text))
-        return write(p, text);
-    qsizetype from = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char c = text[i];
+    for (const char c : utf8) {
         const char escaped = c == '\t' ? 't' : c == '\r' ? 'r' : c == '\n' ? 'n' : c == '\\' ? '\\' : 0;
-        if (!escaped)
-            continue;
-        p = write(p, text.sliced(from, i - from));
-        *p++ = '\\';
-        *p++ = escaped;
-        from = i + 1;
+        if (escaped) {
+            *p++ = '\\';
+            *p++ = escaped;
+        } else {
+            *p++ = c;
+        }
     }
-    return write(p, text.sliced(from));
-}
-
-char* CopyBytes(char* p, QByteArrayView text)
-{
-    if (!text.isEmpty())
-        std::memcpy(p, text.data(), size_t(text.size()));
-    return p + text.size();
+    return p;
 }
 
 } // namespace
@@ -289,7 +270,7 @@ void GridCells::AppendRowUtf8(QByteArray& out, const RecordFields& fields) const
         case 11:
         case 15:
             if (const Cell cell = Resolve(fields, col); cell.NameUtf8)
-                p = WriteEscaped(p, *cell.NameUtf8, CopyBytes);
+                p = WriteEscapedName(p, *cell.NameUtf8);
             else
                 p = WriteShown(p, cell.Raw);
             break;
