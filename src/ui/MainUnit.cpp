@@ -452,7 +452,7 @@ bool TMainForm::RunFileCommand(const std::function<void()>& command, const QStri
             int Focused;
             ~Refresh()
             {
-                F->RefillText = u"Перерисовка..."_s;
+                F->RefillText = RedrawText;
                 F->DrawDiplomsList_dotDiplot(WasOpen && F->Doc.IsOpen() ? Focused : -1);
             }
         } refresh{this, Doc.IsOpen(), FocusedRecord()};
@@ -461,7 +461,7 @@ bool TMainForm::RunFileCommand(const std::function<void()>& command, const QStri
         RefillText = waitText;
         command();
         // Every document opened, created or saved under a name goes first in the recent files.
-        if (Doc.IsOpen() && !Doc.CurrentFileName().isEmpty())
+        if (Doc.IsOpen())
             RememberRecentFile(*UserSettings(), Doc.CurrentFileName());
     });
 }

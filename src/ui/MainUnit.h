@@ -25,6 +25,9 @@ namespace vedaris::ui {
 using namespace Qt::StringLiterals;
 
 class TEditDiplomForm;
+
+// The wait text of a large grid refilled outside a command of its own.
+inline const QString RedrawText = u"Перерисовка..."_s;
 class DiplomTableModel;
 
 // The main window: menu, tool bar, the document grid and the status bar. The
@@ -86,7 +89,7 @@ private:
     // as the general error report and the window stays usable. False on failure.
     bool RunCommand(const std::function<void()>& command);
     // A command that changes the open document; the grid is refilled after it.
-    bool RunFileCommand(const std::function<void()>& command, const QString& waitText = u"Перерисовка..."_s);
+    bool RunFileCommand(const std::function<void()>& command, const QString& waitText = RedrawText);
     void SetBusy(bool busy);
     // After a row was added, changed or removed: panels, sort mark, focus.
     void AfterRowChange();
@@ -110,7 +113,7 @@ private:
     vedaris::OpenDocument Doc;
     bool Busy = false;
     QMenu* RecentMenu = nullptr;
-    QString RefillText = u"Перерисовка..."_s; // the wait text of a large refill
+    QString RefillText = RedrawText; // the wait text of a large refill
 
     QToolBar* ToolBar1 = nullptr;
     QTableView* TreeList1 = nullptr;
