@@ -284,13 +284,14 @@ void DiplomTableModel::RecordChanged(qsizetype record)
 
 void DiplomTableModel::BeginRemove(qsizetype record)
 {
-    RemovedRow = RowOfRecord(int(record));
-    beginRemoveRows({}, RemovedRow, RemovedRow);
+    const int row = RowOfRecord(int(record));
+    beginRemoveRows({}, row, row);
 }
 
 void DiplomTableModel::EndRemove(qsizetype record)
 {
-    Order.erase(Order.begin() + RemovedRow);
+    // The rows still point at the records as they were: the row is found as before.
+    Order.erase(Order.begin() + RowOfRecord(int(record)));
     // The records behind the removed one moved up by one in DiplomList.
     for (int& r : Order)
         if (r > record)

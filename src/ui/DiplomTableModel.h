@@ -65,7 +65,6 @@ private:
     bool InPlace(int row) const;
 
     vedaris::OpenDocument& Doc;
-    int RemovedRow = -1;
     std::unique_ptr<vedaris::GridCells> Cells;
     std::vector<int> Order;
     int SortColumn = 0;
