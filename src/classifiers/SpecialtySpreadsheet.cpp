@@ -21,8 +21,8 @@ const QByteArray Magic = QByteArrayLiteral("VXLS1\n");
 // More than the 65 536 rows of three cells a sheet can give.
 constexpr qsizetype MaxOutput = qsizetype(256) << 20;
 
-// Empty until a test sets it: the default needs the running application.
-SpreadsheetReader& SetReader()
+// The reader a test chose; empty otherwise (the default needs the running application).
+SpreadsheetReader& ChosenReader()
 {
     static SpreadsheetReader reader{QString(), 0};
     return reader;
@@ -138,12 +138,12 @@ SpreadsheetReader DefaultSpreadsheetReader()
 
 void SetSpreadsheetReader(const SpreadsheetReader& reader)
 {
-    SetReader() = reader;
+    ChosenReader() = reader;
 }
 
 SpecSheet ReadSpecSpreadsheet(const QString& path)
 {
-    const SpreadsheetReader reader = SetReader().Program.isEmpty() ? DefaultSpreadsheetReader() : SetReader();
+    const SpreadsheetReader reader = ChosenReader().Program.isEmpty() ? DefaultSpreadsheetReader() : ChosenReader();
     QProcess helper;
     helper.setProgram(reader.Program);
     helper.setArguments({path});
