@@ -37,7 +37,7 @@ OpenDocument DocWith(const QList<QByteArray>& lines)
     OpenDocument doc;
     doc.CreateLists();
     for (const QByteArray& l : lines)
-        AppendRecord(doc, l);
+        doc.Append(l);
     doc.SetModified(false);
     return doc;
 }
@@ -147,14 +147,14 @@ private slots:
         QVERIFY(CheckRecordEntry(e, {}, &doc).Accepted); // type and series never run together
 
         QStringList edited = Fields(u"1"_s, u"3"_s, u"АБ"_s, u"99999"_s, u"12"_s);
-        ReplaceRecord(doc, 0, Line(edited));
+        doc.Replace(0, Line(edited));
         QVERIFY(doc.Modified());
         e = GoodEntry();
         e.Num = u"54321"_s;
         QVERIFY(CheckRecordEntry(e, {}, &doc).Accepted); // the old number is free
         e.Num = u"99999"_s;
         QVERIFY(!CheckRecordEntry(e, {}, &doc).Accepted);
-        DeleteRecord(doc, 0);
+        doc.Remove(0);
         QCOMPARE(doc.DiplomList().size(), 1);
         QCOMPARE(doc.DocKeys().size(), 1);
         QVERIFY(CheckRecordEntry(e, {}, &doc).Accepted); // deleted: enterable again

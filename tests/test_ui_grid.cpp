@@ -3,6 +3,7 @@
 #include "Fixtures.h"
 #include "ScriptedInteraction.h"
 
+#include "base/Cp1251.h"
 #include "ui/DiplomTableModel.h"
 #include "ui/EditDiplomUnit.h"
 #include "ui/MainUnit.h"
@@ -10,6 +11,7 @@
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QApplication>
+#include <QUndoStack>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHeaderView>
@@ -170,6 +172,113 @@ private slots:
         ui.YesNoAnswers = {false};
         w->CloseItButtonClick();
         QCOMPARE(Panel(*w, "StatusPanel1"), QString());
+    }
+
+    // Every step walks back and forth: the document line for line, the row,
+    // the focus and the panels as they were; back at the saved state there is
+    // nothing to save.
+    void undoAndRedoRestoreEveryStep()
+    {
+        ScriptedInteraction ui;
+        auto w = Open(ui, Records());
+        QAbstractItemModelTester tester(w->Model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        auto* undo = w->findChild<QAction*>(u"UndoIt"_s);
+        auto* redo = w->findChild<QAction*>(u"RedoIt"_s);
+        QVERIFY(!undo->isEnabled() && !redo->isEnabled());
+        QCOMPARE(undo->text(), u"&Отменить"_s);
+        TEditDiplomForm& e = *w->Editor();
+        struct State {
+            QList<QByteArray> Lines;
+            int FocusedRecord;
+            QString Count, Selected;
+            bool operator==(const State&) const = default;
+        };
+        const auto state = [&] {
+            return State{w->Document().DiplomList(), w->Model()->RecordAt(w->Grid()->currentIndex().row()),
+                         Panel(*w, "StatusPanel0"), Panel(*w, "StatusPanel1")};
+        };
+        // Undo, then redo, of the step just made: each lands on the state it left.
+        const auto walk = [&](const State& before, const QString& text) {
+            const State after = state();
+            QCOMPARE(undo->text(), u"&Отменить: "_s + text);
+            w->UndoItClick();
+            QCOMPARE(state(), before);
+            QCOMPARE(redo->text(), u"&Повторить: "_s + text);
+            QCOMPARE(QApplication::focusWidget(), w->Grid());
+            w->RedoItClick();
+            QCOMPARE(state(), after);
+        };
+
+        w->Grid()->selectRow(1); // registration number 2, the last record of the file
+        State before = state();
+        ui.YesNoAnswers = {true};
+        w->DeleteRecordButtonClick();
+        QVERIFY(w->Document().Modified());
+        walk(before, u"удаление записи Иванов Иван Иванович"_s);
+        // Back at the saved state the document is not modified; a new step is.
+        w->UndoItClick();
+        QVERIFY(!w->Document().Modified());
+        QCOMPARE(w->Model()->RecordAt(1), 3);
+        w->RedoItClick();
+        QVERIFY(w->Document().Modified());
+
+        before = state();
+        int shown = 0;
+        w->ExecDialog = [&](QDialog& d) {
+            if (++shown > 1)
+                return int(QDialog::Rejected);
+            Accept(e, u"9"_s, u"0055555"_s);
+            return d.result();
+        };
+        w->AddRecordButtonClick();
+        w->Grid()->selectRow(0);
+        before = state(); // undo of the add leaves the focus where the grid moves it
+        w->Grid()->selectRow(3);
+        w->UndoItClick();
+        w->RedoItClick();
+        QCOMPARE(w->Document().DiplomList().size(), 4);
+        QCOMPARE(undo->text(), u"&Отменить: добавление записи Петрова Анна Сергеевна"_s);
+
+        w->Grid()->selectRow(0);
+        before = state();
+        w->ExecDialog = [&](QDialog& d) {
+            e.F_Edit->setText(u"Смирнова"_s);
+            e.AddDiplomButtonClick();
+            return d.result();
+        };
+        w->EditButtonClick();
+        walk(before, u"исправление записи Смирнова Иван Иванович"_s);
+
+        // The save keeps the steps; its cleaning is one step of its own, and
+        // undoing a step behind the save leaves the document modified.
+        w->Grid()->selectRow(0);
+        w->ExecDialog = [&](QDialog& d) {
+            e.F_Edit->setText(u"  смирнова"_s);
+            e.AddDiplomButtonClick();
+            return d.result();
+        };
+        w->EditButtonClick();
+        before = state();
+        w->SaveFileButtonClick();
+        QVERIFY(!w->Document().Modified());
+        QCOMPARE(SplitRecord(w->Document().DiplomList()[w->Model()->RecordAt(0)])[F], cp1251::Encode(u"смирнова", QString()));
+        walk(before, u"исправление ошибок при сохранении"_s);
+        QVERIFY(!w->Document().Modified());
+        w->UndoItClick();
+        QVERIFY(w->Document().Modified());
+        QCOMPARE(SplitRecord(w->Document().DiplomList()[w->Model()->RecordAt(0)])[F], cp1251::Encode(u"  смирнова", QString()));
+        w->UndoItClick();
+        QCOMPARE(SplitRecord(w->Document().DiplomList()[w->Model()->RecordAt(0)])[F], cp1251::Encode(u"Смирнова", QString()));
+        QVERIFY(redo->isEnabled());
+
+        // Closing ends the steps: the next document starts with none.
+        ui.YesNoAnswers = {false};
+        w->CloseItButtonClick();
+        QVERIFY(!undo->isEnabled() && !redo->isEnabled());
+        QCOMPARE(w->UndoStack()->count(), 0);
+        ui.FileAnswers.append({P(u"g.diplom"_s)});
+        w->OpenFileButtonClick();
+        QVERIFY(!undo->isEnabled());
     }
 
     // While a command changes the document the grid shows no row that is not

@@ -14,7 +14,8 @@ OpenDocument::OpenDocument(const OpenDocument& other)
 
 OpenDocument::OpenDocument(OpenDocument&& other) noexcept
     : Lines(std::move(other.Lines)), Keys(std::move(other.Keys)), Created(other.Created),
-      FileName(std::move(other.FileName)), Changed(other.Changed), Display(std::move(other.Display))
+      FileName(std::move(other.FileName)), Changed(other.Changed), Display(std::move(other.Display)),
+      Generation(other.Generation)
 {
 }
 
@@ -37,6 +38,7 @@ OpenDocument& OpenDocument::operator=(OpenDocument&& other) noexcept
         FileName = std::move(other.FileName);
         Changed = other.Changed;
         Display = std::move(other.Display);
+        Generation = other.Generation;
     }
     return *this;
 }
@@ -49,6 +51,7 @@ void OpenDocument::CopyFrom(const OpenDocument& other)
     FileName = other.FileName;
     Changed = other.Changed;
     Display = other.Display;
+    Generation = other.Generation;
 }
 
 OpenDocument::Refill::Refill(OpenDocument& doc) : Doc(doc)
@@ -69,6 +72,7 @@ void OpenDocument::CreateLists()
     Lines = {};
     Keys = {};
     Created = true;
+    ++Generation;
 }
 
 void OpenDocument::Close()
@@ -80,6 +84,7 @@ void OpenDocument::Close()
     Lines = {};
     Keys = {};
     Created = false;
+    ++Generation;
 }
 
 void OpenDocument::AppendRecords(QList<QByteArray> lines)
@@ -105,13 +110,27 @@ void OpenDocument::SetKeys(QList<QByteArray> keys)
 
 void OpenDocument::Append(const QByteArray& line)
 {
+    Insert(Lines.size(), line);
+}
+
+void OpenDocument::Insert(qsizetype record, const QByteArray& line)
+{
     if (Observer && RefillDepth == 0)
-        Observer->BeginAppend();
-    Lines.append(line);
-    Keys.append(FullKey(SplitRecord(line)));
+        Observer->BeginInsert(record);
+    Lines.insert(record, line);
+    if (record <= Keys.size())
+        Keys.insert(record, FullKey(SplitRecord(line)));
     Changed = true;
     if (Observer && RefillDepth == 0)
-        Observer->EndAppend();
+        Observer->EndInsert(record);
+}
+
+void OpenDocument::Restore(QList<QByteArray> lines, QList<QByteArray> keys)
+{
+    Refill refill(*this);
+    Lines = std::move(lines);
+    Keys = std::move(keys);
+    Changed = true;
 }
 
 void OpenDocument::Replace(qsizetype record, const QByteArray& line)

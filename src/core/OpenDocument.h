@@ -14,8 +14,8 @@ public:
     virtual ~DocumentObserver() = default;
     virtual void BeginReset() = 0;
     virtual void EndReset() = 0;
-    virtual void BeginAppend() = 0; // one record at the end
-    virtual void EndAppend() = 0;
+    virtual void BeginInsert(qsizetype record) = 0; // one record, at the end or where it was
+    virtual void EndInsert(qsizetype record) = 0;
     virtual void RecordChanged(qsizetype record) = 0;
     virtual void BeginRemove(qsizetype record) = 0;
     virtual void EndRemove(qsizetype record) = 0;
@@ -43,6 +43,9 @@ public:
     bool Modified() const { return Changed; }
     const QString& DisplayName() const { return Display; }       // the name the caption shows
     bool IsOpen() const { return !FileName.isEmpty(); }
+    // Counts the times the lists were started afresh (New, Open, Close): what
+    // names records by their place holds only while this stays the same.
+    quint64 ListsGeneration() const { return Generation; }
 
     void SetObserver(DocumentObserver* observer) { Observer = observer; }
 
@@ -65,6 +68,10 @@ public:
     void Append(const QByteArray& line);
     void Replace(qsizetype record, const QByteArray& line);
     void Remove(qsizetype record);
+    // Undo: a removed record back at its place, and every record as it was
+    // (with its keys) before a cleaning.
+    void Insert(qsizetype record, const QByteArray& line);
+    void Restore(QList<QByteArray> lines, QList<QByteArray> keys);
 
     // Many changes the observer is told as one reset (a fill, a cleaning). Nests.
     class Refill {
@@ -89,6 +96,7 @@ private:
     QString Display;
     DocumentObserver* Observer = nullptr;
     int RefillDepth = 0;
+    quint64 Generation = 0;
 };
 
 // "Ведарис" with no file open, "Ведарис - \"name\"" with one.

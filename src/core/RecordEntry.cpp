@@ -176,19 +176,4 @@ SpecChoices SetComboBoxes(const QList<SpecRow>& rows, int mode, const QString& s
     return c;
 }
 
-void AppendRecord(OpenDocument& doc, const QByteArray& line)
-{
-    doc.Append(line);
-}
-
-void ReplaceRecord(OpenDocument& doc, qsizetype index, const QByteArray& line)
-{
-    doc.Replace(index, line);
-}
-
-void DeleteRecord(OpenDocument& doc, qsizetype index)
-{
-    doc.Remove(index);
-}
-
 } // namespace vedaris

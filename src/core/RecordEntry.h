@@ -72,9 +72,4 @@ struct SpecChoices {
 // mode 2: the grades of `spec` with `spz`. Lists hold each text once, sorted.
 SpecChoices SetComboBoxes(const QList<SpecRow>& rows, int mode, const QString& spec, const QString& spz);
 
-// The add, edit and delete commands keep DiplomList and DocKeys in step, one key per record.
-void AppendRecord(OpenDocument& doc, const QByteArray& line);
-void ReplaceRecord(OpenDocument& doc, qsizetype index, const QByteArray& line);
-void DeleteRecord(OpenDocument& doc, qsizetype index);
-
 } // namespace vedaris

@@ -260,17 +260,23 @@ void DiplomTableModel::EndReset()
     endResetModel();
 }
 
-void DiplomTableModel::BeginAppend()
+void DiplomTableModel::BeginInsert(qsizetype)
 {
-    const int row = int(Order.size());
-    beginInsertRows({}, row, row);
+    const int rows = int(Order.size());
+    InsertRow = NextInsertRow >= 0 && NextInsertRow < rows ? NextInsertRow : rows;
+    NextInsertRow = -1;
+    beginInsertRows({}, InsertRow, InsertRow);
 }
 
-void DiplomTableModel::EndAppend()
+void DiplomTableModel::EndInsert(qsizetype record)
 {
-    Order.push_back(int(Doc.DiplomList().size()) - 1);
+    // The records from the inserted one on moved down by one in DiplomList.
+    for (int& r : Order)
+        if (r >= record)
+            ++r;
+    Order.insert(Order.begin() + InsertRow, int(record));
     endInsertRows();
-    Ordered = Ordered && InPlace(int(Order.size()) - 1);
+    Ordered = Ordered && InPlace(InsertRow);
 }
 
 void DiplomTableModel::RecordChanged(qsizetype record)

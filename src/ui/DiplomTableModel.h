@@ -49,13 +49,17 @@ public:
     // Whether the rows still stand in the sort order: an added or edited row
     // may not, until the next sort or refill.
     bool InOrder() const { return Ordered; }
+    // The row the next inserted record takes (undoing a removal puts it back
+    // where it stood); -1, or a row past the end, puts it at the end.
+    void PlaceNextInsertAt(int row) { NextInsertRow = row; }
 
 private:
-    // What the document tells: a new record's row goes to the end.
+    // What the document tells: a new record's row goes to the end, unless
+    // the row it is to take was named first.
     void BeginReset() override;
     void EndReset() override;
-    void BeginAppend() override;
-    void EndAppend() override;
+    void BeginInsert(qsizetype record) override;
+    void EndInsert(qsizetype record) override;
     void RecordChanged(qsizetype record) override;
     void BeginRemove(qsizetype record) override;
     void EndRemove(qsizetype record) override;
@@ -70,6 +74,8 @@ private:
     int SortColumn = 0;
     Qt::SortOrder SortOrder = Qt::AscendingOrder;
     bool Ordered = true;
+    int NextInsertRow = -1;
+    int InsertRow = -1;
 };
 
 } // namespace vedaris::ui

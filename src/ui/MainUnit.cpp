@@ -20,6 +20,7 @@
 #include "core/RecordEntry.h"
 #include "ui/SchoolLevelUnit.h"
 #include "ui/SpecOptionsUnit.h"
+#include "ui/UndoCommands.h"
 
 #include <QAction>
 #include <optional>
@@ -44,6 +45,7 @@
 #include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
+#include <QUndoStack>
 
 using namespace Qt::StringLiterals;
 
@@ -113,6 +115,10 @@ TMainForm::TMainForm(Classifiers& classifiers, const ColumnVisibility& columns, 
     n8->setObjectName(u"N8"_s);
     n8->setVisible(false);
     MenuItem(file, "ExitIt", u"&Выход"_s, &TMainForm::CloseButtonClick)->setShortcut(QKeySequence::Quit);
+    QMenu* edit = topMenu("PravkaIt", u"&Правка"_s);
+    MenuItem(edit, "UndoIt", u"&Отменить"_s, &TMainForm::UndoItClick)->setShortcut(QKeySequence::Undo);
+    MenuItem(edit, "RedoIt", u"&Повторить"_s, &TMainForm::RedoItClick)
+        ->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
     QMenu* format = topMenu("FormatIt", u"Ф&ормирование"_s);
     // Ins, F2 and Del belong to the grid: typed in the search box they stay keys of the text.
     const auto gridShortcut = [this](QAction* a, const QKeySequence& key) {
@@ -255,6 +261,15 @@ TMainForm::TMainForm(Classifiers& classifiers, const ColumnVisibility& columns, 
     StatusMessage->setObjectName(u"StatusMessage"_s);
     status->addWidget(StatusMessage, 1);
 
+    Undo = new QUndoStack(this);
+    UndoGeneration = Doc.ListsGeneration();
+    connect(Undo, &QUndoStack::indexChanged, this, &TMainForm::UpdateUndoActions);
+    // Walking back to the state last saved leaves nothing to save.
+    connect(Undo, &QUndoStack::cleanChanged, this, [this](bool clean) {
+        if (!ClearingUndo)
+            Doc.SetModified(!clean);
+    });
+
     // The record editor lives for the whole run, so its fields carry over between records.
     EditDiplomForm = new TEditDiplomForm(C, Ui, this);
     EditDiplomForm->Document = &Doc;
@@ -266,7 +281,11 @@ TMainForm::TMainForm(Classifiers& classifiers, const ColumnVisibility& columns, 
         move(screen->availableGeometry().center() - rect().center());
 }
 
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm()
+{
+    // The stack outlives the actions among the children; it tells nobody when it goes.
+    disconnect(Undo, nullptr, this, nullptr);
+}
 
 QAction* TMainForm::MenuItem(QMenu* menu, const char* name, const QString& caption, void (TMainForm::*slot)())
 {
@@ -314,6 +333,18 @@ void TMainForm::ShowActiveButton()
     for (const char* n : {"DeleteRecordButton", "DelIt", "EditButton", "EditIt", "FileStatisticButton", "StatIt",
                           "SearchButton", "PreViewButton", "PreviewIt", "PrintButton", "PrintIt", "Export_to_XML"})
         SetEnabled(n, rows);
+    UpdateUndoActions();
+}
+
+void TMainForm::UpdateUndoActions()
+{
+    const auto set = [this](const char* name, const QString& caption, bool can, const QString& text) {
+        auto* a = qobject_cast<QAction*>(Controls.value(QString::fromLatin1(name)));
+        a->setEnabled(can && Doc.IsOpen());
+        a->setText(can ? caption + u": "_s + text : caption);
+    };
+    set("UndoIt", u"&Отменить"_s, Undo->canUndo(), Undo->undoText());
+    set("RedoIt", u"&Повторить"_s, Undo->canRedo(), Undo->redoText());
 }
 
 void TMainForm::SetBusy(bool busy)
@@ -346,6 +377,13 @@ bool TMainForm::RunCommand(const std::function<void()>& command)
     }
     SetBusy(false);
     Busy = false;
+    // Steps name records by their place: they end with the lists they belong to.
+    if (Doc.ListsGeneration() != UndoGeneration) {
+        ClearingUndo = true;
+        Undo->clear();
+        ClearingUndo = false;
+        UndoGeneration = Doc.ListsGeneration();
+    }
     UpdateCaption();
     ShowActiveButton();
     TreeList1->setFocus();
@@ -515,12 +553,55 @@ void TMainForm::OpenFileButtonClick()
 
 void TMainForm::SaveFileButtonClick()
 {
-    RunFileCommand([&] { SaveDocument(Doc, C, Ui); });
+    if (RunCleaning(u"исправление ошибок при сохранении"_s, [&] { SaveDocument(Doc, C, Ui); }))
+        Undo->setClean();
 }
 
 void TMainForm::ErrorCheckClick()
 {
-    RunFileCommand([&] { ErrorCheck(Doc, C, Ui); });
+    RunCleaning(u"исправление ошибок"_s, [&] { ErrorCheck(Doc, C, Ui); });
+}
+
+bool TMainForm::RunCleaning(const QString& text, const std::function<void()>& command)
+{
+    CleaningCommand::Lists before = CleaningCommand::Of(Doc);
+    if (!RunFileCommand(command))
+        return false;
+    CleaningCommand::Lists after = CleaningCommand::Of(Doc);
+    if (CleaningCommand::Differ(before, after))
+        Undo->push(new CleaningCommand(text, Doc, std::move(before), std::move(after)));
+    return true;
+}
+
+void TMainForm::UndoItClick()
+{
+    UndoStep(true);
+}
+
+void TMainForm::RedoItClick()
+{
+    UndoStep(false);
+}
+
+void TMainForm::UndoStep(bool back)
+{
+    if (Busy || !Doc.IsOpen() || !(back ? Undo->canUndo() : Undo->canRedo()))
+        return;
+    const int focused = FocusedRecord();
+    const DocumentCommand* step = nullptr;
+    RunCommand([&] {
+        step = static_cast<const DocumentCommand*>(Undo->command(back ? Undo->index() - 1 : Undo->index()));
+        back ? Undo->undo() : Undo->redo();
+    });
+    if (!step)
+        return;
+    if (step->Refilled) {
+        DrawDiplomsList_dotDiplot(focused);
+        return;
+    }
+    if (step->FocusRecord >= 0)
+        FocusRow(GridModel->RowOfRecord(int(step->FocusRecord)));
+    AfterRowChange();
 }
 
 void TMainForm::CloseItButtonClick()
@@ -559,7 +640,8 @@ void TMainForm::AddRecordButtonClick()
         EditDiplomForm->PrepareForAdd();
         if (ExecDialog(*EditDiplomForm) != QDialog::Accepted)
             break;
-        AppendRecord(Doc, EditDiplomForm->RecordLine(school));
+        Undo->push(new RecordCommand(RecordCommand::Add, Doc, *GridModel, Doc.DiplomList().size(), {},
+                                     EditDiplomForm->RecordLine(school)));
         AfterRowChange();
     }
     TreeList1->setFocus();
@@ -577,7 +659,9 @@ void TMainForm::EditButtonClick()
                            .arg(cp1251::Decode(SplitRecord(line)[Create])));
     if (ExecDialog(*EditDiplomForm) == QDialog::Accepted) {
         // The institution of an edited record stays the one it was issued by.
-        ReplaceRecord(Doc, record, EditDiplomForm->RecordLine(SplitRecord(line)[School]));
+        QByteArray edited = EditDiplomForm->RecordLine(SplitRecord(line)[School]);
+        if (edited != line)
+            Undo->push(new RecordCommand(RecordCommand::Edit, Doc, *GridModel, record, line, std::move(edited)));
     }
     Doc.SetModified(true);
     AfterRowChange();
@@ -590,7 +674,9 @@ void TMainForm::DeleteRecordButtonClick()
         return;
     if (!Ui.AskYesNo(u"Удаленная запись восстановлению не подлежит!\n\rВы действительно хотите удалить текущую запись?"_s))
         return;
-    DeleteRecord(Doc, GridModel->RecordAt(current.row()));
+    const int record = GridModel->RecordAt(current.row());
+    Undo->push(new RecordCommand(RecordCommand::Delete, Doc, *GridModel, record, Doc.DiplomList()[record], {},
+                                 current.row()));
     AfterRowChange();
 }
 

@@ -17,6 +17,7 @@ class QMenu;
 class QTableView;
 class QToolBar;
 class QToolButton;
+class QUndoStack;
 namespace vedaris { class UserInteraction; }
 
 namespace vedaris::ui {
@@ -47,6 +48,7 @@ public:
     QTableView* Grid() const { return TreeList1; }
     TEditDiplomForm* Editor() const { return EditDiplomForm; }
     vedaris::ColumnVisibility VisibleColumns() const;
+    QUndoStack* UndoStack() const { return Undo; }
     int SearchStartRow = 0;
 
     void ShowActiveButton();
@@ -76,6 +78,9 @@ public slots:
     void ImportFromDBDFClick();
     void TreeList1ChangeNode();
     void ErrorCheckClick();
+    // "Правка": the clerk's changes of this document walked back and forth.
+    void UndoItClick();
+    void RedoItClick();
     // A document given on the command line or by a second start of the
     // program: the close question first, then it opens.
     void OpenGivenFile(const QString& path);
@@ -106,6 +111,11 @@ private:
     // The "Последние файлы" list, read anew each time it opens.
     void FillRecentMenu();
     void OpenRecentFile(const QString& path);
+    // One step of undo or redo, with the focus and the panels after it.
+    void UndoStep(bool back);
+    // The cleaning a save or the error check made, pushed as one step.
+    bool RunCleaning(const QString& text, const std::function<void()>& command);
+    void UpdateUndoActions();
 
     vedaris::Classifiers& C;
     vedaris::UserInteraction& Ui;
@@ -114,6 +124,9 @@ private:
     bool Busy = false;
     QMenu* RecentMenu = nullptr;
     QString RefillText = RedrawText; // the wait text of a large refill
+    QUndoStack* Undo = nullptr;
+    quint64 UndoGeneration = 0; // the document lists the stack's steps belong to
+    bool ClearingUndo = false;
 
     QToolBar* ToolBar1 = nullptr;
     QTableView* TreeList1 = nullptr;

@@ -1,0 +1,120 @@
+#include "ui/UndoCommands.h"
+
+#include "base/Cp1251.h"
+#include "core/Record.h"
+#include "ui/DiplomTableModel.h"
+
+using namespace Qt::StringLiterals;
+
+namespace vedaris::ui {
+
+using namespace vedaris;
+
+QString PersonOf(const QByteArray& line)
+{
+    const RecordFields f = SplitRecord(line);
+    QStringList parts;
+    for (Field k : {F, I, O}) {
+        const QString part = cp1251::Decode(f[k]).simplified();
+        if (!part.isEmpty())
+            parts.append(part);
+    }
+    return parts.join(u' ');
+}
+
+namespace {
+
+QString RecordText(RecordCommand::Kind kind, const QByteArray& line)
+{
+    static const QString what[] = {u"добавление записи"_s, u"исправление записи"_s, u"удаление записи"_s};
+    const QString person = PersonOf(line);
+    return person.isEmpty() ? what[kind] : what[kind] + u' ' + person;
+}
+
+} // namespace
+
+RecordCommand::RecordCommand(Kind kind, OpenDocument& doc, DiplomTableModel& model, qsizetype record,
+                             QByteArray before, QByteArray after, int row)
+    : DocumentCommand(RecordText(kind, kind == Delete ? before : after)), What(kind), Doc(doc), Model(model),
+      Record(record), Before(std::move(before)), After(std::move(after)), Row(row)
+{
+}
+
+void RecordCommand::Put(const QByteArray& line)
+{
+    Model.PlaceNextInsertAt(Row);
+    Doc.Insert(Record, line);
+    FocusRecord = Record;
+}
+
+void RecordCommand::Take()
+{
+    Doc.Remove(Record);
+    FocusRecord = -1;
+}
+
+void RecordCommand::redo()
+{
+    switch (What) {
+    case Add:
+        Put(After);
+        break;
+    case Edit:
+        Doc.Replace(Record, After);
+        FocusRecord = Record;
+        break;
+    case Delete:
+        Take();
+        break;
+    }
+}
+
+void RecordCommand::undo()
+{
+    switch (What) {
+    case Add:
+        Take();
+        break;
+    case Edit:
+        Doc.Replace(Record, Before);
+        FocusRecord = Record;
+        break;
+    case Delete:
+        Put(Before);
+        break;
+    }
+}
+
+bool CleaningCommand::Differ(const Lists& a, const Lists& b)
+{
+    if (a.Lines.size() != b.Lines.size())
+        return true;
+    for (qsizetype i = 0; i < a.Lines.size(); ++i) {
+        // A line the cleaning left alone is still the same shared bytes.
+        if (a.Lines[i].constData() != b.Lines[i].constData() && a.Lines[i] != b.Lines[i])
+            return true;
+    }
+    return false;
+}
+
+CleaningCommand::CleaningCommand(const QString& text, OpenDocument& doc, Lists before, Lists after)
+    : DocumentCommand(text), Doc(doc), Before(std::move(before)), After(std::move(after))
+{
+    Refilled = true;
+}
+
+void CleaningCommand::undo()
+{
+    Doc.Restore(Before.Lines, Before.Keys);
+}
+
+void CleaningCommand::redo()
+{
+    if (Done) {
+        Done = false; // pushed after the cleaning itself
+        return;
+    }
+    Doc.Restore(After.Lines, After.Keys);
+}
+
+} // namespace vedaris::ui
