@@ -56,9 +56,14 @@ fresh() {
     fill
 }
 NOSPACE='": No space left on device'
+# Settings that keep no backups, so that the document's own writer meets the full disk.
+NOBACKUP=$WORK/nobackup
+mkdir -p "$NOBACKUP/vedaris"
+printf '[General]\nBackupCount=0\n' >"$NOBACKUP/vedaris/vedaris.conf"
 for size in small large; do
     fresh $size;         attempt "save of a $size document, first save" "doc.diplom.temp" "$CLI" "${FILES[@]}" save doc.diplom
-    fresh $size saved;   attempt "save of a $size document, later save" "doc.diplom$NOSPACE" "$CLI" "${FILES[@]}" save doc.diplom
+    fresh $size saved;   attempt "save of a $size document, its backup" "резервную копию" "$CLI" "${FILES[@]}" save doc.diplom
+    fresh $size saved;   attempt "save of a $size document, later save" "doc.diplom$NOSPACE" env XDG_CONFIG_HOME="$NOBACKUP" "$CLI" "${FILES[@]}" save doc.diplom
     fresh $size reports; attempt "export of a $size document" "Export_doc.xml$NOSPACE" "$CLI" "${FILES[@]}" export doc.diplom
     fresh $size reports; attempt "stats of a $size document" "_doc.diplom.txt$NOSPACE" "$CLI" "${FILES[@]}" stats doc.diplom
     fresh $size reports; attempt "duplicate report of a $size document" "Error.txt$NOSPACE" "$CLI" "${FILES[@]}" show doc.diplom
@@ -78,7 +83,8 @@ attempt "merge duplicate report" "Error.txt$NOSPACE" "$CLI" "${FILES[@]}" merge 
 fresh large saved
 rm -f "$DISK/filler"
 mount -o remount,ro "$DISK"
-attempt "save into a read-only folder" 'файл "'"$DISK"'/doc.diplom": ' "$CLI" "${FILES[@]}" save doc.diplom
+attempt "save into a read-only folder, its backup" 'Read-only file system).' "$CLI" "${FILES[@]}" save doc.diplom
+attempt "save into a read-only folder" 'файл "'"$DISK"'/doc.diplom": ' env XDG_CONFIG_HOME="$NOBACKUP" "$CLI" "${FILES[@]}" save doc.diplom
 attempt "export into a read-only folder" 'Export_doc.xml": Read-only file system' "$CLI" "${FILES[@]}" export doc.diplom
 mount -o remount,rw "$DISK"
 

@@ -2,6 +2,7 @@
 #include "ScriptedInteraction.h"
 
 #include "base/Cp1251.h"
+#include "core/Backups.h"
 #include "core/DocumentFile.h"
 #include "exchange/DocumentFormats.h"
 #include "core/GridFill.h"
@@ -364,6 +365,70 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(VedarisError, CloseDocument(doc, C, ui));
         QVERIFY(doc.IsOpen());
         QCOMPARE(doc.DiplomList().size(), 1);
+    }
+
+    // Every save keeps the version it replaces; the newest ten stay, and a
+    // restored one is that version byte for byte, unsaved.
+    void savesKeepTheLastTenVersions()
+    {
+        QDir(BackupFolderOf(P(u"r.diplom"_s))).removeRecursively();
+        SetBackupCount(DefaultBackupCount);
+        QList<QByteArray> records{Line(Fields(u"1"_s, u"0"_s, u"АБ"_s, u"1"_s, u"12"_s))};
+        WriteAll(P(u"r.diplom"_s), Document(records));
+        ScriptedInteraction ui;
+        OpenDocument doc;
+        QVERIFY(OpenDocumentFile(doc, C, ui, P(u"r.diplom"_s)));
+        QList<QByteArray> versions{ReadAll(P(u"r.diplom"_s))};
+        for (int save = 1; save <= 11; ++save) {
+            doc.Append(Line(Fields(QString::number(save + 1), u"0"_s, u"АБ"_s, QString::number(save + 1), u"12"_s)));
+            SaveDocument(doc, C, ui);
+            versions.append(ReadAll(P(u"r.diplom"_s)));
+        }
+        const QList<BackupInfo> backups = ListBackups(P(u"r.diplom"_s));
+        QCOMPARE(backups.size(), 10);
+        // Newest first: the version before the last save, back to the one ten saves ago.
+        for (int k = 0; k < 10; ++k)
+            QCOMPARE(ReadAll(backups[k].Path), versions[10 - k]);
+        QCOMPARE(CountDocumentRecords(backups[9].Path), 2);
+
+        OpenDocument restored;
+        OpenBackup(restored, C, ui, P(u"r.diplom"_s), backups[9]);
+        QCOMPARE(restored.DiplomList().size(), 2);
+        QVERIFY(restored.Modified());
+        QCOMPARE(restored.CurrentFileName(), P(u"r.diplom"_s));
+        QVERIFY(restored.DisplayName().startsWith(u"r (копия от "_s));
+        SaveDocument(restored, C, ui);
+        QCOMPARE(ReadAll(P(u"r.diplom"_s)), versions[1]);
+        QCOMPARE(restored.DisplayName(), u"r"_s);
+        QCOMPARE(ReadAll(ListBackups(P(u"r.diplom"_s)).first().Path), versions[11]); // nothing lost
+
+        // 0 keeps none and leaves the kept ones alone.
+        SetBackupCount(0);
+        SaveDocument(restored, C, ui);
+        QCOMPARE(ListBackups(P(u"r.diplom"_s)).size(), 10);
+        SetBackupCount(DefaultBackupCount);
+    }
+
+    void aBackupThatCannotBeMadeStopsTheSave()
+    {
+        const QByteArray original = Document({Line(Fields(u"1"_s, u"0"_s, u"АБ"_s, u"1"_s, u"12"_s))});
+        WriteAll(P(u"b.diplom"_s), original);
+        QDir(BackupFolderOf(P(u"b.diplom"_s))).removeRecursively();
+        WriteAll(BackupFolderOf(P(u"b.diplom"_s)), "a file where the folder goes");
+        ScriptedInteraction ui;
+        OpenDocument doc;
+        QVERIFY(OpenDocumentFile(doc, C, ui, P(u"b.diplom"_s)));
+        doc.Append(Line(Fields(u"2"_s, u"0"_s, u"АБ"_s, u"2"_s, u"12"_s)));
+        try {
+            SaveDocument(doc, C, ui);
+            QFAIL("the save went on without its backup");
+        } catch (const VedarisError& e) {
+            QVERIFY2(e.message().startsWith(u"Файл не сохранен: не удалось сделать резервную копию"_s),
+                     qPrintable(e.message()));
+        }
+        QCOMPARE(ReadAll(P(u"b.diplom"_s)), original);
+        QVERIFY(doc.Modified());
+        QFile::remove(BackupFolderOf(P(u"b.diplom"_s)));
     }
 
     void closeAsksOnlyWithChanges()

@@ -1,6 +1,8 @@
 #include "Fixtures.h"
 #include "ScriptedInteraction.h"
 
+#include "core/Backups.h"
+#include "ui/BackupUnit.h"
 #include "ui/ColumnOptionsUnit.h"
 #include "ui/DiplomTableModel.h"
 #include "ui/FormParts.h"
@@ -13,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -153,6 +156,40 @@ private slots:
         QCOMPARE(w.windowTitle(), u"Ведарис"_s);
         QCOMPARE(Panel(w, "StatusPanel0"), QString());
         QCOMPARE(w.Model()->rowCount(), 0);
+    }
+
+    // The backup chosen in the list opens in place of the document, unsaved;
+    // saving it writes that version back.
+    void restoreOpensTheChosenVersionUnsaved()
+    {
+        QDir(BackupFolderOf(P(u"k.diplom"_s))).removeRecursively();
+        const QByteArray first = Document(Sample());
+        WriteAll(P(u"k.diplom"_s), first);
+        ScriptedInteraction ui;
+        ui.FileAnswers = {{P(u"k.diplom"_s)}};
+        TMainForm w(C, AllColumnsVisible(), ui, Dir.path());
+        w.OpenFileButtonClick();
+        w.Document().Remove(0);
+        w.SaveFileButtonClick();
+        QCOMPARE(w.Model()->rowCount(), 2);
+        int listed = -1;
+        QString records;
+        w.ExecDialog = [&](QDialog& d) {
+            auto& form = dynamic_cast<TBackupForm&>(d);
+            listed = form.List()->rowCount();
+            records = listed > 0 ? form.List()->item(0, 1)->text() : QString();
+            form.findChild<QPushButton*>(u"OpenButton"_s)->click();
+            return d.result();
+        };
+        w.RestoreBackupClick();
+        QCOMPARE(listed, 1);
+        QCOMPARE(records, u"3"_s);
+        QCOMPARE(w.Model()->rowCount(), 3);
+        QVERIFY(w.Document().Modified());
+        QVERIFY(w.windowTitle().startsWith(u"Ведарис - \"k (копия от "_s));
+        w.SaveFileButtonClick();
+        QCOMPARE(ReadAll(P(u"k.diplom"_s)), ReadAll(ListBackups(P(u"k.diplom"_s)).last().Path));
+        QCOMPARE(w.windowTitle(), u"Ведарис - \"k\""_s);
     }
 
     void failedSaveKeepsWindowOpen()

@@ -1,6 +1,7 @@
 #include "core/DocumentFile.h"
 
 #include "base/Cp1251.h"
+#include "core/Backups.h"
 #include "core/Record.h"
 #include "base/TextFile.h"
 #include "base/UserInteraction.h"
@@ -127,6 +128,9 @@ FillReport SaveDocument(OpenDocument& doc, const Classifiers& c, UserInteraction
         CopyOrThrow(target, backup);
     else if (target != source && QFileInfo::exists(target))
         CopyOrThrow(target, FreeCopyName(target)); // another register of that name is never lost
+    const int keep = BackupCount();
+    if (keep > 0)
+        KeepBackup(target);
 
     // The check cleans a copy of the document; it takes the place of the open
     // one only once the file is safely written, so a failed save changes nothing.
@@ -145,8 +149,14 @@ FillReport SaveDocument(OpenDocument& doc, const Classifiers& c, UserInteraction
         out.Commit();
     }
     saved.SetFileName(target);
+    saved.SetDisplayName(FileNameNoExt(target));
     saved.SetModified(false);
     doc = std::move(saved);
+    if (keep > 0) {
+        const QStringList stale = PruneBackups(target, keep);
+        if (!stale.isEmpty())
+            ui.ShowError(u"Не удалось удалить старые резервные копии:\n"_s + ListSome(stale, stale.size()));
+    }
 
     // A converted legacy file survives as its ".temp" copy, once the new
     // document is safely written.

@@ -1,6 +1,7 @@
 #include "ui/MainUnit.h"
 
 #include "classifiers/ClassifierFiles.h"
+#include "core/Backups.h"
 #include "core/DocumentFile.h"
 #include "exchange/DocumentFormats.h"
 #include "base/Cp1251.h"
@@ -14,6 +15,7 @@
 #include "exchange/Statistics.h"
 #include "exchange/XmlExchange.h"
 #include "ui/AboutUnit.h"
+#include "ui/BackupUnit.h"
 #include "ui/ColumnOptionsUnit.h"
 #include "ui/DiplomTableModel.h"
 #include "ui/EditDiplomUnit.h"
@@ -108,6 +110,7 @@ TMainForm::TMainForm(Classifiers& classifiers, const ColumnVisibility& columns, 
     MenuItem(file, "ImportFromDBDF", u"&Импорт данных из kmFL"_s, &TMainForm::ImportFromDBDFClick)->setVisible(false);
     MenuItem(file, "SaveIt", u"&Сохранить"_s, &TMainForm::SaveFileButtonClick)->setShortcut(QKeySequence::Save);
     MenuItem(file, "CloseIt", u"&Закрыть"_s, &TMainForm::CloseItButtonClick)->setShortcut(QKeySequence::Close);
+    MenuItem(file, "RestoreIt", u"&Восстановить из резервной копии..."_s, &TMainForm::RestoreBackupClick);
     file->addSeparator()->setObjectName(u"N16"_s);
     MenuItem(file, "PreviewIt", u"&Предварительный просмотр"_s, nullptr)->setVisible(false);
     MenuItem(file, "PrintIt", u"Пе&чать"_s, nullptr)->setVisible(false);
@@ -328,7 +331,7 @@ void TMainForm::ShowActiveButton()
     const bool rows = open && GridModel->rowCount() > 0;
     for (const char* n : {"NewFileButton", "NewIt", "OpenFileButton", "OpenIt", "RecentIt", "ImportFromDBDF"})
         SetEnabled(n, !open);
-    for (const char* n : {"SaveFileButton", "SaveIt", "CloseItButton", "CloseIt", "AddRecordButton", "AddIt"})
+    for (const char* n : {"SaveFileButton", "SaveIt", "CloseItButton", "CloseIt", "AddRecordButton", "AddIt", "RestoreIt"})
         SetEnabled(n, open);
     for (const char* n : {"DeleteRecordButton", "DelIt", "EditButton", "EditIt", "FileStatisticButton", "StatIt",
                           "SearchButton", "PreViewButton", "PreviewIt", "PrintButton", "PrintIt", "Export_to_XML"})
@@ -381,6 +384,8 @@ bool TMainForm::RunCommand(const std::function<void()>& command)
     if (Doc.ListsGeneration() != UndoGeneration) {
         ClearingUndo = true;
         Undo->clear();
+        if (Doc.Modified())
+            Undo->resetClean(); // a restored copy stays unsaved whatever is undone
         ClearingUndo = false;
         UndoGeneration = Doc.ListsGeneration();
     }
@@ -571,6 +576,23 @@ bool TMainForm::RunCleaning(const QString& text, const std::function<void()>& co
     if (CleaningCommand::Differ(before, after))
         Undo->push(new CleaningCommand(text, Doc, std::move(before), std::move(after)));
     return true;
+}
+
+void TMainForm::RestoreBackupClick()
+{
+    if (!Doc.IsOpen() || Busy)
+        return;
+    const QString document = SaveTargetOf(Doc.CurrentFileName());
+    TBackupForm form(document, this);
+    const bool chosen = ExecDialog(form) == QDialog::Accepted && form.Chosen();
+    TreeList1->setFocus();
+    if (!chosen)
+        return;
+    // The open document goes first, with its close question; "Отмена" keeps it.
+    bool closed = true;
+    if (!RunFileCommand([&] { closed = CloseDocument(Doc, C, Ui); }) || !closed)
+        return;
+    RunFileCommand([&] { OpenBackup(Doc, C, Ui, document, *form.Chosen()); }, u"Выполняется открытие файла"_s);
 }
 
 void TMainForm::UndoItClick()

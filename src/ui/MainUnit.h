@@ -80,6 +80,8 @@ public slots:
     void ErrorCheckClick();
     // "Правка": the clerk's changes of this document walked back and forth.
     void UndoItClick();
+    // "Восстановить из резервной копии...": an earlier version of the open document.
+    void RestoreBackupClick();
     void RedoItClick();
     // A document given on the command line or by a second start of the
     // program: the close question first, then it opens.
