@@ -110,7 +110,7 @@ TMainForm::TMainForm(Classifiers& classifiers, const ColumnVisibility& columns, 
     MenuItem(file, "ImportFromDBDF", u"&Импорт данных из kmFL"_s, &TMainForm::ImportFromDBDFClick)->setVisible(false);
     MenuItem(file, "SaveIt", u"&Сохранить"_s, &TMainForm::SaveFileButtonClick)->setShortcut(QKeySequence::Save);
     MenuItem(file, "CloseIt", u"&Закрыть"_s, &TMainForm::CloseItButtonClick)->setShortcut(QKeySequence::Close);
-    MenuItem(file, "RestoreIt", u"&Восстановить из резервной копии..."_s, &TMainForm::RestoreBackupClick);
+    MenuItem(file, "RestoreIt", u"Восстановить из &резервной копии..."_s, &TMainForm::RestoreBackupClick);
     file->addSeparator()->setObjectName(u"N16"_s);
     MenuItem(file, "PreviewIt", u"&Предварительный просмотр"_s, nullptr)->setVisible(false);
     MenuItem(file, "PrintIt", u"Пе&чать"_s, nullptr)->setVisible(false);
