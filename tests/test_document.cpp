@@ -431,6 +431,24 @@ private slots:
         QFile::remove(BackupFolderOf(P(u"b.diplom"_s)));
     }
 
+    void errorCheckListsEveryProblemWithItsRecord()
+    {
+        QStringList cleaned = Fields(u"1"_s, u"3"_s, u"АБ"_s, u"1"_s, u"12"_s);
+        cleaned[F] = u" петров"_s;
+        OpenDocument doc = DocumentAt(P(u"p.diplom"_s), {Line(cleaned), Line(Fields(u"2"_s, u"77"_s, u"ВГ"_s, u"2"_s, u"12"_s)),
+                                                         Line(Fields(u"3"_s, u"3"_s, u"АБ"_s, u"1"_s, u"12"_s))});
+        ScriptedInteraction ui;
+        const FillReport report = ErrorCheck(doc, C, ui);
+        QCOMPARE(report.ProblemCount, 4);
+        QList<std::pair<Problem::Kind, qsizetype>> found;
+        for (const Problem& p : report.Problems)
+            found.append({p.What, p.Record});
+        QCOMPARE(found, (QList<std::pair<Problem::Kind, qsizetype>>{
+                            {Problem::Duplicate, 0}, {Problem::Duplicate, 2}, {Problem::NoName, 1}, {Problem::Cleaned, 0}}));
+        QCOMPARE(report.Problems[3].Text, u"Исправлено поле \"Фамилия\": \" петров\" → \"петров\""_s);
+        QVERIFY(report.Problems[2].Text.contains(u"тип документа \"77\""_s));
+    }
+
     void closeAsksOnlyWithChanges()
     {
         const QByteArray original = Document({Line(Fields(u"1"_s, u"0"_s, u"АБ"_s, u"1"_s, u"12"_s))});

@@ -7,6 +7,7 @@
 #include "ui/DiplomTableModel.h"
 #include "ui/EditDiplomUnit.h"
 #include "ui/MainUnit.h"
+#include "ui/ProblemsUnit.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
@@ -22,6 +23,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeWidget>
 
 using namespace vedaris;
 using namespace vedaris::ui;
@@ -279,6 +281,46 @@ private slots:
         ui.FileAnswers.append({P(u"g.diplom"_s)});
         w->OpenFileButtonClick();
         QVERIFY(!undo->isEnabled());
+    }
+
+    // The save lists what it found; each row of the list leads to its record,
+    // and a record deleted later is marked, not jumped to.
+    void problemsListLeadsToEachRecord()
+    {
+        QList<QByteArray> records{Line(Fields(u"1"_s, u"3"_s, u"АБ"_s, u"11111"_s, u"12"_s)),
+                                  Line(Fields(u"2"_s, u"3"_s, u"ВГ"_s, u"22222"_s, u"12"_s)),
+                                  Line(Fields(u"3"_s, u"3"_s, u"АБ"_s, u"11111"_s, u"12"_s)),
+                                  Line(Fields(u"4"_s, u"3"_s, u"ДЕ"_s, u"33333"_s, u"12"_s)),
+                                  Line(Fields(u"5"_s, u"3"_s, u"ВГ"_s, u"22222"_s, u"12"_s))};
+        ScriptedInteraction ui;
+        auto w = Open(ui, records);
+        w->Grid()->sortByColumn(RegNum, Qt::DescendingOrder);
+        w->SaveFileButtonClick();
+        TProblemsPanel* panel = w->ProblemsPanel();
+        QVERIFY(panel->isVisible());
+        QTreeWidget* list = panel->List();
+        QCOMPARE(list->topLevelItemCount(), 4);
+        QStringList regNums;
+        for (int i = 0; i < 4; ++i) {
+            QTreeWidgetItem* item = list->topLevelItem(i);
+            regNums.append(item->text(0));
+            QVERIFY(item->text(2).startsWith(u"Одинаковые серия и номер (записей: 2)"_s));
+            list->setCurrentItem(item);
+            QTest::keyClick(list, Qt::Key_Return);
+            QCOMPARE(w->Model()->CellText(w->Grid()->currentIndex().row(), RegNum), item->text(0));
+            QCOMPARE(QApplication::focusWidget(), w->Grid());
+        }
+        QCOMPARE(regNums, (QStringList{u"1"_s, u"3"_s, u"2"_s, u"5"_s}));
+        QCOMPARE(ReadAll(P(u"Error.txt"_s)).count('\n'), 3); // the report is written as before
+
+        // Record 2 goes: its row is marked; record 5 behind it is still found.
+        w->Grid()->selectRow(w->Model()->RowOfRecord(1));
+        ui.YesNoAnswers = {true};
+        w->DeleteRecordButtonClick();
+        QVERIFY(list->topLevelItem(2)->isDisabled());
+        list->setCurrentItem(list->topLevelItem(3));
+        QTest::keyClick(list, Qt::Key_Return);
+        QCOMPARE(w->Model()->CellText(w->Grid()->currentIndex().row(), RegNum), u"5"_s);
     }
 
     // While a command changes the document the grid shows no row that is not

@@ -301,6 +301,12 @@ QByteArray DuplicateReportLine(const QStringList& docTypeNames, const RecordFiel
     return line;
 }
 
+void FillReport::Add(Problem::Kind kind, qsizetype record, const QString& text)
+{
+    if (++ProblemCount <= ProblemLimit)
+        Problems.append({kind, record, text});
+}
+
 QString ListSome(const QStringList& items, qsizetype total, qsizetype shown)
 {
     QStringList lines = items.mid(0, shown);
@@ -386,11 +392,32 @@ std::optional<qint32> Recode(const RecordFields& f, FillLookups& look, int type,
     return SchoolCodeAtDate(look.C.SchoolList, school, issued);
 }
 
+// Every record of each repeated key, the keys in the report's order.
+void ListDuplicates(const OpenDocument& doc, const Classifiers& c, const QList<RepeatedKey>& repeats, FillReport& report)
+{
+    if (repeats.isEmpty())
+        return;
+    QHash<QByteArrayView, qsizetype> group;
+    for (qsizetype g = 0; g < repeats.size(); ++g)
+        group.insert(doc.DocKeys()[repeats[g].First], g);
+    std::vector<QList<qsizetype>> records(size_t(repeats.size()));
+    for (qsizetype i = 0; i < doc.DocKeys().size(); ++i)
+        if (const auto it = group.constFind(doc.DocKeys()[i]); it != group.constEnd())
+            records[size_t(*it)].append(i);
+    for (qsizetype g = 0; g < repeats.size(); ++g) {
+        const QString text = u"Одинаковые серия и номер (записей: %1): %2"_s.arg(repeats[g].Count).arg(
+            cp1251::Decode(DuplicateReportLine(c.DocTypeNames, SplitRecord(doc.DiplomList()[repeats[g].First]))));
+        for (qsizetype record : records[size_t(g)])
+            report.Add(Problem::Duplicate, record, text);
+    }
+}
+
 void WriteDuplicateReport(const OpenDocument& doc, const Classifiers& c, FillReport& report)
 {
     // The repeated keys in their fixed order: Windows-1251 case folding first,
     // then the exact bytes.
     const QList<RepeatedKey> repeats = FindRepeatedKeys(doc.DocKeys());
+    ListDuplicates(doc, c, repeats, report);
 
     const QString path = QDir::current().absoluteFilePath(u"Error.txt"_s);
     if (repeats.isEmpty()) {
@@ -413,6 +440,7 @@ void WriteDuplicateReport(const OpenDocument& doc, const Classifiers& c, FillRep
     report.ErrorReportPath = path;
 }
 
+
 } // namespace
 
 FillReport DrawDiplomsList_dotDiplot(OpenDocument& doc, const Classifiers& c, UserInteraction& ui)
@@ -425,6 +453,7 @@ FillReport DrawDiplomsList_dotDiplot(OpenDocument& doc, const Classifiers& c, Us
     QList<QByteArray> keys = doc.DocKeys();
     keys.reserve(keys.size() + n);
     qsizetype unshowable = 0;
+    QList<Problem> later; // after the duplicates, which are known only at the end
     FillLookups look(c);
     for (qsizetype i = 0; i < n; ++i) {
         RecordFields f = SplitRecord(doc.DiplomList()[i]);
@@ -444,8 +473,11 @@ FillReport DrawDiplomsList_dotDiplot(OpenDocument& doc, const Classifiers& c, Us
                 f[School] = code;
                 doc.SetRecord(i, JoinRecord(f)); // re-coding does not set Modified
                 f = SplitRecord(doc.DiplomList()[i]);
-                if (*recoded == -1)
+                if (*recoded == -1) {
                     report.RecodedToNone.append(i);
+                    later.append({Problem::RecodedToNone, i,
+                                  u"Код учебного заведения заменен на -1: на дату вручения у него не было наименования"_s});
+                }
             }
             if (badDate)
                 problems.append(u"дата вручения \"%1\""_s.arg(cp1251::Decode(f[Create])));
@@ -454,6 +486,7 @@ FillReport DrawDiplomsList_dotDiplot(OpenDocument& doc, const Classifiers& c, Us
         if (!problems.isEmpty()) {
             if (++unshowable <= 20)
                 report.Unshowable.append(u"запись %1: %2"_s.arg(i + 1).arg(problems.join(u", "_s)));
+            later.append({Problem::NoName, i, u"Нет в классификаторе или не число или дата: "_s + problems.join(u", "_s)});
         }
         ui.SetProgressOf(i + 1, n);
     }
@@ -467,6 +500,8 @@ FillReport DrawDiplomsList_dotDiplot(OpenDocument& doc, const Classifiers& c, Us
     } catch (const VedarisError& e) {
         ui.ShowError(u"Отчет о дубликатах не записан. "_s + e.message());
     }
+    for (const Problem& p : later)
+        report.Add(p.What, p.Record, p.Text);
     if (!report.ErrorReportPath.isEmpty())
         ui.ShellOpen(report.ErrorReportPath);
     if (unshowable > 0)
@@ -490,6 +525,7 @@ FillReport ErrorCheck(OpenDocument& doc, const Classifiers& c, UserInteraction& 
     WaitWindow wait(ui, u"Поиск и исправление ошибок..."_s);
     OpenDocument::Refill refill(doc);
     static constexpr Field cleaned[] = {F, I, O, Start, Stop, Create, Ser, Num, Pasp, Spec, Spz, Kw};
+    FillReport cleaning;
     for (qsizetype i = 0; i < n; ++i) {
         RecordFields f = SplitRecord(doc.DiplomList()[i]);
         std::array<QByteArray, FieldCount> texts;
@@ -498,6 +534,11 @@ FillReport ErrorCheck(OpenDocument& doc, const Classifiers& c, UserInteraction& 
             const bool capitalise = k == Spec || k == Spz || k == Kw;
             if (NeedsCleaning(f[k], capitalise)) {
                 texts[k] = CleanText(f[k], capitalise);
+                if (cleaning.ProblemCount < FillReport::ProblemLimit)
+                    cleaning.Add(Problem::Cleaned, i, u"Исправлено поле \"%1\": \"%2\" → \"%3\""_s.arg(
+                        QString::fromUtf16(GridColumns[k].Caption), cp1251::Decode(f[k]), cp1251::Decode(texts[k])));
+                else
+                    ++cleaning.ProblemCount;
                 f[k] = texts[k];
                 changed = true;
             }
@@ -509,7 +550,11 @@ FillReport ErrorCheck(OpenDocument& doc, const Classifiers& c, UserInteraction& 
     }
     ui.SetWaitText(u"Перерисовка..."_s);
     doc.SetKeys({});
-    return DrawDiplomsList_dotDiplot(doc, c, ui);
+    FillReport report = DrawDiplomsList_dotDiplot(doc, c, ui);
+    for (const Problem& p : cleaning.Problems)
+        report.Add(p.What, p.Record, p.Text);
+    report.ProblemCount += cleaning.ProblemCount - cleaning.Problems.size();
+    return report;
 }
 
 } // namespace vedaris

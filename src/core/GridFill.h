@@ -99,11 +99,24 @@ QByteArray TypeNameForReport(const QStringList& docTypeNames, QByteArrayView typ
 // A line of a duplicate report: "<type>, серия: <series>, номер: <number>".
 QByteArray DuplicateReportLine(const QStringList& docTypeNames, const RecordFields& fields);
 
+// One thing the fill or the cleaning found in a record, for the window's list.
+struct Problem {
+    enum Kind { Duplicate, NoName, RecodedToNone, Cleaned };
+    Kind What;
+    qsizetype Record; // 0-based, in DiplomList
+    QString Text;
+};
+
 struct FillReport {
     QString ErrorReportPath;             // "Error.txt" when it was kept
     qsizetype DuplicateLines = 0;
     QStringList Unshowable;              // records that cannot be shown in full
     QList<qsizetype> RecodedToNone;      // 0-based records whose institution became -1
+    // Every problem, duplicates first, up to ProblemLimit of them; ProblemCount counts all.
+    QList<Problem> Problems;
+    qsizetype ProblemCount = 0;
+    static constexpr qsizetype ProblemLimit = 10000;
+    void Add(Problem::Kind kind, qsizetype record, const QString& text);
 };
 
 // Fills the grid data from DiplomList: re-codes institutions by issue date,

@@ -277,6 +277,7 @@ void DiplomTableModel::EndInsert(qsizetype record)
     Order.insert(Order.begin() + InsertRow, int(record));
     endInsertRows();
     Ordered = Ordered && InPlace(InsertRow);
+    emit RecordInserted(record);
 }
 
 void DiplomTableModel::RecordChanged(qsizetype record)
@@ -303,6 +304,7 @@ void DiplomTableModel::EndRemove(qsizetype record)
         if (r > record)
             --r;
     endRemoveRows();
+    emit RecordRemoved(record);
 }
 
 } // namespace vedaris::ui

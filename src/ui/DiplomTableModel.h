@@ -53,6 +53,11 @@ public:
     // where it stood); -1, or a row past the end, puts it at the end.
     void PlaceNextInsertAt(int row) { NextInsertRow = row; }
 
+signals:
+    // A record went or came one at a time: those behind it moved in DiplomList.
+    void RecordRemoved(qsizetype record);
+    void RecordInserted(qsizetype record);
+
 private:
     // What the document tells: a new record's row goes to the end, unless
     // the row it is to take was named first.

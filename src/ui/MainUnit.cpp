@@ -20,6 +20,7 @@
 #include "ui/DiplomTableModel.h"
 #include "ui/EditDiplomUnit.h"
 #include "core/RecordEntry.h"
+#include "ui/ProblemsUnit.h"
 #include "ui/SchoolLevelUnit.h"
 #include "ui/SpecOptionsUnit.h"
 #include "ui/UndoCommands.h"
@@ -47,6 +48,7 @@
 #include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QUndoStack>
 
 using namespace Qt::StringLiterals;
@@ -137,6 +139,12 @@ TMainForm::TMainForm(Classifiers& classifiers, const ColumnVisibility& columns, 
     MenuItem(servis, "StatIt", u"&Статистика"_s, &TMainForm::FileStatisticButtonClick);
     MenuItem(servis, "ContactIt", u"&Объединение файлов"_s, &TMainForm::ContactFilesButtonClick);
     MenuItem(servis, "Export_to_XML", u"&Экспорт в XML"_s, &TMainForm::Export_to_XMLClick);
+    Problems = new TProblemsPanel(this);
+    QAction* problemsItem = Problems->toggleViewAction();
+    problemsItem->setObjectName(u"ProblemsIt"_s);
+    problemsItem->setText(u"&Проблемы"_s);
+    problemsItem->setShortcut(Qt::Key_F8);
+    servis->addAction(problemsItem);
     QMenu* help = topMenu("HelpIt", u"&Справка"_s);
     MenuItem(help, "AboutIt", u"&О программе"_s, &TMainForm::AboutItClick);
     MenuItem(help, "N2", u"&Помощь"_s, &TMainForm::N2Click)->setShortcut(QKeySequence::HelpContents);
@@ -273,6 +281,23 @@ TMainForm::TMainForm(Classifiers& classifiers, const ColumnVisibility& columns, 
             Doc.SetModified(!clean);
     });
 
+    // The problems list: a row leads to its record in the grid, Esc back to the grid.
+    addDockWidget(Qt::BottomDockWidgetArea, Problems);
+    Problems->hide();
+    connect(GridModel, &DiplomTableModel::RecordRemoved, Problems, &TProblemsPanel::RecordRemoved);
+    connect(GridModel, &DiplomTableModel::RecordInserted, Problems, &TProblemsPanel::RecordInserted);
+    connect(Problems, &TProblemsPanel::RecordChosen, this, [this](qsizetype record) {
+        if (Busy || record >= Doc.DiplomList().size())
+            return;
+        FocusRow(GridModel->RowOfRecord(int(record)));
+        TreeList1->setFocus();
+    });
+    connect(Problems, &TProblemsPanel::Left, this, [this] { TreeList1->setFocus(); });
+    connect(Problems->toggleViewAction(), &QAction::triggered, this, [this](bool shown) {
+        if (shown)
+            Problems->List()->setFocus();
+    });
+
     // The record editor lives for the whole run, so its fields carry over between records.
     EditDiplomForm = new TEditDiplomForm(C, Ui, this);
     EditDiplomForm->Document = &Doc;
@@ -387,6 +412,7 @@ bool TMainForm::RunCommand(const std::function<void()>& command)
         if (Doc.Modified())
             Undo->resetClean(); // a restored copy stays unsaved whatever is undone
         ClearingUndo = false;
+        Problems->Clear();
         UndoGeneration = Doc.ListsGeneration();
     }
     UpdateCaption();
@@ -558,20 +584,24 @@ void TMainForm::OpenFileButtonClick()
 
 void TMainForm::SaveFileButtonClick()
 {
-    if (RunCleaning(u"исправление ошибок при сохранении"_s, [&] { SaveDocument(Doc, C, Ui); }))
+    if (RunCleaning(u"исправление ошибок при сохранении"_s, [&] { return SaveDocument(Doc, C, Ui); }))
         Undo->setClean();
 }
 
 void TMainForm::ErrorCheckClick()
 {
-    RunCleaning(u"исправление ошибок"_s, [&] { ErrorCheck(Doc, C, Ui); });
+    RunCleaning(u"исправление ошибок"_s, [&] { return ErrorCheck(Doc, C, Ui); });
 }
 
-bool TMainForm::RunCleaning(const QString& text, const std::function<void()>& command)
+bool TMainForm::RunCleaning(const QString& text, const std::function<FillReport()>& command)
 {
     CleaningCommand::Lists before = CleaningCommand::Of(Doc);
-    if (!RunFileCommand(command))
+    FillReport report;
+    if (!RunFileCommand([&] { report = command(); }))
         return false;
+    Problems->Show(report, Doc);
+    if (report.ProblemCount > 0)
+        Problems->show();
     CleaningCommand::Lists after = CleaningCommand::Of(Doc);
     if (CleaningCommand::Differ(before, after))
         Undo->push(new CleaningCommand(text, Doc, std::move(before), std::move(after)));

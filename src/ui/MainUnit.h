@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Classifiers.h"
+#include "core/GridFill.h"
 #include "core/OpenDocument.h"
 
 #include <QHash>
@@ -26,6 +27,7 @@ namespace vedaris::ui {
 using namespace Qt::StringLiterals;
 
 class TEditDiplomForm;
+class TProblemsPanel;
 
 // The wait text of a large grid refilled outside a command of its own.
 inline const QString RedrawText = u"Перерисовка..."_s;
@@ -47,6 +49,7 @@ public:
     DiplomTableModel* Model() const { return GridModel; }
     QTableView* Grid() const { return TreeList1; }
     TEditDiplomForm* Editor() const { return EditDiplomForm; }
+    TProblemsPanel* ProblemsPanel() const { return Problems; }
     vedaris::ColumnVisibility VisibleColumns() const;
     QUndoStack* UndoStack() const { return Undo; }
     int SearchStartRow = 0;
@@ -116,7 +119,7 @@ private:
     // One step of undo or redo, with the focus and the panels after it.
     void UndoStep(bool back);
     // The cleaning a save or the error check made, pushed as one step.
-    bool RunCleaning(const QString& text, const std::function<void()>& command);
+    bool RunCleaning(const QString& text, const std::function<vedaris::FillReport()>& command);
     void UpdateUndoActions();
 
     vedaris::Classifiers& C;
@@ -138,6 +141,7 @@ private:
     QLabel* StatusPanel1 = nullptr;
     QLabel* StatusMessage = nullptr;
     TEditDiplomForm* EditDiplomForm = nullptr;
+    TProblemsPanel* Problems = nullptr;
     QHash<QString, QObject*> Controls; // buttons and menu items by object name
 };
 

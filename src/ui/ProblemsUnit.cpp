@@ -1,0 +1,126 @@
+#include "ui/ProblemsUnit.h"
+
+#include "base/Cp1251.h"
+#include "core/Record.h"
+#include "ui/UndoCommands.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLocale>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace vedaris::ui {
+
+using namespace vedaris;
+
+namespace {
+constexpr int RecordRole = Qt::UserRole;
+}
+
+TProblemsPanel::TProblemsPanel(QWidget* parent) : QDockWidget(u"Проблемы"_s, parent)
+{
+    setObjectName(u"ProblemsDock"_s);
+    setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+    auto* body = new QWidget(this);
+    auto* layout = new QVBoxLayout(body);
+    layout->setContentsMargins(4, 2, 4, 4);
+    Summary = new QLabel(body);
+    Summary->setObjectName(u"ProblemSummary"_s);
+    layout->addWidget(Summary);
+    Tree = new QTreeWidget(body);
+    Tree->setObjectName(u"ProblemList"_s);
+    Tree->setRootIsDecorated(false);
+    Tree->setUniformRowHeights(true);
+    Tree->setAlternatingRowColors(true);
+    Tree->setHeaderLabels({u"Рег.номер"_s, u"Фамилия, имя, отчество"_s, u"Проблема"_s});
+    Tree->header()->resizeSection(0, 90);
+    Tree->header()->resizeSection(1, 240);
+    Tree->header()->setStretchLastSection(true);
+    layout->addWidget(Tree);
+    setWidget(body);
+    connect(Tree, &QTreeWidget::itemActivated, this, &TProblemsPanel::Choose);
+    connect(Tree, &QTreeWidget::itemDoubleClicked, this, &TProblemsPanel::Choose);
+    Tree->installEventFilter(this);
+    Clear();
+}
+
+void TProblemsPanel::Clear()
+{
+    Tree->clear();
+    Summary->setText(u"Проблемы появятся здесь после сохранения файла."_s);
+}
+
+void TProblemsPanel::Show(const FillReport& report, const OpenDocument& doc)
+{
+    Tree->clear();
+    const QLocale russian(QLocale::Russian);
+    if (report.ProblemCount == 0)
+        Summary->setText(u"При последней проверке проблем не найдено."_s);
+    else if (report.ProblemCount > report.Problems.size())
+        Summary->setText(u"При последней проверке найдено проблем: %1; показаны первые %2."_s.arg(
+            russian.toString(report.ProblemCount), russian.toString(report.Problems.size())));
+    else
+        Summary->setText(u"При последней проверке найдено проблем: %1."_s.arg(russian.toString(report.ProblemCount)));
+    QList<QTreeWidgetItem*> items;
+    items.reserve(report.Problems.size());
+    for (const Problem& p : report.Problems) {
+        const QByteArray& line = doc.DiplomList().value(p.Record);
+        auto* item = new QTreeWidgetItem({cp1251::Decode(SplitRecord(line)[RegNum]), PersonOf(line), p.Text});
+        item->setData(0, RecordRole, QVariant::fromValue(p.Record));
+        item->setToolTip(2, p.Text);
+        items.append(item);
+    }
+    Tree->addTopLevelItems(items);
+    if (!items.isEmpty())
+        Tree->setCurrentItem(items.first());
+}
+
+void TProblemsPanel::Choose()
+{
+    if (const QTreeWidgetItem* item = Tree->currentItem()) {
+        const qsizetype record = item->data(0, RecordRole).value<qsizetype>();
+        if (record >= 0)
+            emit RecordChosen(record);
+    }
+}
+
+void TProblemsPanel::Shift(qsizetype from, int by)
+{
+    for (int i = 0; i < Tree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = Tree->topLevelItem(i);
+        const qsizetype record = item->data(0, RecordRole).value<qsizetype>();
+        if (by < 0 && record == from) {
+            item->setData(0, RecordRole, QVariant::fromValue(qsizetype(-1)));
+            item->setText(2, u"(запись удалена) "_s + item->text(2));
+            item->setDisabled(true);
+        } else if (record >= from && record >= 0) {
+            item->setData(0, RecordRole, QVariant::fromValue(record + by));
+        }
+    }
+}
+
+void TProblemsPanel::RecordRemoved(qsizetype record)
+{
+    Shift(record, -1);
+}
+
+void TProblemsPanel::RecordInserted(qsizetype record)
+{
+    Shift(record, 1);
+}
+
+bool TProblemsPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Tree && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        emit Left();
+        return true;
+    }
+    return QDockWidget::eventFilter(watched, event);
+}
+
+} // namespace vedaris::ui

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "core/GridFill.h"
+#include "core/OpenDocument.h"
+
+#include <QDockWidget>
+
+class QLabel;
+class QTreeWidget;
+
+namespace vedaris::ui {
+
+// "Проблемы": what the last save or error check found, one row a record;
+// Enter or a double-click on a row asks the grid to show that record.
+class TProblemsPanel : public QDockWidget {
+    Q_OBJECT
+public:
+    explicit TProblemsPanel(QWidget* parent = nullptr);
+
+    void Show(const vedaris::FillReport& report, const vedaris::OpenDocument& doc);
+    void Clear();
+    QTreeWidget* List() const { return Tree; }
+
+public slots:
+    // The records behind a removed or inserted one moved; a removed one is gone.
+    void RecordRemoved(qsizetype record);
+    void RecordInserted(qsizetype record);
+
+signals:
+    void RecordChosen(qsizetype record);
+    void Left(); // Esc: back to the grid
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Choose();
+    void Shift(qsizetype from, int by);
+
+    QLabel* Summary = nullptr;
+    QTreeWidget* Tree = nullptr;
+};
+
+} // namespace vedaris::ui
