@@ -59,6 +59,12 @@ public:
         Questions.append(caption + u'|' + filter);
         return FileAnswers.isEmpty() ? QStringList() : FileAnswers.takeFirst();
     }
+    QStringList SaveAnswers; // taken in order; the suggested name when exhausted, "" cancels
+    QString SaveFileName(const QString& caption, const QString& suggested, const QString&) override
+    {
+        Questions.append(caption + u'|' + suggested);
+        return SaveAnswers.isEmpty() ? suggested : SaveAnswers.takeFirst();
+    }
     int WaitDepth = 0;
     int WaitWindowsShown = 0; // outermost ShowWait calls: each a window of its own
     void ShowWait(const QString& text) override

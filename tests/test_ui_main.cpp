@@ -72,8 +72,9 @@ private slots:
                                 "ContactFilesButton", "ContactIt", "SchoolIt", "N3", "ExitIt", "CloseButton", "AboutIt", "N2"};
         const char* onlyOpen[] = {"SaveFileButton", "SaveIt", "CloseItButton", "CloseIt", "AddRecordButton", "AddIt"};
         const char* onlyRows[] = {"DeleteRecordButton", "DelIt", "EditButton", "EditIt", "FileStatisticButton", "StatIt",
-                                  "SearchButton", "PreViewButton", "PrintButton", "Export_to_XML"};
-        // Hidden menu items (import, preview, print) report themselves disabled whatever is set.
+                                  "SearchButton", "PreViewButton", "PreviewIt", "PrintButton", "PrintIt",
+                                  "PdfIt", "ExcelIt", "Export_to_XML"};
+        // The hidden import item reports itself disabled whatever is set.
         for (const char* n : noFile)
             QVERIFY2(Enabled(w, n), n);
         for (const char* n : onlyOpen)

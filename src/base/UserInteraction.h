@@ -45,6 +45,14 @@ public:
     // folder becomes the current folder, where reports are written.
     virtual QString OpenFileName(const QString& caption, const QString& filter) = 0;
     virtual QStringList OpenFileNames(const QString& caption, const QString& filter) = 0;
+    // The name to write a file under, `suggested` offered first; empty when
+    // cancelled. Without a dialog the suggested name is taken.
+    virtual QString SaveFileName(const QString& caption, const QString& suggested, const QString& filter)
+    {
+        (void)caption;
+        (void)filter;
+        return suggested;
+    }
     // The folder of the file last chosen in a file dialog; empty before the first.
     virtual QString LastChosenFolder() const { return {}; }
 

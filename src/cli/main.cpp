@@ -13,15 +13,21 @@
 #include "exchange/Merge.h"
 #include "exchange/Statistics.h"
 #include "exchange/XmlExchange.h"
+#include "report/RegisterPrint.h"
+#include "report/XlsxExport.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHash>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <vector>
 #include <new>
 
@@ -50,6 +56,12 @@ const char Usage[] =
     "                  выводит его путь\n"
     "  stats ФАЙЛ      записать в текущую папку отчет-статистику _ИМЯ.txt;\n"
     "                  выводит его путь\n"
+    "  pdf ФАЙЛ [ВЫХОД.pdf]\n"
+    "                  записать реестр в PDF (A4, альбомная): все столбцы, записи в\n"
+    "                  порядке файла; по умолчанию ИМЯ.pdf рядом с документом\n"
+    "  xlsx ФАЙЛ [ВЫХОД.xlsx]\n"
+    "                  записать реестр в книгу Excel: все столбцы, записи в порядке\n"
+    "                  файла; по умолчанию ИМЯ.xlsx рядом с документом\n"
     "  merge ИТОГ ФАЙЛ1 ФАЙЛ2 ...\n"
     "                  объединить файлы в ИТОГ.diplom (в папке первого файла);\n"
     "                  при дубликатах пишет Error.txt в текущую папку\n"
@@ -127,12 +139,16 @@ int Run(const QStringList& arguments)
         return UsageError(u"Не указана команда."_s);
     const QString command = positional.first();
     const QStringList rest = positional.mid(1);
-    static const QStringList commands{u"show"_s, u"save"_s, u"export"_s, u"stats"_s, u"merge"_s};
+    static const QStringList commands{u"show"_s, u"save"_s, u"export"_s, u"stats"_s, u"merge"_s, u"pdf"_s, u"xlsx"_s};
     if (!commands.contains(command))
         return UsageError(u"Неизвестная команда %1."_s.arg(command));
-    if (command == u"merge" ? rest.size() < 2 : rest.size() != 1)
-        return UsageError(command == u"merge" ? u"Команде merge нужны имя итогового файла и файлы-источники."_s
-                                              : u"Команде %1 нужен один файл."_s.arg(command));
+    const bool withOutput = command == u"pdf" || command == u"xlsx";
+    if (command == u"merge" && rest.size() < 2)
+        return UsageError(u"Команде merge нужны имя итогового файла и файлы-источники."_s);
+    if (withOutput && (rest.isEmpty() || rest.size() > 2))
+        return UsageError(u"Команде %1 нужны файл и, если угодно, имя выходного файла."_s.arg(command));
+    if (command != u"merge" && !withOutput && rest.size() != 1)
+        return UsageError(u"Команде %1 нужен один файл."_s.arg(command));
 
     const QString filesFolder = ChooseFilesFolder(DefaultFilesFolderChoice(filesOption));
     CliInteraction ui;
@@ -161,6 +177,13 @@ int Run(const QStringList& arguments)
     if (command == u"save") {
         SaveDocument(doc, c, ui);
         result = doc.CurrentFileName();
+    } else if (withOutput) {
+        result = rest.size() > 1 ? QDir::current().absoluteFilePath(rest[1]) : BesideDocument(path, command);
+        const GridView all = GridView::WholeDocument(doc);
+        if (command == u"pdf")
+            WriteRegisterPdf(result, doc, c, all, HeadingOf(doc, c, QDate::currentDate()), ui);
+        else
+            WriteXlsx(result, doc, c, all, ui);
     } else if (command == u"export") {
         result = ExportToXml(doc, c, ui);
         if (result.isEmpty()) {
@@ -178,11 +201,19 @@ int Run(const QStringList& arguments)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // Pages are laid out with fonts, which only an application with a
+    // platform has; the command line has no windows, so none are shown.
+    std::unique_ptr<QCoreApplication> app;
+    if (std::any_of(argv + 1, argv + argc, [](const char* a) { return std::strcmp(a, "pdf") == 0; })) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
     SetProgramName();
     try {
         cp1251::EnsureAvailable();
-        return Run(app.arguments());
+        return Run(app->arguments());
     } catch (const VedarisError& e) {
         CliInteraction().ShowMessage(e.message());
         return 1;

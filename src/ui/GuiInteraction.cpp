@@ -128,6 +128,11 @@ QString GuiInteraction::OpenFileName(const QString& caption, const QString& filt
     return file;
 }
 
+QString GuiInteraction::SaveFileName(const QString& caption, const QString& suggested, const QString& filter)
+{
+    return QFileDialog::getSaveFileName(Parent, caption, suggested, filter);
+}
+
 QStringList GuiInteraction::OpenFileNames(const QString& caption, const QString& filter)
 {
     // Several files are chosen only for a merge: the dialog bears its name.

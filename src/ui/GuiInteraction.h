@@ -25,6 +25,7 @@ public:
     QString LastChosenFolder() const override { return ChosenFolder; }
     std::optional<QString> InputText(const QString& caption, const QString& prompt, const QString& initial) override;
     QString OpenFileName(const QString& caption, const QString& filter) override;
+    QString SaveFileName(const QString& caption, const QString& suggested, const QString& filter) override;
     QStringList OpenFileNames(const QString& caption, const QString& filter) override;
     void ShowWait(const QString& text) override;
     void SetWaitText(const QString& text) override;

@@ -14,6 +14,8 @@
 #include "exchange/Merge.h"
 #include "exchange/Statistics.h"
 #include "exchange/XmlExchange.h"
+#include "report/RegisterPrint.h"
+#include "report/XlsxExport.h"
 #include "ui/AboutUnit.h"
 #include "ui/BackupUnit.h"
 #include "ui/ColumnOptionsUnit.h"
@@ -38,7 +40,12 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPageLayout>
+#include <QPageSize>
 #include <QPainter>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QSettings>
@@ -114,11 +121,11 @@ TMainForm::TMainForm(Classifiers& classifiers, const ColumnVisibility& columns, 
     MenuItem(file, "CloseIt", u"&Закрыть"_s, &TMainForm::CloseItButtonClick)->setShortcut(QKeySequence::Close);
     MenuItem(file, "RestoreIt", u"Восстановить из &резервной копии..."_s, &TMainForm::RestoreBackupClick);
     file->addSeparator()->setObjectName(u"N16"_s);
-    MenuItem(file, "PreviewIt", u"&Предварительный просмотр"_s, nullptr)->setVisible(false);
-    MenuItem(file, "PrintIt", u"Пе&чать"_s, nullptr)->setVisible(false);
-    QAction* n8 = file->addSeparator();
-    n8->setObjectName(u"N8"_s);
-    n8->setVisible(false);
+    MenuItem(file, "PreviewIt", u"&Предварительный просмотр"_s, &TMainForm::PreViewButtonClick);
+    MenuItem(file, "PrintIt", u"Пе&чать"_s, &TMainForm::PrintButtonClick)->setShortcut(QKeySequence::Print);
+    MenuItem(file, "PdfIt", u"Сохранить в P&DF..."_s, &TMainForm::PdfItClick);
+    MenuItem(file, "ExcelIt", u"Экспорт в &Excel..."_s, &TMainForm::ExcelItClick);
+    file->addSeparator()->setObjectName(u"N8"_s);
     MenuItem(file, "ExitIt", u"&Выход"_s, &TMainForm::CloseButtonClick)->setShortcut(QKeySequence::Quit);
     QMenu* edit = topMenu("PravkaIt", u"&Правка"_s);
     MenuItem(edit, "UndoIt", u"&Отменить"_s, &TMainForm::UndoItClick)->setShortcut(QKeySequence::Undo);
@@ -189,11 +196,8 @@ TMainForm::TMainForm(Classifiers& classifiers, const ColumnVisibility& columns, 
         ->setShortcut(QKeySequence::FindNext);
     ToolBar1->addSeparator();
     ToolButton("CloseButton", QString(), st->standardIcon(QStyle::SP_DialogCancelButton), &TMainForm::CloseButtonClick);
-    // Preview and print have no report behind them; they stay hidden.
-    ToolButton("PreViewButton", u"Просмотр документа"_s, st->standardIcon(QStyle::SP_FileDialogInfoView), nullptr);
-    ToolButton("PrintButton", u"Печать"_s, st->standardIcon(QStyle::SP_DriveFDIcon), nullptr);
-    for (const char* hidden : {"PreViewButtonPlace", "PrintButtonPlace"})
-        ToolBar1->findChild<QAction*>(QString::fromLatin1(hidden))->setVisible(false);
+    ToolButton("PreViewButton", u"Просмотр документа"_s, GlyphIcon(u"◫"_s, QColor(0x45, 0x5a, 0x64)), &TMainForm::PreViewButtonClick);
+    ToolButton("PrintButton", u"Печать"_s, GlyphIcon(u"⎙"_s, QColor(0x37, 0x47, 0x4f)), &TMainForm::PrintButtonClick);
     ToolBar1->addSeparator();
 
     // The grid.
@@ -359,7 +363,8 @@ void TMainForm::ShowActiveButton()
     for (const char* n : {"SaveFileButton", "SaveIt", "CloseItButton", "CloseIt", "AddRecordButton", "AddIt", "RestoreIt"})
         SetEnabled(n, open);
     for (const char* n : {"DeleteRecordButton", "DelIt", "EditButton", "EditIt", "FileStatisticButton", "StatIt",
-                          "SearchButton", "PreViewButton", "PreviewIt", "PrintButton", "PrintIt", "Export_to_XML"})
+                          "SearchButton", "PreViewButton", "PreviewIt", "PrintButton", "PrintIt", "PdfIt", "ExcelIt",
+                          "Export_to_XML"})
         SetEnabled(n, rows);
     UpdateUndoActions();
 }
@@ -623,6 +628,133 @@ void TMainForm::RestoreBackupClick()
     if (!RunFileCommand([&] { closed = CloseDocument(Doc, C, Ui); }) || !closed)
         return;
     RunFileCommand([&] { OpenBackup(Doc, C, Ui, document, *form.Chosen()); }, u"Выполняется открытие файла"_s);
+}
+
+GridView TMainForm::ShownView() const
+{
+    GridView view;
+    const QHeaderView* header = TreeList1->horizontalHeader();
+    for (int visual = 0; visual < header->count(); ++visual)
+        if (const int column = header->logicalIndex(visual); !header->isSectionHidden(column))
+            view.Columns.push_back(column);
+    view.Records.reserve(size_t(GridModel->rowCount()));
+    for (int row = 0; row < GridModel->rowCount(); ++row)
+        view.Records.push_back(GridModel->RecordAt(row));
+    return view;
+}
+
+namespace {
+
+void SetUpPrinter(QPrinter& printer, const QString& title)
+{
+    printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(10, 10, 10, 10),
+                                      QPageLayout::Millimeter));
+    printer.setDocName(title);
+    printer.setCreator(u"Ведарис"_s);
+}
+
+// The preview draws every page into memory first: a register larger than
+// this is previewed from its beginning.
+constexpr size_t PreviewRecordLimit = 5000;
+
+} // namespace
+
+bool TMainForm::CanPrint() const
+{
+    return Doc.IsOpen() && GridModel->rowCount() > 0 && !Busy;
+}
+
+void TMainForm::PaintTo(QPrinter& printer, const GridView& view, const RegisterHeading& heading)
+{
+    std::optional<WaitWindow> wait;
+    if (view.Records.size() >= 5000)
+        wait.emplace(Ui, u"Подготовка страниц..."_s);
+    QPainter painter;
+    if (!painter.begin(&printer))
+        throw VedarisError(u"Не удалось начать печать: принтер недоступен."_s);
+    PaintRegister(painter, printer, Doc, C, view, heading, Ui);
+}
+
+void TMainForm::PreViewButtonClick()
+{
+    if (!CanPrint())
+        return;
+    GridView view = ShownView();
+    RegisterHeading heading = HeadingOf(Doc, C, QDate::currentDate());
+    if (view.Records.size() > PreviewRecordLimit) {
+        heading.Note = u"В просмотре первые %1 записей из %2; весь реестр печатается командой \"Печать\" "
+                       "и сохраняется командой \"Сохранить в PDF...\"."_s.arg(PreviewRecordLimit).arg(view.Records.size());
+        view.Records.resize(PreviewRecordLimit);
+    }
+    QPrinter printer(QPrinter::HighResolution);
+    SetUpPrinter(printer, Doc.DisplayName());
+    QPrintPreviewDialog dialog(&printer, this);
+    dialog.setObjectName(u"PreviewDialog"_s);
+    dialog.setWindowTitle(u"Просмотр документа"_s);
+    dialog.resize(size() * 0.95);
+    connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [&](QPrinter* target) {
+        // Called from the dialog's own event: a failure is told here.
+        try {
+            PaintTo(*target, view, heading);
+        } catch (const VedarisError& e) {
+            Ui.ShowError(e.message());
+        } catch (const std::bad_alloc&) {
+            Ui.ShowError(OutOfMemoryText());
+        }
+    });
+    ExecDialog(dialog);
+    TreeList1->setFocus();
+}
+
+void TMainForm::PrintButtonClick()
+{
+    if (!CanPrint())
+        return;
+    QPrinter printer(QPrinter::HighResolution);
+    SetUpPrinter(printer, Doc.DisplayName());
+    QPrintDialog dialog(&printer, this);
+    dialog.setObjectName(u"PrintDialog"_s);
+    dialog.setWindowTitle(u"Печать"_s);
+    if (ExecDialog(dialog) != QDialog::Accepted) {
+        TreeList1->setFocus();
+        return;
+    }
+    RunCommand([&] { PaintTo(printer, ShownView(), HeadingOf(Doc, C, QDate::currentDate())); });
+}
+
+void TMainForm::PdfItClick()
+{
+    if (!CanPrint())
+        return;
+    const QString path = Ui.SaveFileName(u"Сохранить в PDF"_s, BesideDocument(SaveTargetOf(Doc.CurrentFileName()), u"pdf"_s),
+                                         u"Файлы PDF (*.pdf)"_s);
+    if (path.isEmpty())
+        return;
+    RunCommand([&] {
+        int pages = 0;
+        {
+            WaitWindow wait(Ui, u"Сохранение в PDF..."_s);
+            pages = WriteRegisterPdf(path, Doc, C, ShownView(), HeadingOf(Doc, C, QDate::currentDate()), Ui);
+        }
+        Ui.ShowMessage(u"Сформирован файл \"%1\" (страниц: %2)"_s.arg(QDir::toNativeSeparators(path)).arg(pages));
+    });
+}
+
+void TMainForm::ExcelItClick()
+{
+    if (!CanPrint())
+        return;
+    const QString path = Ui.SaveFileName(u"Экспорт в Excel"_s, BesideDocument(SaveTargetOf(Doc.CurrentFileName()), u"xlsx"_s),
+                                         u"Книги Excel (*.xlsx)"_s);
+    if (path.isEmpty())
+        return;
+    RunCommand([&] {
+        {
+            WaitWindow wait(Ui, u"Выполняется экспорт в Excel"_s);
+            WriteXlsx(path, Doc, C, ShownView(), Ui);
+        }
+        Ui.ShowMessage(u"Сформирован файл \"%1\""_s.arg(QDir::toNativeSeparators(path)));
+    });
 }
 
 void TMainForm::UndoItClick()

@@ -18,7 +18,9 @@ class QMenu;
 class QTableView;
 class QToolBar;
 class QToolButton;
+class QPrinter;
 class QUndoStack;
+namespace vedaris { struct GridView; struct RegisterHeading; }
 namespace vedaris { class UserInteraction; }
 
 namespace vedaris::ui {
@@ -85,6 +87,11 @@ public slots:
     void UndoItClick();
     // "Восстановить из резервной копии...": an earlier version of the open document.
     void RestoreBackupClick();
+    // The register as the grid shows it: on screen, on paper, in PDF, in Excel.
+    void PreViewButtonClick();
+    void PrintButtonClick();
+    void PdfItClick();
+    void ExcelItClick();
     void RedoItClick();
     // A document given on the command line or by a second start of the
     // program: the close question first, then it opens.
@@ -121,6 +128,10 @@ private:
     // The cleaning a save or the error check made, pushed as one step.
     bool RunCleaning(const QString& text, const std::function<vedaris::FillReport()>& command);
     void UpdateUndoActions();
+    // The shown columns in their order and the records in the order of the rows.
+    vedaris::GridView ShownView() const;
+    bool CanPrint() const;
+    void PaintTo(QPrinter& printer, const vedaris::GridView& view, const vedaris::RegisterHeading& heading);
 
     vedaris::Classifiers& C;
     vedaris::UserInteraction& Ui;

@@ -107,9 +107,18 @@ check "unwritable report fails show" exits 1 bash -c 'cd report && exec "$@"' - 
 check "the grid is shown all the same" same "$T/out" "$GOLD/sample.show.txt"
 check "unwritable report is said" grep -q "Отчет о дубликатах не записан" "$T/err"
 
+# The register in PDF and in Excel, beside the document or where named; nothing else comes out on stdout.
+check "pdf exits 0" exits 0 "$CLI" "${FILES[@]}" pdf sample.diplom
+check "pdf prints its path" grep -qx "$T/sample.pdf" "$T/out"
+check "pdf is a PDF" bash -c 'head -c 5 sample.pdf | grep -q "%PDF-"'
+check "xlsx to a named file exits 0" exits 0 "$CLI" "${FILES[@]}" xlsx sample.diplom Реестр.xlsx
+check "xlsx prints its path" grep -qx "$T/Реестр.xlsx" "$T/out"
+check "xlsx is a workbook" bash -c 'unzip -p Реестр.xlsx xl/workbook.xml | grep -q "Реестр"'
+check "xlsx takes at most an output name" exits 2 "$CLI" "${FILES[@]}" xlsx sample.diplom a.xlsx b.xlsx
+
 # Out of memory is a message and exit 1, never an abort.
 python3 "$SRC/bench/gen_document.py" 100000 big.diplom
-check "out of memory fails the command" exits 1 bash -c 'ulimit -v 60000; exec "$@"' - "$CLI" "${FILES[@]}" export big.diplom
+check "out of memory fails the command" exits 1 bash -c 'ulimit -v 90000; exec "$@"' - "$CLI" "${FILES[@]}" export big.diplom
 check "out of memory is said" grep -q "Недостаточно памяти" "$T/err"
 
 echo "cli: $passed passed, $failed failed"

@@ -1,0 +1,27 @@
+#include "report/GridView.h"
+
+#include "core/Record.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <numeric>
+
+namespace vedaris {
+
+GridView GridView::WholeDocument(const OpenDocument& doc)
+{
+    GridView view;
+    view.Columns.resize(16);
+    std::iota(view.Columns.begin(), view.Columns.end(), 0);
+    view.Records.resize(size_t(doc.DiplomList().size()));
+    std::iota(view.Records.begin(), view.Records.end(), 0);
+    return view;
+}
+
+QString BesideDocument(const QString& document, const QString& extension)
+{
+    return QFileInfo(document).dir().filePath(FileNameNoExt(document) + u'.' + extension);
+}
+
+} // namespace vedaris

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "core/Classifiers.h"
+#include "core/OpenDocument.h"
+#include "report/GridView.h"
+
+#include <QDate>
+#include <QString>
+
+class QPagedPaintDevice;
+class QPainter;
+
+namespace vedaris {
+
+class UserInteraction;
+
+// What the first page says above the register.
+struct RegisterHeading {
+    QString FileName;
+    QString Institution;
+    QDate Printed;
+    QString Note; // a line under the heading, when there is something to say
+};
+RegisterHeading HeadingOf(const OpenDocument& doc, const Classifiers& classifiers, const QDate& printed);
+
+// Lays the register out on the pages of `device` (a printer or a PDF writer)
+// as the grid shows it: the heading on the first page, the column headers
+// on every page, long cells wrapped, "Стр. N из M" at the foot of each.
+// The painter is begun on the device. Returns the number of pages.
+int PaintRegister(QPainter& painter, QPagedPaintDevice& device, const OpenDocument& doc,
+                  const Classifiers& classifiers, const GridView& view, const RegisterHeading& heading,
+                  UserInteraction& ui);
+
+// The register as a PDF file, A4 landscape; the file appears only once
+// complete. Throws VedarisError when it cannot be written.
+int WriteRegisterPdf(const QString& path, const OpenDocument& doc, const Classifiers& classifiers,
+                     const GridView& view, const RegisterHeading& heading, UserInteraction& ui);
+
+} // namespace vedaris
