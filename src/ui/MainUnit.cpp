@@ -85,6 +85,26 @@ QIcon GlyphIcon(const QString& glyph, const QColor& color)
     return QIcon(pm);
 }
 
+// A printer: the body, the sheet coming out of it, the slot.
+QIcon PrinterIcon()
+{
+    QPixmap pm(32, 32);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x37, 0x47, 0x4f));
+    p.drawRoundedRect(QRectF(2, 10, 28, 14), 4, 4);
+    p.setBrush(Qt::white);
+    p.setPen(QPen(QColor(0x37, 0x47, 0x4f), 1.5));
+    p.drawRect(QRectF(8, 3, 16, 8));
+    p.drawRect(QRectF(8, 19, 16, 10));
+    p.setPen(QPen(QColor(0x90, 0xa4, 0xae), 1.2));
+    p.drawLine(QPointF(11, 23), QPointF(21, 23));
+    p.drawLine(QPointF(11, 26), QPointF(19, 26));
+    return QIcon(pm);
+}
+
 const QString OpenFilter = u"Ведарис (*.diplom);;Файлы XML (*.xml)"_s;
 
 } // namespace
@@ -147,11 +167,22 @@ TMainForm::TMainForm(Classifiers& classifiers, const ColumnVisibility& columns, 
     MenuItem(servis, "ContactIt", u"&Объединение файлов"_s, &TMainForm::ContactFilesButtonClick);
     MenuItem(servis, "Export_to_XML", u"&Экспорт в XML"_s, &TMainForm::Export_to_XMLClick);
     Problems = new TProblemsPanel(this);
-    QAction* problemsItem = Problems->toggleViewAction();
-    problemsItem->setObjectName(u"ProblemsIt"_s);
-    problemsItem->setText(u"&Проблемы"_s);
+    // F8 brings the list up and into focus; pressed in the list, it puts it away.
+    QAction* problemsItem = MenuItem(servis, "ProblemsIt", u"&Проблемы"_s, nullptr);
+    problemsItem->setCheckable(true);
     problemsItem->setShortcut(Qt::Key_F8);
-    servis->addAction(problemsItem);
+    connect(Problems, &QDockWidget::visibilityChanged, problemsItem, [this, problemsItem] {
+        problemsItem->setChecked(Problems->isVisible());
+    });
+    connect(problemsItem, &QAction::triggered, this, [this] {
+        if (Problems->isVisible() && Problems->List()->hasFocus()) {
+            Problems->hide();
+            TreeList1->setFocus();
+            return;
+        }
+        Problems->show();
+        Problems->List()->setFocus();
+    });
     QMenu* help = topMenu("HelpIt", u"&Справка"_s);
     MenuItem(help, "AboutIt", u"&О программе"_s, &TMainForm::AboutItClick);
     MenuItem(help, "N2", u"&Помощь"_s, &TMainForm::N2Click)->setShortcut(QKeySequence::HelpContents);
@@ -197,7 +228,7 @@ TMainForm::TMainForm(Classifiers& classifiers, const ColumnVisibility& columns, 
     ToolBar1->addSeparator();
     ToolButton("CloseButton", QString(), st->standardIcon(QStyle::SP_DialogCancelButton), &TMainForm::CloseButtonClick);
     ToolButton("PreViewButton", u"Просмотр документа"_s, GlyphIcon(u"◫"_s, QColor(0x45, 0x5a, 0x64)), &TMainForm::PreViewButtonClick);
-    ToolButton("PrintButton", u"Печать"_s, GlyphIcon(u"⎙"_s, QColor(0x37, 0x47, 0x4f)), &TMainForm::PrintButtonClick);
+    ToolButton("PrintButton", u"Печать"_s, PrinterIcon(), &TMainForm::PrintButtonClick);
     ToolBar1->addSeparator();
 
     // The grid.
@@ -297,10 +328,6 @@ TMainForm::TMainForm(Classifiers& classifiers, const ColumnVisibility& columns, 
         TreeList1->setFocus();
     });
     connect(Problems, &TProblemsPanel::Left, this, [this] { TreeList1->setFocus(); });
-    connect(Problems->toggleViewAction(), &QAction::triggered, this, [this](bool shown) {
-        if (shown)
-            Problems->List()->setFocus();
-    });
 
     // The record editor lives for the whole run, so its fields carry over between records.
     EditDiplomForm = new TEditDiplomForm(C, Ui, this);
