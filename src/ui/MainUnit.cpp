@@ -573,13 +573,18 @@ void TMainForm::OpenGivenFile(const QString& path)
     activateWindow();
     if (Busy)
         return;
-    bool closed = true;
-    if (Doc.IsOpen() && (!RunFileCommand([&] { closed = CloseDocument(Doc, C, Ui); }) || !closed))
+    if (!CloseFirst())
         return;
     // Reports go to the document's folder, as after the file dialog.
     QDir::setCurrent(QFileInfo(path).absolutePath());
     Doc.CreateLists();
     RunFileCommand([&] { OpenGivenDocument(Doc, C, Ui, path); }, u"Выполняется открытие файла"_s);
+}
+
+bool TMainForm::CloseFirst()
+{
+    bool closed = true;
+    return !Doc.IsOpen() || (RunFileCommand([&] { closed = CloseDocument(Doc, C, Ui); }) && closed);
 }
 
 void TMainForm::FillRecentMenu()
@@ -650,9 +655,7 @@ void TMainForm::RestoreBackupClick()
     TreeList1->setFocus();
     if (!chosen)
         return;
-    // The open document goes first, with its close question; "Отмена" keeps it.
-    bool closed = true;
-    if (!RunFileCommand([&] { closed = CloseDocument(Doc, C, Ui); }) || !closed)
+    if (!CloseFirst())
         return;
     RunFileCommand([&] { OpenBackup(Doc, C, Ui, document, *form.Chosen()); }, u"Выполняется открытие файла"_s);
 }
@@ -749,38 +752,38 @@ void TMainForm::PrintButtonClick()
     RunCommand([&] { PaintTo(printer, ShownView(), HeadingOf(Doc, C, QDate::currentDate())); });
 }
 
-void TMainForm::PdfItClick()
+void TMainForm::ExportShown(const QString& caption, const QString& extension, const QString& filter,
+                            const std::function<QString(const QString& path)>& write)
 {
     if (!CanPrint())
         return;
-    const QString path = Ui.SaveFileName(u"Сохранить в PDF"_s, BesideDocument(SaveTargetOf(Doc.CurrentFileName()), u"pdf"_s),
-                                         u"Файлы PDF (*.pdf)"_s);
+    const QString path = Ui.SaveFileName(caption, BesideDocument(SaveTargetOf(Doc.CurrentFileName()), extension), filter);
     if (path.isEmpty())
         return;
     RunCommand([&] {
-        int pages = 0;
+        QString more;
         {
-            WaitWindow wait(Ui, u"Сохранение в PDF..."_s);
-            pages = WriteRegisterPdf(path, Doc, C, ShownView(), HeadingOf(Doc, C, QDate::currentDate()), Ui);
+            // The outcome is told once the wait window is gone.
+            WaitWindow wait(Ui, caption + u"..."_s);
+            more = write(path);
         }
-        Ui.ShowMessage(u"Сформирован файл \"%1\" (страниц: %2)"_s.arg(QDir::toNativeSeparators(path)).arg(pages));
+        Ui.ShowMessage(u"Сформирован файл \"%1\"%2"_s.arg(QDir::toNativeSeparators(path), more));
+    });
+}
+
+void TMainForm::PdfItClick()
+{
+    ExportShown(u"Сохранить в PDF"_s, u"pdf"_s, u"Файлы PDF (*.pdf)"_s, [&](const QString& path) {
+        const int pages = WriteRegisterPdf(path, Doc, C, ShownView(), HeadingOf(Doc, C, QDate::currentDate()), Ui);
+        return u" (страниц: %1)"_s.arg(pages);
     });
 }
 
 void TMainForm::ExcelItClick()
 {
-    if (!CanPrint())
-        return;
-    const QString path = Ui.SaveFileName(u"Экспорт в Excel"_s, BesideDocument(SaveTargetOf(Doc.CurrentFileName()), u"xlsx"_s),
-                                         u"Книги Excel (*.xlsx)"_s);
-    if (path.isEmpty())
-        return;
-    RunCommand([&] {
-        {
-            WaitWindow wait(Ui, u"Выполняется экспорт в Excel"_s);
-            WriteXlsx(path, Doc, C, ShownView(), Ui);
-        }
-        Ui.ShowMessage(u"Сформирован файл \"%1\""_s.arg(QDir::toNativeSeparators(path)));
+    ExportShown(u"Экспорт в Excel"_s, u"xlsx"_s, u"Книги Excel (*.xlsx)"_s, [&](const QString& path) {
+        WriteXlsx(path, Doc, C, ShownView(), Ui);
+        return QString();
     });
 }
 

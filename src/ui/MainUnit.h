@@ -131,6 +131,12 @@ private:
     // The shown columns in their order and the records in the order of the rows.
     vedaris::GridView ShownView() const;
     bool CanPrint() const;
+    // Asks where to write the register as the grid shows it and writes it;
+    // `write` returns what the message adds to the file's name.
+    void ExportShown(const QString& caption, const QString& extension, const QString& filter,
+                     const std::function<QString(const QString& path)>& write);
+    // The open document closed first, with its close question: false when it stays.
+    bool CloseFirst();
     void PaintTo(QPrinter& printer, const vedaris::GridView& view, const vedaris::RegisterHeading& heading);
 
     vedaris::Classifiers& C;
