@@ -95,17 +95,19 @@ private slots:
     void xlsxHoldsTypedCellsAndGoesOnInASecondSheet()
     {
         QList<QByteArray> records = Records(3);
+        records[0].replace(W(u"Сидорова"_s), QByteArray("\x01\x00\x41", 3)); // control bytes reach the sheet whole
         const OpenDocument doc = DocumentAt(P(u"x.diplom"_s), records);
         ScriptedInteraction ui;
         WriteXlsx(P(u"x.xlsx"_s), doc, C, GridView::WholeDocument(doc), ui, 2);
         const QString first = Sheet(P(u"x.xlsx"_s), 1);
         QVERIFY(first.contains(QRegularExpression(u"<pane ySplit=\"1\" topLeftCell=\"A2\"[^>]* state=\"frozen\""_s)));
-        QVERIFY(first.contains(u"<t>Сидорова</t>"_s));
+        QVERIFY(first.contains(u"<t>Уникальнова</t>"_s));
         QVERIFY(first.contains(u"<t>0000001</t>"_s));        // the number keeps its zeros, as text
         QVERIFY(first.contains(u"<c r=\"I2\" s=\""_s));        // the issue date...
         QVERIFY(first.contains(QRegularExpression(u"<c r=\"I2\" s=\"\\d+\"><v>38158</v>"_s))); // ...is 20.06.2004
         QVERIFY(first.contains(u"<t>Диплом</t>"_s));          // the type by its name
         QVERIFY(first.contains(u"<cols>"_s));
+        QVERIFY(first.contains(u"<t>_x0001__x0000_A</t>"_s));
         QVERIFY(!first.contains(u"<row r=\"4\""_s));           // two records and the header
         const QString second = Sheet(P(u"x.xlsx"_s), 2);
         QVERIFY(second.contains(u"<t>Рег.номер</t>"_s));

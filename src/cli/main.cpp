@@ -206,6 +206,11 @@ int main(int argc, char** argv)
     std::unique_ptr<QCoreApplication> app;
     if (std::any_of(argv + 1, argv + argc, [](const char* a) { return std::strcmp(a, "pdf") == 0; })) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
+        // The platform's notes (no runtime folder and the like) are no news to the user.
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+            if (type == QtCriticalMsg || type == QtFatalMsg)
+                PrintErr(text);
+        });
         app = std::make_unique<QGuiApplication>(argc, argv);
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);

@@ -154,6 +154,10 @@ void WriteXlsx(const QString& path, const OpenDocument& doc, const Classifiers& 
                 if (text.isEmpty())
                     continue;
                 widths[k] = std::max(widths[k], double(Characters(text)));
+                // The writer takes C strings and escapes the other control
+                // characters itself; a NUL would end the cell early.
+                if (text.contains('\0'))
+                    text.replace(QByteArrayView("\0", 1), "_x0000_");
                 text.append('\0');
                 book.Check(worksheet_write_string(sheet, row, lxw_col_t(k), text.constData(), book.Text),
                            u"запись %1"_s.arg(record + 1));
