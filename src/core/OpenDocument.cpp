@@ -125,10 +125,14 @@ void OpenDocument::Insert(qsizetype record, const QByteArray& line)
         Observer->EndInsert(record);
 }
 
-void OpenDocument::Restore(QList<QByteArray> lines, QList<QByteArray> keys)
+void OpenDocument::Restore(QList<QByteArray> lines)
 {
     Refill refill(*this);
     Lines = std::move(lines);
+    QList<QByteArray> keys;
+    keys.reserve(Lines.size());
+    for (const QByteArray& line : std::as_const(Lines))
+        keys.append(FullKey(SplitRecord(line)));
     Keys = std::move(keys);
     Changed = true;
 }

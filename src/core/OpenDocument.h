@@ -69,9 +69,9 @@ public:
     void Replace(qsizetype record, const QByteArray& line);
     void Remove(qsizetype record);
     // Undo: a removed record back at its place, and every record as it was
-    // (with its keys) before a cleaning.
+    // before a cleaning (the keys built anew).
     void Insert(qsizetype record, const QByteArray& line);
-    void Restore(QList<QByteArray> lines, QList<QByteArray> keys);
+    void Restore(QList<QByteArray> lines);
 
     // Many changes the observer is told as one reset (a fill, a cleaning). Nests.
     class Refill {

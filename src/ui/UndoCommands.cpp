@@ -87,11 +87,11 @@ void RecordCommand::undo()
 
 bool CleaningCommand::Differ(const Lists& a, const Lists& b)
 {
-    if (a.Lines.size() != b.Lines.size())
+    if (a.size() != b.size())
         return true;
-    for (qsizetype i = 0; i < a.Lines.size(); ++i) {
+    for (qsizetype i = 0; i < a.size(); ++i) {
         // A line the cleaning left alone is still the same shared bytes.
-        if (a.Lines[i].constData() != b.Lines[i].constData() && a.Lines[i] != b.Lines[i])
+        if (a[i].constData() != b[i].constData() && a[i] != b[i])
             return true;
     }
     return false;
@@ -105,7 +105,7 @@ CleaningCommand::CleaningCommand(const QString& text, OpenDocument& doc, Lists b
 
 void CleaningCommand::undo()
 {
-    Doc.Restore(Before.Lines, Before.Keys);
+    Doc.Restore(Before);
 }
 
 void CleaningCommand::redo()
@@ -114,7 +114,7 @@ void CleaningCommand::redo()
         Done = false; // pushed after the cleaning itself
         return;
     }
-    Doc.Restore(After.Lines, After.Keys);
+    Doc.Restore(After);
 }
 
 } // namespace vedaris::ui

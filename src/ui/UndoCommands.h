@@ -46,14 +46,14 @@ private:
     int Row;
 };
 
-// The error check's cleaning of every record: the lists before and after it.
-// It is pushed once the cleaning is done, so the first redo does nothing.
+// The error check's cleaning of every record: the lines before and after it
+// (shared with the document where the cleaning left them alone; the keys are
+// built anew on each step rather than kept twice). It is pushed once the
+// cleaning is done, so the first redo does nothing.
 class CleaningCommand : public DocumentCommand {
 public:
-    struct Lists {
-        QList<QByteArray> Lines, Keys;
-    };
-    static Lists Of(const vedaris::OpenDocument& doc) { return {doc.DiplomList(), doc.DocKeys()}; }
+    using Lists = QList<QByteArray>;
+    static Lists Of(const vedaris::OpenDocument& doc) { return doc.DiplomList(); }
     // Whether two states differ in any record line.
     static bool Differ(const Lists& a, const Lists& b);
 
