@@ -1,6 +1,6 @@
 // Times the main window on a large document: open to the first paint, a sort
-// by a column header, a search that finds nothing, a save after one edit and
-// the error check; then the peak memory against the file size. The document
+// by a column header, a search that finds nothing, the first save, a save
+// after one edit and the error check; then the peak memory against the file size. The document
 // is copied to a scratch folder first, so the save leaves it alone.
 //   vedaris-gui-bench FILES_FOLDER DOCUMENT
 #include "classifiers/ClassifierFiles.h"
@@ -89,7 +89,10 @@ int main(int argc, char** argv)
     w.findChild<QLineEdit*>(u"Edit1"_s)->setText(u"нет такого текста"_s);
     w.SearchButtonClick(); // nothing found: every visible cell read
     const double search = lap();
-    // One record edited, as the editor's OK leaves it, then saved.
+    // The first save cleans what the file brought; then one record edited, as
+    // the editor's OK leaves it, and saved again.
+    w.SaveFileButtonClick();
+    const double firstSave = lap();
     const QByteArray edited = w.Document().DiplomList().first();
     w.Document().Replace(0, edited);
     lap();
@@ -101,8 +104,9 @@ int main(int argc, char** argv)
     getrusage(RUSAGE_SELF, &usage);
     const double peakMb = usage.ru_maxrss / 1024.0;
     const double fileMb = QFileInfo(ui.File).size() / 1048576.0;
-    std::printf("records %lld  open %.2f s  header sort %.2f s  search miss %.2f s  save after one edit %.2f s  "
-                "error check %.2f s  peak memory %.0f MB = %.2f x the file\n",
-                static_cast<long long>(w.Model()->rowCount()), open, sort, search, save, check, peakMb, peakMb / fileMb);
+    std::printf("records %lld  open %.2f s  header sort %.2f s  search miss %.2f s  first save %.2f s  "
+                "save after one edit %.2f s  error check %.2f s  peak memory %.0f MB = %.2f x the file\n",
+                static_cast<long long>(w.Model()->rowCount()), open, sort, search, firstSave, save, check, peakMb,
+                peakMb / fileMb);
     return 0;
 }

@@ -151,7 +151,7 @@ FillReport SaveDocument(OpenDocument& doc, const Classifiers& c, UserInteraction
     saved.SetFileName(target);
     saved.SetDisplayName(FileNameNoExt(target));
     saved.SetModified(false);
-    doc = std::move(saved);
+    doc.TakeChecked(std::move(saved));
     if (keep > 0) {
         const QStringList stale = PruneBackups(target, keep);
         if (!stale.isEmpty())

@@ -1,6 +1,7 @@
 #include "core/GridFill.h"
 
 #include "base/Cp1251.h"
+#include "base/InOrderRuns.h"
 #include "core/RepeatedKeys.h"
 #include "base/TextFile.h"
 #include "base/UserInteraction.h"
@@ -443,8 +444,9 @@ void WriteDuplicateReport(const OpenDocument& doc, const Classifiers& c, FillRep
 
 } // namespace
 
-FillReport DrawDiplomsList_dotDiplot(OpenDocument& doc, const Classifiers& c, UserInteraction& ui)
+FillReport DrawDiplomsList_dotDiplot(OpenDocument& doc, const Classifiers& c, UserInteraction& ui, const KnownKeys& known)
 {
+    const bool keysKnown = known.Keys.size() == known.Lines.size();
     FillReport report;
     const qsizetype n = doc.DiplomList().size();
     if (n == 0)
@@ -454,42 +456,77 @@ FillReport DrawDiplomsList_dotDiplot(OpenDocument& doc, const Classifiers& c, Us
     keys.reserve(keys.size() + n);
     qsizetype unshowable = 0;
     QList<Problem> later; // after the duplicates, which are known only at the end
-    FillLookups look(c);
-    for (qsizetype i = 0; i < n; ++i) {
-        RecordFields f = SplitRecord(doc.DiplomList()[i]);
-        QStringList problems;
-        if (!NameAtCode(c.LevelNames, f[Level]))
-            problems.append(u"уровень \"%1\""_s.arg(cp1251::Decode(f[Level])));
-        const int type = look.TypeIndex(f[DocType]);
-        if (type < 0)
-            problems.append(u"тип документа \"%1\""_s.arg(cp1251::Decode(f[DocType])));
-        const auto school = ParseInt(f[School]);
-        if (!school || !look.SchoolOf(*school).Known)
-            problems.append(u"учебное заведение \"%1\""_s.arg(cp1251::Decode(f[School])));
-        if (school) {
-            bool badDate = false;
-            if (const auto recoded = Recode(f, look, type, *school, badDate)) {
-                const QByteArray code = QByteArray::number(*recoded);
-                f[School] = code;
-                doc.SetRecord(i, JoinRecord(f)); // re-coding does not set Modified
-                f = SplitRecord(doc.DiplomList()[i]);
-                if (*recoded == -1) {
-                    report.RecodedToNone.append(i);
-                    later.append({Problem::RecodedToNone, i,
-                                  u"Код учебного заведения заменен на -1: на дату вручения у него не было наименования"_s});
+    // Every core looks at a run of records; what they found is taken in
+    // record order, so keys, lines and messages are as one pass would leave them.
+    struct Found {
+        QByteArray Recoded; // the line re-coded, when it was
+        bool ToNone = false;
+        bool KeyKnown = false; // the line is the bytes `known` has: its key is kept
+        QByteArray Key;
+        QStringList Problems;
+    };
+    constexpr qsizetype Run = 4096;
+    const size_t width = size_t(RunSlots());
+    std::vector<std::vector<Found>> outs(width, std::vector<Found>(size_t(Run)));
+    std::vector<FillLookups> looks(width, FillLookups(c));
+    const QList<QByteArray> lines = doc.DiplomList();
+    InOrderRuns(
+        n, Run,
+        [&](int slot, qsizetype from, qsizetype to) {
+            FillLookups& look = looks[size_t(slot)];
+            for (qsizetype i = from; i < to; ++i) {
+                Found& out = outs[size_t(slot)][size_t(i - from)];
+                out = Found();
+                RecordFields f = SplitRecord(lines[i]);
+                if (!NameAtCode(c.LevelNames, f[Level]))
+                    out.Problems.append(u"уровень \"%1\""_s.arg(cp1251::Decode(f[Level])));
+                const int type = look.TypeIndex(f[DocType]);
+                if (type < 0)
+                    out.Problems.append(u"тип документа \"%1\""_s.arg(cp1251::Decode(f[DocType])));
+                const auto school = ParseInt(f[School]);
+                if (!school || !look.SchoolOf(*school).Known)
+                    out.Problems.append(u"учебное заведение \"%1\""_s.arg(cp1251::Decode(f[School])));
+                if (school) {
+                    bool badDate = false;
+                    if (const auto recoded = Recode(f, look, type, *school, badDate)) {
+                        const QByteArray code = QByteArray::number(*recoded);
+                        f[School] = code;
+                        out.Recoded = JoinRecord(f);
+                        f = SplitRecord(out.Recoded);
+                        out.ToNone = *recoded == -1;
+                    }
+                    if (badDate)
+                        out.Problems.append(u"дата вручения \"%1\""_s.arg(cp1251::Decode(f[Create])));
+                }
+                out.KeyKnown = out.Recoded.isNull() && keysKnown && i < known.Lines.size()
+                               && known.Lines[i].constData() == lines[i].constData();
+                if (!out.KeyKnown)
+                    out.Key = FullKey(f);
+            }
+        },
+        [&](int slot, qsizetype to) {
+            const qsizetype from = to - ((to - 1) % Run) - 1;
+            for (qsizetype i = from; i < to; ++i) {
+                Found& out = outs[size_t(slot)][size_t(i - from)];
+                if (!out.Recoded.isNull()) {
+                    doc.SetRecord(i, std::move(out.Recoded)); // re-coding does not set Modified
+                    if (out.ToNone) {
+                        report.RecodedToNone.append(i);
+                        later.append({Problem::RecodedToNone, i,
+                                      u"Код учебного заведения заменен на -1: на дату вручения у него не было наименования"_s});
+                    }
+                }
+                // A line that is still the same bytes keeps the key it had.
+                keys.append(out.KeyKnown ? known.Keys[i] : std::move(out.Key));
+                if (!out.Problems.isEmpty()) {
+                    if (++unshowable <= 20)
+                        report.Unshowable.append(u"запись %1: %2"_s.arg(i + 1).arg(out.Problems.join(u", "_s)));
+                    later.append({Problem::NoName, i, u"Нет в классификаторе или не число или дата: "_s
+                                                          + out.Problems.join(u", "_s)});
                 }
             }
-            if (badDate)
-                problems.append(u"дата вручения \"%1\""_s.arg(cp1251::Decode(f[Create])));
-        }
-        keys.append(FullKey(f));
-        if (!problems.isEmpty()) {
-            if (++unshowable <= 20)
-                report.Unshowable.append(u"запись %1: %2"_s.arg(i + 1).arg(problems.join(u", "_s)));
-            later.append({Problem::NoName, i, u"Нет в классификаторе или не число или дата: "_s + problems.join(u", "_s)});
-        }
-        ui.SetProgressOf(i + 1, n);
-    }
+            ui.SetProgressOf(to, n);
+        });
 
     doc.SetKeys(std::move(keys));
 
@@ -525,32 +562,57 @@ FillReport ErrorCheck(OpenDocument& doc, const Classifiers& c, UserInteraction& 
     WaitWindow wait(ui, u"Поиск и исправление ошибок..."_s);
     OpenDocument::Refill refill(doc);
     static constexpr Field cleaned[] = {F, I, O, Start, Stop, Create, Ser, Num, Pasp, Spec, Spz, Kw};
+    const QList<QByteArray> before = doc.DiplomList();
     FillReport cleaning;
-    for (qsizetype i = 0; i < n; ++i) {
-        RecordFields f = SplitRecord(doc.DiplomList()[i]);
-        std::array<QByteArray, FieldCount> texts;
-        bool changed = false;
-        for (Field k : cleaned) {
-            const bool capitalise = k == Spec || k == Spz || k == Kw;
-            if (NeedsCleaning(f[k], capitalise)) {
-                texts[k] = CleanText(f[k], capitalise);
-                if (cleaning.ProblemCount < FillReport::ProblemLimit)
-                    cleaning.Add(Problem::Cleaned, i, u"Исправлено поле \"%1\": \"%2\" → \"%3\""_s.arg(
-                        QString::fromUtf16(GridColumns[k].Caption), cp1251::Decode(f[k]), cp1251::Decode(texts[k])));
-                else
-                    ++cleaning.ProblemCount;
-                f[k] = texts[k];
-                changed = true;
+    // Every core cleans a run of records; the lines are put back in record order.
+    struct Cleaned {
+        qsizetype Record;
+        QByteArray Line;
+        QList<std::pair<Field, QByteArray>> Fields; // each cleaned field as it was
+    };
+    std::vector<std::vector<Cleaned>> outs(static_cast<size_t>(RunSlots()));
+    InOrderRuns(
+        n, 4096,
+        [&](int slot, qsizetype from, qsizetype to) {
+            std::vector<Cleaned>& out = outs[size_t(slot)];
+            out.clear();
+            for (qsizetype i = from; i < to; ++i) {
+                RecordFields f = SplitRecord(before[i]);
+                std::array<QByteArray, FieldCount> texts;
+                QList<std::pair<Field, QByteArray>> fields;
+                for (Field k : cleaned) {
+                    const bool capitalise = k == Spec || k == Spz || k == Kw;
+                    if (NeedsCleaning(f[k], capitalise)) {
+                        texts[k] = CleanText(f[k], capitalise);
+                        fields.append({k, f[k].toByteArray()});
+                        f[k] = texts[k];
+                    }
+                }
+                // A short line (fewer fields than a record has) is saved with all 16.
+                if (!fields.isEmpty() || before[i].count(RecordSeparator) < FieldCount - 1)
+                    out.push_back({i, JoinRecord(f), std::move(fields)});
             }
-        }
-        // A short line (fewer fields than a record has) is saved with all 16.
-        if (changed || doc.DiplomList()[i].count(RecordSeparator) < FieldCount - 1)
-            doc.SetRecord(i, JoinRecord(f));
-        ui.SetProgressOf(i, n);
-    }
+        },
+        [&](int slot, qsizetype to) {
+            for (Cleaned& c : outs[size_t(slot)]) {
+                for (const auto& [k, was] : c.Fields) {
+                    if (cleaning.ProblemCount >= FillReport::ProblemLimit) {
+                        ++cleaning.ProblemCount;
+                        continue;
+                    }
+                    const QByteArray now = SplitRecord(c.Line)[k].toByteArray();
+                    cleaning.Add(Problem::Cleaned, c.Record, u"Исправлено поле \"%1\": \"%2\" → \"%3\""_s.arg(
+                        QString::fromUtf16(GridColumns[k].Caption), cp1251::Decode(was), cp1251::Decode(now)));
+                }
+                doc.SetRecord(c.Record, std::move(c.Line));
+            }
+            ui.SetProgressOf(to - 1, n);
+        });
     ui.SetWaitText(u"Перерисовка..."_s);
+    // The keys of the lines the cleaning left alone stay as they are.
+    const KnownKeys known{before, doc.DocKeys()};
     doc.SetKeys({});
-    FillReport report = DrawDiplomsList_dotDiplot(doc, c, ui);
+    FillReport report = DrawDiplomsList_dotDiplot(doc, c, ui, known);
     for (const Problem& p : cleaning.Problems)
         report.Add(p.What, p.Record, p.Text);
     report.ProblemCount += cleaning.ProblemCount - cleaning.Problems.size();

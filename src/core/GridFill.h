@@ -123,7 +123,13 @@ struct FillReport {
 // appends the keys to DocKeys, writes "Error.txt" in the current folder (or
 // deletes it when there is no duplicate) and hands it to the user. Never stops
 // on a record it cannot show; such records are listed in one message.
-FillReport DrawDiplomsList_dotDiplot(OpenDocument& doc, const Classifiers& classifiers, UserInteraction& ui);
+// `known` are lines with their keys from before (parallel lists): a line that
+// is still the same bytes keeps its key instead of having it built again.
+struct KnownKeys {
+    QList<QByteArray> Lines, Keys;
+};
+FillReport DrawDiplomsList_dotDiplot(OpenDocument& doc, const Classifiers& classifiers, UserInteraction& ui,
+                                     const KnownKeys& known = {});
 
 // Cleans the text fields of every record, then refills (logic of ErrorCheckClick).
 FillReport ErrorCheck(OpenDocument& doc, const Classifiers& classifiers, UserInteraction& ui);

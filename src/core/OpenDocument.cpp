@@ -3,6 +3,8 @@
 #include "core/GridFill.h"
 #include "core/Record.h"
 
+#include <vector>
+
 using namespace Qt::StringLiterals;
 
 namespace vedaris {
@@ -157,6 +159,33 @@ void OpenDocument::Remove(qsizetype record)
     Changed = true;
     if (Observer && RefillDepth == 0)
         Observer->EndRemove(record);
+}
+
+void OpenDocument::TakeChecked(OpenDocument&& checked)
+{
+    constexpr qsizetype ToldOneByOne = 1000; // beyond this a reset is quicker for the grid
+    std::vector<qsizetype> rewritten;
+    bool sameShape = Observer && RefillDepth == 0 && checked.Lines.size() == Lines.size();
+    for (qsizetype i = 0; sameShape && i < Lines.size(); ++i) {
+        // A line the check left alone is still the same shared bytes.
+        if (Lines[i].constData() != checked.Lines[i].constData() && Lines[i] != checked.Lines[i]) {
+            rewritten.push_back(i);
+            sameShape = qsizetype(rewritten.size()) <= ToldOneByOne;
+        }
+    }
+    if (!sameShape) {
+        *this = std::move(checked);
+        return;
+    }
+    for (qsizetype i : rewritten)
+        Lines[i] = checked.Lines[i];
+    Keys = std::move(checked.Keys);
+    Created = checked.Created;
+    FileName = std::move(checked.FileName);
+    Changed = checked.Changed;
+    Display = std::move(checked.Display);
+    for (qsizetype i : rewritten)
+        Observer->RecordChanged(i);
 }
 
 QString WindowCaption(const OpenDocument& doc)

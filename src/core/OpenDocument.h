@@ -73,6 +73,12 @@ public:
     void Insert(qsizetype record, const QByteArray& line);
     void Restore(QList<QByteArray> lines);
 
+    // A checked copy of this document (the save's, the error check's) takes
+    // its place. The records are the same ones in the same order, so only the
+    // lines the check rewrote are told, one by one; many of them are told as
+    // one reset, as is a copy of another shape.
+    void TakeChecked(OpenDocument&& checked);
+
     // Many changes the observer is told as one reset (a fill, a cleaning). Nests.
     class Refill {
     public:

@@ -469,6 +469,9 @@ void TMainForm::SortingLarge(const QString& waitText, const std::function<void()
 
 void TMainForm::DrawDiplomsList_dotDiplot(int focusRecord)
 {
+    // Rows added or edited since the last sort, or rewritten by a check, take their places.
+    if (!GridModel->InOrder())
+        SortingLarge(RefillText, [&] { GridModel->sort(GridModel->SortedColumn(), GridModel->SortedOrder()); });
     TreeList1->horizontalHeader()->setSortIndicatorShown(true);
     StatusPanel0->setText(RecordCountText(Doc));
     // The record that had the focus keeps it; otherwise the first row, so Edit
@@ -627,7 +630,14 @@ void TMainForm::SaveFileButtonClick()
 
 void TMainForm::ErrorCheckClick()
 {
-    RunCleaning(u"исправление ошибок"_s, [&] { return ErrorCheck(Doc, C, Ui); });
+    RunCleaning(u"исправление ошибок"_s, [&] {
+        // The check works on a copy, which then takes the document's place:
+        // the grid is told only the records it rewrote.
+        OpenDocument checked = Doc;
+        FillReport report = ErrorCheck(checked, C, Ui);
+        Doc.TakeChecked(std::move(checked));
+        return report;
+    });
 }
 
 bool TMainForm::RunCleaning(const QString& text, const std::function<FillReport()>& command)
