@@ -47,7 +47,8 @@ run "$BEFORE" "$WORK/before"
 run "$AFTER" "$WORK/after"
 (cd "$WORK/before" && find . -type f | sort) >"$WORK/list"
 files=$(wc -l <"$WORK/list")
-if diff -r "$WORK/before" "$WORK/after" >"$WORK/diff"; then
+# The backups of earlier versions are a folder of their own, not an output of the commands.
+if diff -r -x .vedaris-backup "$WORK/before" "$WORK/after" >"$WORK/diff"; then
     echo "compare-outputs: $files files byte-identical ($(du -sh "$WORK/after" | cut -f1) in all)"
 else
     echo "compare-outputs: the outputs differ"

@@ -449,6 +449,53 @@ private slots:
         QVERIFY(report.Problems[2].Text.contains(u"тип документа \"77\""_s));
     }
 
+    // A checked copy takes the document's place telling only the rewritten
+    // records; past a thousand of them, or another shape, it is one reset.
+    void checkedCopyTellsOnlyWhatItRewrote()
+    {
+        struct Told : DocumentObserver {
+            QList<qsizetype> Changed;
+            int Resets = 0;
+            void BeginReset() override { ++Resets; }
+            void EndReset() override {}
+            void BeginInsert(qsizetype) override {}
+            void EndInsert(qsizetype) override {}
+            void RecordChanged(qsizetype r) override { Changed.append(r); }
+            void BeginRemove(qsizetype) override {}
+            void EndRemove(qsizetype) override {}
+        };
+        for (const int rewrite : {2, 1001}) {
+            QList<QByteArray> records;
+            for (int i = 0; i < 1500; ++i) {
+                QStringList f = Fields(QString::number(i), u"0"_s, u"АБ"_s, QString::number(i), u"12"_s);
+                if (i < rewrite)
+                    f[F] = u" иванов"_s;
+                records.append(Line(f));
+            }
+            OpenDocument doc = DocumentAt(P(u"t.diplom"_s), records);
+            ScriptedInteraction ui;
+            DrawDiplomsList_dotDiplot(doc, C, ui);
+            Told told;
+            doc.SetObserver(&told);
+            OpenDocument checked = doc;
+            ErrorCheck(checked, C, ui);
+            checked.SetModified(false);
+            const QList<QByteArray> lines = checked.DiplomList(), keys = checked.DocKeys();
+            doc.TakeChecked(std::move(checked));
+            QCOMPARE(doc.DiplomList(), lines);
+            QCOMPARE(doc.DocKeys(), keys);
+            QCOMPARE(SplitRecord(doc.DiplomList()[0])[F], W(u"иванов"_s));
+            if (rewrite == 2) {
+                QCOMPARE(told.Changed, (QList<qsizetype>{0, 1}));
+                QCOMPARE(told.Resets, 0);
+            } else {
+                QVERIFY(told.Changed.isEmpty());
+                QCOMPARE(told.Resets, 1);
+            }
+            doc.SetObserver(nullptr);
+        }
+    }
+
     void closeAsksOnlyWithChanges()
     {
         const QByteArray original = Document({Line(Fields(u"1"_s, u"0"_s, u"АБ"_s, u"1"_s, u"12"_s))});
