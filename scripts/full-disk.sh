@@ -62,7 +62,7 @@ mkdir -p "$NOBACKUP/vedaris"
 printf '[General]\nBackupCount=0\n' >"$NOBACKUP/vedaris/vedaris.conf"
 for size in small large; do
     fresh $size;         attempt "save of a $size document, first save" "doc.diplom.temp" "$CLI" "${FILES[@]}" save doc.diplom
-    fresh $size saved;   attempt "save of a $size document, its backup" "резервную копию" "$CLI" "${FILES[@]}" save doc.diplom
+    fresh $size saved;   attempt "save of a $size document, with a backup" "doc.diplom$NOSPACE" "$CLI" "${FILES[@]}" save doc.diplom
     fresh $size saved;   attempt "save of a $size document, later save" "doc.diplom$NOSPACE" env XDG_CONFIG_HOME="$NOBACKUP" "$CLI" "${FILES[@]}" save doc.diplom
     fresh $size reports; attempt "export of a $size document" "Export_doc.xml$NOSPACE" "$CLI" "${FILES[@]}" export doc.diplom
     fresh $size reports; attempt "stats of a $size document" "_doc.diplom.txt$NOSPACE" "$CLI" "${FILES[@]}" stats doc.diplom

@@ -402,6 +402,12 @@ private slots:
         QCOMPARE(restored.DisplayName(), u"r"_s);
         QCOMPARE(ReadAll(ListBackups(P(u"r.diplom"_s)).first().Path), versions[11]); // nothing lost
 
+        // A save that fails leaves no backup behind.
+        const QStringList kept = QDir(BackupFolderOf(P(u"r.diplom"_s))).entryList(QDir::Files);
+        restored.SetModified(true);
+        QVERIFY_THROWS_EXCEPTION(VedarisError, SaveDocument(restored, C, ui, FullDiskAfter(0)));
+        QCOMPARE(QDir(BackupFolderOf(P(u"r.diplom"_s))).entryList(QDir::Files), kept);
+
         // 0 keeps none and leaves the kept ones alone.
         SetBackupCount(0);
         SaveDocument(restored, C, ui);

@@ -57,4 +57,32 @@ void InOrderRuns(qsizetype count, qsizetype run, Format format, Take take)
     }
 }
 
+// std::sort on every core: runs sorted side by side, then merged pairwise,
+// the merges of a round side by side too. `less` is called from every core.
+template <typename It, typename Less>
+void ParallelSort(It first, It last, Less less)
+{
+    const qsizetype n = last - first;
+    const int width = RunSlots();
+    if (n < 65536 || width == 1) {
+        std::sort(first, last, less);
+        return;
+    }
+    const qsizetype run = (n + width - 1) / width;
+    InOrderRuns(
+        n, run, [&](int, qsizetype from, qsizetype to) { std::sort(first + from, first + to, less); },
+        [](int, qsizetype) {});
+    for (qsizetype sorted = run; sorted < n; sorted *= 2) {
+        const qsizetype pairs = (n + 2 * sorted - 1) / (2 * sorted);
+        InOrderRuns(
+            pairs, 1,
+            [&](int, qsizetype pair, qsizetype) {
+                const qsizetype from = pair * 2 * sorted;
+                const qsizetype mid = std::min(from + sorted, n);
+                std::inplace_merge(first + from, first + mid, first + std::min(from + 2 * sorted, n), less);
+            },
+            [](int, qsizetype) {});
+    }
+}
+
 } // namespace vedaris

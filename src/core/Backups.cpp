@@ -16,6 +16,8 @@
 
 #include <algorithm>
 
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 
 namespace vedaris {
@@ -93,11 +95,11 @@ QList<BackupInfo> ListBackups(const QString& document)
     return list;
 }
 
-void KeepBackup(const QString& document)
+QString KeepBackup(const QString& document)
 {
     const QFileInfo info(document);
     if (!info.exists() || info.size() == 0)
-        return;
+        return {};
     const QString folder = BackupFolderOf(document);
     const auto fail = [&](const QString& path, const QString& reason) {
         throw VedarisError(u"Файл не сохранен: не удалось сделать резервную копию \"%1\" (%2)."_s
@@ -110,9 +112,16 @@ void KeepBackup(const QString& document)
     QString target = stem + u".diplom"_s;
     for (int repeat = 1; QFileInfo::exists(target); ++repeat)
         target = stem + u'-' + QString::number(repeat) + u".diplom"_s;
+    // A save never writes into the document: it puts a new file in its
+    // place. So a second name for the file as it stands is a backup that
+    // costs nothing, and stays as it is; where the disk has no such names,
+    // the bytes are copied.
+    if (::link(QFile::encodeName(document).constData(), QFile::encodeName(target).constData()) == 0)
+        return target;
     QFile file(document);
     if (!file.copy(target))
         fail(target, SystemReason(file.errorString()));
+    return target;
 }
 
 QStringList PruneBackups(const QString& document, int keep)

@@ -29,10 +29,12 @@ struct BackupInfo {
 QString BackupFolderOf(const QString& document);
 // The backups of a document, newest first.
 QList<BackupInfo> ListBackups(const QString& document);
-// Copies the document as it stands on disk into its backup folder; a file
-// that is missing or empty has nothing to keep. Throws VedarisError when the
-// copy cannot be made, before anything of the document is touched.
-void KeepBackup(const QString& document);
+// Keeps the document as it stands on disk in its backup folder (a second
+// name for the file where the disk allows it, else a copy); a file that is
+// missing or empty has nothing to keep. Throws VedarisError when the
+// copy cannot be made, before anything of the document is touched. Returns
+// the backup made, empty when none was.
+QString KeepBackup(const QString& document);
 // Removes all but the `keep` newest backups; the files it could not remove.
 QStringList PruneBackups(const QString& document, int keep);
 

@@ -129,8 +129,18 @@ FillReport SaveDocument(OpenDocument& doc, const Classifiers& c, UserInteraction
     else if (target != source && QFileInfo::exists(target))
         CopyOrThrow(target, FreeCopyName(target)); // another register of that name is never lost
     const int keep = BackupCount();
+    // A save that fails takes its backup with it: nothing is left but what was there.
+    struct Made {
+        QString Path;
+        bool Done = false;
+        ~Made()
+        {
+            if (!Done && !Path.isEmpty())
+                QFile::remove(Path);
+        }
+    } backupMade;
     if (keep > 0)
-        KeepBackup(target);
+        backupMade.Path = KeepBackup(target);
 
     // The check cleans a copy of the document; it takes the place of the open
     // one only once the file is safely written, so a failed save changes nothing.
@@ -148,6 +158,7 @@ FillReport SaveDocument(OpenDocument& doc, const Classifiers& c, UserInteraction
         }
         out.Commit();
     }
+    backupMade.Done = true;
     saved.SetFileName(target);
     saved.SetDisplayName(FileNameNoExt(target));
     saved.SetModified(false);

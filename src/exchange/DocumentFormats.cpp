@@ -15,6 +15,8 @@ namespace vedaris {
 
 bool OpenDocumentFile(OpenDocument& doc, const Classifiers& c, UserInteraction& ui, const QString& path)
 {
+    // The grid is filled once, when the records are read and re-coded.
+    OpenDocument::Refill refill(doc);
     doc.CreateLists();
     const DocumentFormat format = DocumentFormatOf(path);
     if (format != DocumentFormat::Diplom && format != DocumentFormat::Exchange) {

@@ -1,6 +1,7 @@
 #include "ui/DiplomTableModel.h"
 
 #include "core/Record.h"
+#include "base/InOrderRuns.h"
 #include "core/Search.h"
 #include "ui/FormParts.h"
 #include "base/UserInteraction.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <optional>
 
 namespace vedaris::ui {
 
@@ -140,19 +142,49 @@ void DiplomTableModel::SortRows()
     // (codes of one name) share its rank.
     const size_t n = Order.size();
     const Field field = GridCells::FieldOf(SortColumn);
-    QHash<QByteArrayView, int> rawOf;
+    // Every record's field and its hash, on every core.
+    const QList<QByteArray>& lines = Doc.DiplomList();
+    std::vector<QByteArrayView> fieldOf(n);
+    std::vector<size_t> hashOf(n);
+    InOrderRuns(
+        qsizetype(n), 16384,
+        [&](int, qsizetype from, qsizetype to) {
+            for (qsizetype record = from; record < to; ++record) {
+                fieldOf[size_t(record)] = SplitRecord(lines[record])[field];
+                hashOf[size_t(record)] = qHash(fieldOf[size_t(record)]);
+            }
+        },
+        [&](int, qsizetype to) {
+            if (Progress)
+                Progress(ProgressPosition(to, qsizetype(n)));
+        });
+    // The distinct fields in order of first appearance, through an open table
+    // on those hashes that doubles when half full.
     std::vector<int> rawOfRecord(n);
     std::vector<QByteArrayView> raws;
+    std::vector<size_t> rawHash;
+    std::vector<int> table(size_t(1) << 16, -1);
+    const auto slotOf = [&](size_t hash, QByteArrayView raw) {
+        const size_t mask = table.size() - 1;
+        size_t i = hash & mask;
+        while (table[i] >= 0 && !(rawHash[size_t(table[i])] == hash && raws[size_t(table[i])] == raw))
+            i = (i + 1) & mask;
+        return i;
+    };
     for (size_t record = 0; record < n; ++record) {
-        const QByteArrayView raw = SplitRecord(Doc.DiplomList()[qsizetype(record)])[field];
-        auto it = rawOf.constFind(raw);
-        if (it == rawOf.constEnd()) {
-            it = rawOf.insert(raw, int(raws.size()));
-            raws.push_back(raw);
+        size_t i = slotOf(hashOf[record], fieldOf[record]);
+        if (table[i] < 0) {
+            if (2 * (raws.size() + 1) > table.size()) {
+                table.assign(table.size() * 2, -1);
+                for (size_t r = 0; r < raws.size(); ++r)
+                    table[slotOf(rawHash[r], raws[r])] = int(r);
+                i = slotOf(hashOf[record], fieldOf[record]);
+            }
+            table[i] = int(raws.size());
+            raws.push_back(fieldOf[record]);
+            rawHash.push_back(hashOf[record]);
         }
-        rawOfRecord[record] = *it;
-        if (Progress)
-            Progress(ProgressPosition(qsizetype(record) + 1, qsizetype(n)));
+        rawOfRecord[record] = table[i];
     }
     QHash<QString, int> distinctOf;
     QStringList distinct;
@@ -171,28 +203,39 @@ void DiplomTableModel::SortRows()
     std::vector<int> textOf(n);
     for (size_t record = 0; record < n; ++record)
         textOf[record] = textOfRaw[size_t(rawOfRecord[record])];
-    const QCollator collator = RussianCollator();
-    std::vector<QCollatorSortKey> keys;
-    std::vector<std::optional<qint64>> values;
-    keys.reserve(size_t(distinct.size()));
-    values.reserve(size_t(distinct.size()));
-    for (const QString& text : distinct) {
-        keys.push_back(collator.sortKey(text));
-        values.push_back(SortValue(SortColumn, text));
-    }
+    // The collation keys of the distinct texts, on every core (a collator of
+    // each core's own: one is not to be shared while it works).
+    std::vector<std::optional<QCollatorSortKey>> keys(size_t(distinct.size()));
+    std::vector<std::optional<qint64>> values(size_t(distinct.size()));
+    InOrderRuns(
+        distinct.size(), 2048,
+        [&](int, qsizetype from, qsizetype to) {
+            const QCollator collator = RussianCollator();
+            for (qsizetype d = from; d < to; ++d) {
+                keys[size_t(d)].emplace(collator.sortKey(distinct[d]));
+                values[size_t(d)] = SortValue(SortColumn, distinct[d]);
+            }
+        },
+        [](int, qsizetype) {});
     std::vector<int> byKey(size_t(distinct.size()));
     std::iota(byKey.begin(), byKey.end(), 0);
-    std::sort(byKey.begin(), byKey.end(), [&](int a, int b) {
+    ParallelSort(byKey.begin(), byKey.end(), [&](int a, int b) {
         return CompareCells(values[size_t(a)], values[size_t(b)],
-                            [&] { return keys[size_t(a)].compare(keys[size_t(b)]); }) < 0;
+                            [&] { return keys[size_t(a)]->compare(*keys[size_t(b)]); }) < 0;
     });
-    std::vector<int> rank(byKey.size());
-    for (size_t r = 0; r < byKey.size(); ++r)
-        rank[size_t(byKey[r])] = SortOrder == Qt::AscendingOrder ? int(r) : -int(r);
-    // Equal cells keep the file order, either way round.
-    std::iota(Order.begin(), Order.end(), 0);
-    std::stable_sort(Order.begin(), Order.end(),
-                     [&](int a, int b) { return rank[size_t(textOf[size_t(a)])] < rank[size_t(textOf[size_t(b)])]; });
+    const size_t ranks = byKey.size();
+    std::vector<int> rank(ranks);
+    for (size_t r = 0; r < ranks; ++r)
+        rank[size_t(byKey[r])] = int(SortOrder == Qt::AscendingOrder ? r : ranks - 1 - r);
+    // The records counted out by rank in file order: equal cells keep the
+    // file order, either way round, with no comparison at all.
+    std::vector<int> start(ranks + 1, 0);
+    for (size_t record = 0; record < n; ++record)
+        ++start[size_t(rank[size_t(textOf[record])]) + 1];
+    for (size_t r = 0; r < ranks; ++r)
+        start[r + 1] += start[r];
+    for (size_t record = 0; record < n; ++record)
+        Order[size_t(start[size_t(rank[size_t(textOf[record])])]++)] = int(record);
     Ordered = true;
 }
 
