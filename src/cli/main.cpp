@@ -13,14 +13,18 @@
 #include "exchange/Merge.h"
 #include "exchange/Statistics.h"
 #include "exchange/XmlExchange.h"
+#ifdef VEDARIS_REPORT
 #include "report/RegisterPrint.h"
 #include "report/XlsxExport.h"
+#endif
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#ifdef VEDARIS_REPORT
 #include <QGuiApplication>
+#endif
 #include <QHash>
 #include <QStringList>
 
@@ -30,6 +34,9 @@
 #include <memory>
 #include <vector>
 #include <new>
+
+#include <cerrno>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -99,6 +106,28 @@ int Show(const OpenDocument& doc, const Classifiers& c)
     return 0;
 }
 
+#ifndef VEDARIS_REPORT
+// Pages and workbooks are made by the helper with the graphics libraries:
+// it takes this process's place with the same arguments, so its output and
+// exit code are the command's.
+int HandOverToReport(const QStringList& arguments)
+{
+    const QByteArray helper = QFile::encodeName(HelperProgram(u"vedaris-report"_s));
+    std::vector<QByteArray> args{helper};
+    for (const QString& a : arguments.mid(1))
+        args.push_back(a.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::fflush(stdout);
+    ::execv(helper.constData(), argv.data());
+    PrintErr(u"Команда не выполнена: не удалось запустить \"%1\" (%2)."_s.arg(
+        QFile::decodeName(helper), QString::fromLocal8Bit(std::strerror(errno))));
+    return 1;
+}
+#endif
+
 int Run(const QStringList& arguments)
 {
     // Options come before the command; what follows it is the command's own.
@@ -150,6 +179,10 @@ int Run(const QStringList& arguments)
     if (command != u"merge" && !withOutput && rest.size() != 1)
         return UsageError(u"Команде %1 нужен один файл."_s.arg(command));
 
+#ifndef VEDARIS_REPORT
+    if (withOutput)
+        return HandOverToReport(arguments);
+#endif
     const QString filesFolder = ChooseFilesFolder(DefaultFilesFolderChoice(filesOption));
     CliInteraction ui;
     ui.SchoolAnswers = schoolAnswers;
@@ -178,12 +211,14 @@ int Run(const QStringList& arguments)
         SaveDocument(doc, c, ui);
         result = doc.CurrentFileName();
     } else if (withOutput) {
+#ifdef VEDARIS_REPORT
         result = rest.size() > 1 ? QDir::current().absoluteFilePath(rest[1]) : BesideDocument(path, command);
         const GridView all = GridView::WholeDocument(doc);
         if (command == u"pdf")
             WriteRegisterPdf(result, doc, c, all, HeadingOf(doc, c, QDate::currentDate()), ui);
         else
             WriteXlsx(result, doc, c, all, ui);
+#endif
     } else if (command == u"export") {
         result = ExportToXml(doc, c, ui);
         if (result.isEmpty()) {
@@ -201,9 +236,10 @@ int Run(const QStringList& arguments)
 
 int main(int argc, char** argv)
 {
+    std::unique_ptr<QCoreApplication> app;
+#ifdef VEDARIS_REPORT
     // Pages are laid out with fonts, which only an application with a
     // platform has; the command line has no windows, so none are shown.
-    std::unique_ptr<QCoreApplication> app;
     if (std::any_of(argv + 1, argv + argc, [](const char* a) { return std::strcmp(a, "pdf") == 0; })) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         // The platform's notes (no runtime folder and the like) are no news to the user.
@@ -212,9 +248,10 @@ int main(int argc, char** argv)
                 PrintErr(text);
         });
         app = std::make_unique<QGuiApplication>(argc, argv);
-    } else {
-        app = std::make_unique<QCoreApplication>(argc, argv);
     }
+#endif
+    if (!app)
+        app = std::make_unique<QCoreApplication>(argc, argv);
     SetProgramName();
     try {
         cp1251::EnsureAvailable();
