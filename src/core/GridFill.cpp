@@ -469,7 +469,9 @@ FillReport DrawDiplomsList_dotDiplot(OpenDocument& doc, const Classifiers& c, Us
     const size_t width = size_t(RunSlots());
     std::vector<std::vector<Found>> outs(width, std::vector<Found>(size_t(Run)));
     std::vector<FillLookups> looks(width, FillLookups(c));
-    const QList<QByteArray> lines = doc.DiplomList();
+    // Read while the cores work, written only between their rounds; not a
+    // copy, which the first re-coded line would have to duplicate whole.
+    const QList<QByteArray>& lines = doc.DiplomList();
     InOrderRuns(
         n, Run,
         [&](int slot, qsizetype from, qsizetype to) {
