@@ -38,13 +38,28 @@ void InOrderRuns(qsizetype count, qsizetype run, Format format, Take take)
             }
         };
         std::vector<std::thread> pool;
+        pool.reserve(size_t(width)); // no growing below, so no thread is lost to a failed move
+        // Whatever happens, no worker outlives the round (a thread left
+        // running would end the program).
+        struct JoinAll {
+            std::vector<std::thread>& Pool;
+            ~JoinAll()
+            {
+                for (std::thread& worker : Pool)
+                    if (worker.joinable())
+                        worker.join();
+            }
+        } joinAll{pool};
         int used = 1;
         for (; used < width && base + used * run < count; ++used) {
+            bool started = false;
             try {
                 pool.emplace_back(work, used);
-            } catch (const std::system_error&) {
-                work(used); // no thread to be had (a memory limit): this one does it
+                started = true;
+            } catch (...) {
             }
+            if (!started)
+                work(used); // no thread to be had (a memory limit): this one does it, outside the handler
         }
         work(0);
         for (std::thread& worker : pool)

@@ -1,6 +1,7 @@
 #include "core/GridFill.h"
 
 #include "base/Cp1251.h"
+#include "base/Hashing.h"
 #include "base/InOrderRuns.h"
 #include "core/RepeatedKeys.h"
 #include "base/TextFile.h"
@@ -350,22 +351,22 @@ public:
         // Records come in runs of one institution: most lookups are the last one.
         if (HasLast && LastCode == code)
             return Last;
-        auto it = Schools.constFind(code);
-        if (it == Schools.constEnd()) {
+        auto it = Schools.find(code);
+        if (it == Schools.end()) {
             School s;
             if (const auto period = GetSchoolPeriod(C.SchoolList, code))
                 s = {true, period->From.year(), period->Until.year()};
-            it = Schools.insert(code, s);
+            it = Schools.emplace(code, s).first;
         }
         HasLast = true;
         LastCode = code;
-        Last = *it;
+        Last = it->second;
         return Last;
     }
 
 private:
     std::vector<bool> DuplicateType;
-    QHash<qint32, School> Schools;
+    GrowingMap<qint32, School> Schools;
     bool HasLast = false;
     qint32 LastCode = 0;
     School Last;
@@ -398,13 +399,13 @@ void ListDuplicates(const OpenDocument& doc, const Classifiers& c, const QList<R
 {
     if (repeats.isEmpty())
         return;
-    QHash<QByteArrayView, qsizetype> group;
+    GrowingMap<QByteArrayView, qsizetype> group;
     for (qsizetype g = 0; g < repeats.size(); ++g)
-        group.insert(doc.DocKeys()[repeats[g].First], g);
+        group.emplace(doc.DocKeys()[repeats[g].First], g);
     std::vector<QList<qsizetype>> records(size_t(repeats.size()));
     for (qsizetype i = 0; i < doc.DocKeys().size(); ++i)
-        if (const auto it = group.constFind(doc.DocKeys()[i]); it != group.constEnd())
-            records[size_t(*it)].append(i);
+        if (const auto it = group.find(doc.DocKeys()[i]); it != group.end())
+            records[size_t(it->second)].append(i);
     for (qsizetype g = 0; g < repeats.size(); ++g) {
         const QString text = u"Одинаковые серия и номер (записей: %1): %2"_s.arg(repeats[g].Count).arg(
             cp1251::Decode(DuplicateReportLine(c.DocTypeNames, SplitRecord(doc.DiplomList()[repeats[g].First]))));

@@ -1,5 +1,7 @@
 #include "core/RepeatedKeys.h"
 
+#include "base/Hashing.h"
+
 #include "base/Cp1251.h"
 
 #include <QHash>
@@ -59,7 +61,7 @@ QList<RepeatedKey> FindRepeatedKeys(const QList<QByteArray>& keys)
         hashes[i] = KeyHash(keys[i]);
         Prefetch(&table[home(hashes[i])]);
     }
-    QHash<qsizetype, qsizetype> counts; // first occurrence -> count, repeated keys only
+    GrowingMap<qsizetype, qsizetype> counts; // first occurrence -> count, repeated keys only
     for (qsizetype i = 0; i < n; ++i) {
         const quint64 h = hashes[i % Ahead];
         if (i + Ahead < n) {
@@ -74,11 +76,9 @@ QList<RepeatedKey> FindRepeatedKeys(const QList<QByteArray>& keys)
                 break;
             }
             if (slot.Tag == tag && keys[slot.Record - 1] == keys[i]) {
-                auto it = counts.find(slot.Record - 1);
-                if (it == counts.end())
-                    counts.insert(slot.Record - 1, 2);
-                else
-                    ++*it;
+                auto [it, first] = counts.emplace(slot.Record - 1, 2);
+                if (!first)
+                    ++it->second;
                 break;
             }
         }
@@ -90,8 +90,8 @@ QList<RepeatedKey> FindRepeatedKeys(const QList<QByteArray>& keys)
     };
     QList<Sortable> repeated;
     repeated.reserve(counts.size());
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-        repeated.append({cp1251::Lower(keys[it.key()]), {it.key(), it.value()}});
+    for (const auto& [first, count] : counts)
+        repeated.append({cp1251::Lower(keys[first]), {first, count}});
     std::sort(repeated.begin(), repeated.end(), [&](const Sortable& a, const Sortable& b) {
         return a.Folded != b.Folded ? a.Folded < b.Folded : keys[a.Key.First] < keys[b.Key.First];
     });

@@ -1,6 +1,7 @@
 #include "exchange/XmlExchange.h"
 
 #include "base/Cp1251.h"
+#include "base/Hashing.h"
 #include "base/InOrderRuns.h"
 #include "core/GridFill.h"
 #include "core/Record.h"
@@ -388,7 +389,7 @@ private:
     // unresolved (an external one: its text would silently be lost; the name
     // goes to Unresolved), or the file ends or breaks inside it.
     bool ElementText(QString& text, bool plainOnly);
-    int Lookup(QHash<QString, int>& cache, int (*checked)(const Classifiers&, UserInteraction&, const QString&),
+    int Lookup(GrowingMap<QString, int>& cache, int (*checked)(const Classifiers&, UserInteraction&, const QString&),
                const QString& name);
     // The codes of a record's level, type and institution names, each told once when unknown.
     struct Codes {
@@ -403,8 +404,8 @@ private:
     const Classifiers& C;
     UserInteraction& Ui;
     // Lookups are remembered per text: a wrong name is told once, not once per record.
-    QHash<QString, int> Levels, Types;
-    QHash<QString, qsizetype> UnknownSchools;
+    GrowingMap<QString, int> Levels, Types;
+    GrowingMap<QString, qsizetype> UnknownSchools;
     QStringList UnknownOrder;
     // The texts of the record being read; their buffers serve record after record.
     std::array<QString, FieldCount> Texts;
@@ -515,13 +516,13 @@ Refusal ExchangeReader::Field()
     return std::nullopt;
 }
 
-int ExchangeReader::Lookup(QHash<QString, int>& cache, int (*checked)(const Classifiers&, UserInteraction&, const QString&),
+int ExchangeReader::Lookup(GrowingMap<QString, int>& cache, int (*checked)(const Classifiers&, UserInteraction&, const QString&),
                            const QString& name)
 {
-    auto it = cache.constFind(name);
-    if (it == cache.constEnd())
-        it = cache.insert(name, checked(C, Ui, name));
-    return *it;
+    auto it = cache.find(name);
+    if (it == cache.end())
+        it = cache.emplace(name, checked(C, Ui, name)).first;
+    return it->second;
 }
 
 ExchangeReader::Codes ExchangeReader::CodesOf(const QString& level, const QString& type, const QString& school)
@@ -765,7 +766,7 @@ void ExchangeReader::TellUnknownSchools() const
         return;
     QStringList items;
     for (const QString& name : UnknownOrder.mid(0, 20))
-        items.append(u"\"%1\" — записей: %2"_s.arg(name).arg(UnknownSchools.value(name)));
+        items.append(u"\"%1\" — записей: %2"_s.arg(name).arg(UnknownSchools.at(name)));
     Ui.ShowMessage(u"В классификаторе нет учебных заведений с этими наименованиями; "
                    "их записи прочитаны с кодом учебного заведения -1:\n"_s
                    + ListSome(items, UnknownOrder.size()));

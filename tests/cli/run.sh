@@ -118,8 +118,15 @@ check "xlsx takes at most an output name" exits 2 "$CLI" "${FILES[@]}" xlsx samp
 
 # Out of memory is a message and exit 1, never an abort.
 python3 "$SRC/bench/gen_document.py" 100000 big.diplom
-check "out of memory fails the command" exits 1 bash -c 'ulimit -v 90000; exec "$@"' - "$CLI" "${FILES[@]}" export big.diplom
-check "out of memory is said" grep -q "Недостаточно памяти" "$T/err"
+# Memory runs out at different points of the work (reading, the fill on every
+# core, the duplicate search, the writing), each time a message.
+for limit in 90000 120000; do
+    for command in export save; do
+        cp big.diplom oom.diplom
+        check "out of memory at $limit KB fails $command" exits 1 bash -c "ulimit -v $limit; exec \"\$@\"" - "$CLI" "${FILES[@]}" $command oom.diplom
+        check "out of memory at $limit KB is said by $command" grep -q "Недостаточно памяти" "$T/err"
+    done
+done
 
 echo "cli: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]
