@@ -1,6 +1,7 @@
 #include "ui/DiplomTableModel.h"
 
 #include "core/Record.h"
+#include "base/Hashing.h"
 #include "base/InOrderRuns.h"
 #include "core/Search.h"
 #include "ui/FormParts.h"
@@ -186,19 +187,17 @@ void DiplomTableModel::SortRows()
         }
         rawOfRecord[record] = table[i];
     }
-    QHash<QString, int> distinctOf;
+    GrowingMap<QString, int> distinctOf;
     QStringList distinct;
     std::vector<int> textOfRaw(raws.size());
     for (size_t r = 0; r < raws.size(); ++r) {
         RecordFields fields{};
         fields[field] = raws[r];
         const QString text = Cells->Text(fields, SortColumn);
-        auto it = distinctOf.constFind(text);
-        if (it == distinctOf.constEnd()) {
-            it = distinctOf.insert(text, int(distinct.size()));
+        const auto [it, added] = distinctOf.emplace(text, int(distinct.size()));
+        if (added)
             distinct.append(text);
-        }
-        textOfRaw[r] = *it;
+        textOfRaw[r] = it->second;
     }
     std::vector<int> textOf(n);
     for (size_t record = 0; record < n; ++record)
