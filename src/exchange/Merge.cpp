@@ -4,6 +4,7 @@
 #include "core/DocumentFile.h"
 #include "core/GridFill.h"
 #include "core/RepeatedKeys.h"
+#include "base/InOrderRuns.h"
 #include "base/TextFile.h"
 #include "base/UserInteraction.h"
 
@@ -32,9 +33,19 @@ void ForEachDiplomRecord(const QString& path, Each each)
 
 } // namespace
 
-QByteArray TContact::DiplomKey(const RecordFields& f) const
+int TContact::TypeIndexes::Of(QByteArrayView raw)
 {
-    return DocumentKey(QByteArray::number(DocTypeIndex(C.DocTypeNames, Dec(f[DocType]))), f[Ser], f[Num], f[School]);
+    for (const auto& [text, index] : std::as_const(Known))
+        if (text == raw)
+            return index;
+    const int index = DocTypeIndex(Names, Dec(raw));
+    Known.append({raw.toByteArray(), index});
+    return index;
+}
+
+QByteArray TContact::DiplomKey(const RecordFields& f, TypeIndexes& types)
+{
+    return DocumentKey(QByteArray::number(types.Of(f[DocType])), f[Ser], f[Num], f[School]);
 }
 
 TkmFL TContact::LoadLegacy(const QString& path)
@@ -44,9 +55,11 @@ TkmFL TContact::LoadLegacy(const QString& path)
     return legacy;
 }
 
-void TContact::CollectDiplomKeys(const QString& path)
+QList<QByteArray> TContact::DiplomKeysOf(const QString& path, TypeIndexes& types) const
 {
-    ForEachDiplomRecord(path, [&](QByteArrayView line) { MergeKeys.append(DiplomKey(SplitRecord(line))); });
+    QList<QByteArray> keys;
+    ForEachDiplomRecord(path, [&](QByteArrayView line) { keys.append(DiplomKey(SplitRecord(line), types)); });
+    return keys;
 }
 
 void TContact::CollectLegacyKeys(const QString& path)
@@ -88,9 +101,10 @@ bool TContact::FindDuplicates()
 void TContact::CollectDiplomErrors(const QString& path)
 {
     const QByteArray source = cp1251::Encode(QDir::toNativeSeparators(path), u"Имя файла"_s);
+    TypeIndexes types(C.DocTypeNames);
     ForEachDiplomRecord(path, [&](QByteArrayView line) {
         RecordFields f = SplitRecord(line);
-        if (DuplicateIndex(DiplomKey(f)) < 0)
+        if (DuplicateIndex(DiplomKey(f, types)) < 0)
             return;
         f[Level] = "0"; // the report does not show the level
         ErrorRecords.append(source + RecordSeparator + JoinRecord(f));
@@ -188,13 +202,26 @@ MergeOutcome TContact::ContactFiles(const QStringList& files, const QString& res
     Outcome.ResultPath = resultPath;
     std::optional<WaitWindow> wait(std::in_place, Ui, u"Выполняется объединение файлов"_s);
     const qsizetype count = SourceFiles.size();
-    for (qsizetype a = 0; a < count; ++a) {
-        Ui.SetProgress(int(a * 10 / count));
-        if (DocumentFormatOf(SourceFiles[a]) == DocumentFormat::Legacy)
-            CollectLegacyKeys(SourceFiles[a]);
-        else if (DocumentFormatOf(SourceFiles[a]) == DocumentFormat::Diplom)
-            CollectDiplomKeys(SourceFiles[a]);
-    }
+    // The documents are read on every core, a file each; their keys are
+    // taken in the order of the files. A legacy file may ask the user about
+    // an institution, so it is read here, in its turn.
+    std::vector<QList<QByteArray>> keysOf(static_cast<size_t>(RunSlots()));
+    std::vector<TypeIndexes> types(keysOf.size(), TypeIndexes(C.DocTypeNames));
+    InOrderRuns(
+        count, 1,
+        [&](int slot, qsizetype a, qsizetype) {
+            keysOf[size_t(slot)] = DocumentFormatOf(SourceFiles[a]) == DocumentFormat::Diplom
+                                       ? DiplomKeysOf(SourceFiles[a], types[size_t(slot)])
+                                       : QList<QByteArray>();
+        },
+        [&](int slot, qsizetype to) {
+            const qsizetype a = to - 1;
+            Ui.SetProgress(int(a * 10 / count));
+            if (DocumentFormatOf(SourceFiles[a]) == DocumentFormat::Legacy)
+                CollectLegacyKeys(SourceFiles[a]);
+            else
+                MergeKeys.append(std::move(keysOf[size_t(slot)]));
+        });
     int position = int((count - 1) * 10 / count);
     const bool duplicates = FindDuplicates();
     position += 8;

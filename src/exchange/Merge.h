@@ -31,7 +31,19 @@ public:
     static constexpr qsizetype MaxDuplicateKeys = 102;
 
 private:
-    void CollectDiplomKeys(const QString& path);
+    // The type index of a type field's text, found once per distinct text:
+    // a file holds a handful of them.
+    class TypeIndexes {
+    public:
+        explicit TypeIndexes(const QStringList& names) : Names(names) {}
+        int Of(QByteArrayView raw);
+
+    private:
+        const QStringList& Names;
+        QList<std::pair<QByteArray, int>> Known;
+    };
+
+    QList<QByteArray> DiplomKeysOf(const QString& path, TypeIndexes& types) const;
     void CollectLegacyKeys(const QString& path);
     bool FindDuplicates();
     void CollectDiplomErrors(const QString& path);
@@ -41,7 +53,7 @@ private:
     void AppendDiplomFile(const QString& path, TextFileWriter& out);
     // Returns how many records were left out when the user broke off.
     qsizetype AppendLegacyFile(const QString& path, TextFileWriter& out);
-    QByteArray DiplomKey(const RecordFields& f) const;
+    static QByteArray DiplomKey(const RecordFields& f, TypeIndexes& types);
     TkmFL LoadLegacy(const QString& path);
 
     const Classifiers& C;
