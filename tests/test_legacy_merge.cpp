@@ -187,6 +187,35 @@ private slots:
         QVERIFY(!ui.WaitShown);
     }
 
+    // Many sources, read side by side, with a legacy file among them: the
+    // result holds them in the order given, and a repeat across any two is found.
+    void manySourcesKeepTheirOrder()
+    {
+        QStringList sources;
+        QByteArray expected;
+        for (int k = 0; k < 40; ++k) {
+            const QByteArray line = Line(Fields(QString::number(k), u"3"_s, u"АБ"_s, QString::number(100 + k), u"12"_s));
+            sources.append(P(u"s%1.diplom"_s.arg(k)));
+            WriteAll(sources.last(), Document({line}));
+            expected += line + "\r\n";
+            if (k == 20) {
+                sources.append(P(u"c.kmFL"_s));
+                WriteAll(sources.last(), LegacyFile(Tables() + QStringList{u"~DIP~"_s, Legacy(u"7"_s, u"Диплом"_s, u"АБ"_s, u"11111"_s, u"V1"_s)}));
+                expected += Line({u"7"_s, u"0"_s, u"3"_s, u"Петров"_s, u"Петр"_s, u"Петрович"_s, u"1999"_s, u"2004"_s,
+                                  u"20.06.2004"_s, u"АБ"_s, u"11111"_s, u"-"_s, u"Экономика"_s, u"Финансы"_s, u"3"_s, u"12"_s})
+                            + "\r\n";
+            }
+        }
+        ScriptedInteraction ui;
+        for (int round = 0; round < 5; ++round) {
+            const MergeOutcome out = MergeFiles(C, ui, sources, u"R"_s);
+            QVERIFY(out.Written);
+            QCOMPARE(ReadAll(P(u"R.diplom"_s)), expected);
+        }
+        WriteAll(sources[39], Document({Line(Fields(u"x"_s, u"3"_s, u"АБ"_s, u"102"_s, u"12"_s))})); // the number of s2
+        QVERIFY(!MergeFiles(C, ui, sources, u"R2"_s).Written);
+    }
+
     void mergeReportsDuplicatesExactly()
     {
         QStringList rec = Fields(u"15"_s, u"10"_s, u"МГ"_s, u"1234567"_s, u"12"_s);

@@ -210,8 +210,10 @@ MergeOutcome TContact::ContactFiles(const QStringList& files, const QString& res
     InOrderRuns(
         count, 1,
         [&](int slot, qsizetype a, qsizetype) {
-            keysOf[size_t(slot)] = DocumentFormatOf(SourceFiles[a]) == DocumentFormat::Diplom
-                                       ? DiplomKeysOf(SourceFiles[a], types[size_t(slot)])
+            // Read only: at(), as operator[] of a shared list would copy it, from every core at once.
+            const QString& source = SourceFiles.at(a);
+            keysOf[size_t(slot)] = DocumentFormatOf(source) == DocumentFormat::Diplom
+                                       ? DiplomKeysOf(source, types[size_t(slot)])
                                        : QList<QByteArray>();
         },
         [&](int slot, qsizetype to) {

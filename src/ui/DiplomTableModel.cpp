@@ -211,8 +211,8 @@ void DiplomTableModel::SortRows()
         [&](int, qsizetype from, qsizetype to) {
             const QCollator collator = RussianCollator();
             for (qsizetype d = from; d < to; ++d) {
-                keys[size_t(d)].emplace(collator.sortKey(distinct[d]));
-                values[size_t(d)] = SortValue(SortColumn, distinct[d]);
+                keys[size_t(d)].emplace(collator.sortKey(distinct.at(d)));
+                values[size_t(d)] = SortValue(SortColumn, distinct.at(d));
             }
         },
         [](int, qsizetype) {});
