@@ -21,6 +21,13 @@ namespace {
 
 QString Dec(QByteArrayView v) { return cp1251::Decode(v); }
 
+// Many small files go to the cores a few at a time, so threads are not
+// started for every one of them.
+qsizetype FilesPerRun(qsizetype files)
+{
+    return std::clamp<qsizetype>(files / (4 * RunSlots()), 1, 16);
+}
+
 template <typename Each>
 void ForEachDiplomRecord(const QString& path, Each each)
 {
@@ -88,27 +95,43 @@ bool TContact::FindDuplicates()
     MergeKeys = {};
     if (DuplicateKeys.size() > 100)
         Ui.ShowMessage(u"Слишком много ошибок (более 100)\n\rПродолжение невозможно!!"_s);
-    for (const QString& path : SourceFiles) {
-        if (DocumentFormatOf(path) == DocumentFormat::Legacy)
-            CollectLegacyErrors(path);
-        else if (DocumentFormatOf(path) == DocumentFormat::Diplom)
-            CollectDiplomErrors(path);
-    }
+    // The documents are searched on every core, a few files each; what they
+    // hold is taken in the order of the files, a legacy file in its turn.
+    const qsizetype count = SourceFiles.size();
+    const qsizetype filesPerRun = FilesPerRun(count);
+    std::vector<QList<QByteArray>> errorsOf(static_cast<size_t>(count));
+    InOrderRuns(
+        count, filesPerRun,
+        [&](int, qsizetype from, qsizetype to) {
+            for (qsizetype a = from; a < to; ++a)
+                if (DocumentFormatOf(SourceFiles.at(a)) == DocumentFormat::Diplom)
+                    errorsOf[size_t(a)] = DiplomErrorsOf(SourceFiles.at(a));
+        },
+        [&](int, qsizetype to) {
+            for (qsizetype a = (to - 1) / filesPerRun * filesPerRun; a < to; ++a) {
+                if (DocumentFormatOf(SourceFiles.at(a)) == DocumentFormat::Legacy)
+                    CollectLegacyErrors(SourceFiles.at(a));
+                else
+                    ErrorRecords.append(std::move(errorsOf[size_t(a)]));
+            }
+        });
     WriteErrorReport();
     return true;
 }
 
-void TContact::CollectDiplomErrors(const QString& path)
+QList<QByteArray> TContact::DiplomErrorsOf(const QString& path) const
 {
     const QByteArray source = cp1251::Encode(QDir::toNativeSeparators(path), u"Имя файла"_s);
     TypeIndexes types(C.DocTypeNames);
+    QList<QByteArray> errors;
     ForEachDiplomRecord(path, [&](QByteArrayView line) {
         RecordFields f = SplitRecord(line);
         if (DuplicateIndex(DiplomKey(f, types)) < 0)
             return;
         f[Level] = "0"; // the report does not show the level
-        ErrorRecords.append(source + RecordSeparator + JoinRecord(f));
+        errors.append(source + RecordSeparator + JoinRecord(f));
     });
+    return errors;
 }
 
 void TContact::CollectLegacyErrors(const QString& path)
@@ -205,24 +228,27 @@ MergeOutcome TContact::ContactFiles(const QStringList& files, const QString& res
     // The documents are read on every core, a file each; their keys are
     // taken in the order of the files. A legacy file may ask the user about
     // an institution, so it is read here, in its turn.
-    std::vector<QList<QByteArray>> keysOf(static_cast<size_t>(RunSlots()));
-    std::vector<TypeIndexes> types(keysOf.size(), TypeIndexes(C.DocTypeNames));
+    const qsizetype filesPerRun = FilesPerRun(count);
+    std::vector<QList<QByteArray>> keysOf(static_cast<size_t>(count));
+    std::vector<TypeIndexes> types(static_cast<size_t>(RunSlots()), TypeIndexes(C.DocTypeNames));
     InOrderRuns(
-        count, 1,
-        [&](int slot, qsizetype a, qsizetype) {
-            // Read only: at(), as operator[] of a shared list would copy it, from every core at once.
-            const QString& source = SourceFiles.at(a);
-            keysOf[size_t(slot)] = DocumentFormatOf(source) == DocumentFormat::Diplom
-                                       ? DiplomKeysOf(source, types[size_t(slot)])
-                                       : QList<QByteArray>();
+        count, filesPerRun,
+        [&](int slot, qsizetype from, qsizetype to) {
+            for (qsizetype a = from; a < to; ++a) {
+                // Read only: at(), as operator[] of a shared list would copy it, from every core at once.
+                const QString& source = SourceFiles.at(a);
+                if (DocumentFormatOf(source) == DocumentFormat::Diplom)
+                    keysOf[size_t(a)] = DiplomKeysOf(source, types[size_t(slot)]);
+            }
         },
-        [&](int slot, qsizetype to) {
-            const qsizetype a = to - 1;
-            Ui.SetProgress(int(a * 10 / count));
-            if (DocumentFormatOf(SourceFiles[a]) == DocumentFormat::Legacy)
-                CollectLegacyKeys(SourceFiles[a]);
-            else
-                MergeKeys.append(std::move(keysOf[size_t(slot)]));
+        [&](int, qsizetype to) {
+            for (qsizetype a = (to - 1) / filesPerRun * filesPerRun; a < to; ++a) {
+                Ui.SetProgress(int(a * 10 / count));
+                if (DocumentFormatOf(SourceFiles.at(a)) == DocumentFormat::Legacy)
+                    CollectLegacyKeys(SourceFiles.at(a));
+                else
+                    MergeKeys.append(std::move(keysOf[size_t(a)]));
+            }
         });
     int position = int((count - 1) * 10 / count);
     const bool duplicates = FindDuplicates();
@@ -231,17 +257,46 @@ MergeOutcome TContact::ContactFiles(const QStringList& files, const QString& res
     if (!duplicates) {
         QStringList cutShort;
         TextFileWriter out(resultPath); // replaced whole, or left as it was
-        for (qsizetype b = 0; b < count; ++b) {
-            position = std::min<int>(28, position + int(b * 10 / count));
-            Ui.SetProgress(position);
-            const QString& source = SourceFiles[b];
-            if (DocumentFormatOf(source) == DocumentFormat::Legacy) {
-                if (const qsizetype left = AppendLegacyFile(source, out))
-                    cutShort.append(u"\"%1\": не записано записей: %2"_s.arg(QDir::toNativeSeparators(source)).arg(left));
-            } else if (DocumentFormatOf(source) == DocumentFormat::Diplom) {
-                AppendDiplomFile(source, out);
-            }
-        }
+        // Small documents' record lines are gathered on every core and
+        // written in the order of the files; a large one is copied line by
+        // line as it is read, so it is never held whole. A legacy file is
+        // converted in its turn.
+        qint64 bytes = 0;
+        for (const QString& source : std::as_const(SourceFiles))
+            bytes += QFileInfo(source).size();
+        const bool gather = bytes <= count * (qint64(1) << 20);
+        struct Gathered {
+            QByteArray Lines;
+            qsizetype Records = 0;
+        };
+        std::vector<Gathered> gathered(static_cast<size_t>(count));
+        InOrderRuns(
+            count, filesPerRun,
+            [&](int, qsizetype from, qsizetype to) {
+                for (qsizetype b = from; b < to && gather; ++b)
+                    if (DocumentFormatOf(SourceFiles.at(b)) == DocumentFormat::Diplom)
+                        ForEachDiplomRecord(SourceFiles.at(b), [&](QByteArrayView line) {
+                            gathered[size_t(b)].Lines.append(line).append("\r\n", 2);
+                            ++gathered[size_t(b)].Records;
+                        });
+            },
+            [&](int, qsizetype to) {
+                for (qsizetype b = (to - 1) / filesPerRun * filesPerRun; b < to; ++b) {
+                    position = std::min<int>(28, position + int(b * 10 / count));
+                    Ui.SetProgress(position);
+                    const QString& source = SourceFiles.at(b);
+                    if (DocumentFormatOf(source) == DocumentFormat::Legacy) {
+                        if (const qsizetype left = AppendLegacyFile(source, out))
+                            cutShort.append(u"\"%1\": не записано записей: %2"_s.arg(QDir::toNativeSeparators(source)).arg(left));
+                    } else if (!gather) {
+                        AppendDiplomFile(source, out);
+                    } else {
+                        out.Write(gathered[size_t(b)].Lines);
+                        Outcome.Records += gathered[size_t(b)].Records;
+                        gathered[size_t(b)] = {};
+                    }
+                }
+            });
         out.Commit();
         Outcome.Written = true;
         Outcome.CutShort = cutShort;

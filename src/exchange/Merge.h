@@ -46,7 +46,7 @@ private:
     QList<QByteArray> DiplomKeysOf(const QString& path, TypeIndexes& types) const;
     void CollectLegacyKeys(const QString& path);
     bool FindDuplicates();
-    void CollectDiplomErrors(const QString& path);
+    QList<QByteArray> DiplomErrorsOf(const QString& path) const;
     void CollectLegacyErrors(const QString& path);
     qsizetype DuplicateIndex(const QByteArray& key) const;
     void WriteErrorReport();
