@@ -53,6 +53,15 @@ for round in $(seq 1 "$ROUNDS"); do
     else
         counts[2]=$((counts[2] + 1))
     fi
+    # A backup is the version the save replaced, whole: the old or the new content.
+    backups=0
+    backup=ok
+    while IFS= read -r -d '' b; do
+        backups=$((backups + 1))
+        sum=$(sha1sum <"$b")
+        [ "$sum" = "$old" ] || [ "$sum" = "$new" ] || backup="?"
+    done < <(find "$WORK/w/.vedaris-backup" -type f -print0 2>/dev/null)
+    rm -rf "$WORK/w/.vedaris-backup"
     # A cut save may leave its unfinished temporary file; never the document.
     stray=$(find "$WORK/w" -type f ! -name doc.diplom ! -name doc.diplom.temp ! -name Error.txt | wc -l)
     strays=$((strays + stray))
@@ -60,9 +69,9 @@ for round in $(seq 1 "$ROUNDS"); do
     opens=yes
     (cd "$WORK/w" && "$CLI" "${FILES[@]}" show doc.diplom >/dev/null 2>&1) || opens=no
     verdict=ok
-    if [ "$state" = "?" ] || [ "$temp" = "?" ] || [ "$opens" = no ]; then verdict=FAIL; failed=1; fi
-    printf '%-4s round %2d: killed after %5d ms; document %s, .temp %s, opens %s, stray files %d\n' \
-        "$verdict" "$round" "$delay" "$state" "$temp" "$opens" "$stray"
+    if [ "$state" = "?" ] || [ "$temp" = "?" ] || [ "$opens" = no ] || [ "$backup" = "?" ]; then verdict=FAIL; failed=1; fi
+    printf '%-4s round %2d: killed after %5d ms; document %s, .temp %s, backups %d %s, opens %s, stray files %d\n' \
+        "$verdict" "$round" "$delay" "$state" "$temp" "$backups" "$backup" "$opens" "$stray"
 done
 echo "crash-save: $ROUNDS kills; document old ${counts[0]}, new ${counts[1]}; .temp absent ${counts[2]}, old ${counts[3]}; stray temporary files $strays"
 exit $failed
