@@ -1,5 +1,7 @@
 #include "base/Cp1251.h"
 
+#include <algorithm>
+
 #include "base/VedarisError.h"
 
 #include <QHash>
@@ -65,12 +67,25 @@ const Tables& T()
     return tables;
 }
 
+bool OneToOne()
+{
+    std::array<char16_t, 256> sorted = T().ToUnicode;
+    std::sort(sorted.begin(), sorted.end());
+    return std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end();
+}
+
 } // namespace
 
 void EnsureAvailable()
 {
     if (!T().Valid)
         throw VedarisError(u"Кодировка Windows-1251 недоступна в этой сборке Qt: работа невозможна."_s);
+}
+
+bool DecodesOneToOne()
+{
+    static const bool oneToOne = OneToOne();
+    return oneToOne;
 }
 
 QString Decode(QByteArrayView bytes)

@@ -13,6 +13,8 @@ namespace vedaris::cp1251 {
 void EnsureAvailable();
 
 QString Decode(QByteArrayView bytes);
+// Every byte decodes to a character of its own, so distinct bytes are distinct texts.
+bool DecodesOneToOne();
 void AppendUtf8(QByteArray& out, QByteArrayView bytes);
 
 // No character of Windows-1251 takes more than 3 bytes in UTF-8.

@@ -33,6 +33,8 @@ public:
     QString Text(const RecordFields& fields, int column) const;
     // The one field a column's cell is made of: its text depends on nothing else.
     static Field FieldOf(int column);
+    // Whether the column shows its field as it stands (no name looked up for it).
+    static bool ShowsField(int column) { return column != 1 && column != 2 && column != 11 && column != 15; }
     void AppendUtf8(QByteArray& out, const RecordFields& fields, int column) const;
     // The 16 cells in UTF-8, separated by tabs and ended by LF: one line of `show`.
     void AppendRowUtf8(QByteArray& out, const RecordFields& fields) const;

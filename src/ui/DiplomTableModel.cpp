@@ -1,6 +1,7 @@
 #include "ui/DiplomTableModel.h"
 
 #include "core/Record.h"
+#include "base/Cp1251.h"
 #include "base/Hashing.h"
 #include "base/InOrderRuns.h"
 #include "core/Search.h"
@@ -187,17 +188,33 @@ void DiplomTableModel::SortRows()
         }
         rawOfRecord[record] = table[i];
     }
-    GrowingMap<QString, int> distinctOf;
-    QStringList distinct;
+    // The text of each distinct field, on every core.
+    QStringList distinct(qsizetype(raws.size()));
+    QString* const rawText = distinct.data(); // taken here, once: the cores only write their own slots
+    InOrderRuns(
+        qsizetype(raws.size()), 4096,
+        [&](int, qsizetype from, qsizetype to) {
+            for (qsizetype r = from; r < to; ++r) {
+                RecordFields fields{};
+                fields[field] = raws[size_t(r)];
+                rawText[r] = Cells->Text(fields, SortColumn);
+            }
+        },
+        [](int, qsizetype) {});
     std::vector<int> textOfRaw(raws.size());
-    for (size_t r = 0; r < raws.size(); ++r) {
-        RecordFields fields{};
-        fields[field] = raws[r];
-        const QString text = Cells->Text(fields, SortColumn);
-        const auto [it, added] = distinctOf.emplace(text, int(distinct.size()));
-        if (added)
-            distinct.append(text);
-        textOfRaw[r] = it->second;
+    if (GridCells::ShowsField(SortColumn) && cp1251::DecodesOneToOne()) {
+        std::iota(textOfRaw.begin(), textOfRaw.end(), 0); // distinct bytes, distinct texts
+    } else {
+        // Codes of one name read as one text and share its rank.
+        GrowingMap<QString, int> distinctOf;
+        QStringList texts;
+        for (size_t r = 0; r < raws.size(); ++r) {
+            const auto [it, added] = distinctOf.emplace(distinct.at(qsizetype(r)), int(texts.size()));
+            if (added)
+                texts.append(distinct.at(qsizetype(r)));
+            textOfRaw[r] = it->second;
+        }
+        distinct = std::move(texts);
     }
     std::vector<int> textOf(n);
     for (size_t record = 0; record < n; ++record)
