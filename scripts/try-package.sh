@@ -31,6 +31,8 @@ check "the sample's 100 records" bash -c "[ \$(wc -l <'$WORK/out.tsv') -eq 100 ]
 check "the user's copy of the reference folder" test -f "$HOMEDIR/.local/share/vedaris/Files/MEKOlevels.xml"
 check "the copy is the user's" bash -c "[ \$(stat -c %U '$HOMEDIR/.local/share/vedaris/Files/MEKOAttrib.xml') = $USER_NAME ]"
 check "save as the user" bash -c "cd '$WORK' && runuser -u $USER_NAME -- env HOME='$HOMEDIR' vedaris-cli save Пример.diplom >/dev/null 2>&1"
+check "pdf as the user, through the helper" bash -c "cd '$WORK' && runuser -u $USER_NAME -- env HOME='$HOMEDIR' vedaris-cli pdf Пример.diplom >/dev/null 2>&1 && head -c 5 '$WORK/Пример.pdf' | grep -q '%PDF-'"
+check "xlsx as the user, through the helper" bash -c "cd '$WORK' && runuser -u $USER_NAME -- env HOME='$HOMEDIR' vedaris-cli xlsx Пример.diplom >/dev/null 2>&1 && [ -s '$WORK/Пример.xlsx' ]"
 check "nothing written under /usr" bash -c "[ -z \"\$(find /usr -newer '$marker' -type f 2>/dev/null | head -n 1)\" ]"
 check "the menu entry is valid" bash -c "! command -v desktop-file-validate >/dev/null || desktop-file-validate /usr/share/applications/vedaris.desktop"
 # Without a desktop xdg-mime asks file(1); GLib reads the shared MIME database as desktops do.
