@@ -21,8 +21,8 @@ inline int RunSlots()
 }
 
 // `format(slot, from, to)` works on items [from, to) into its slot, on a core
-// of its own; `take(slot, to)` then takes the slots of a round in order, on
-// the calling thread. A failure of a format (out of memory, say) is thrown
+// of its own; `take(slot, from, to)` then takes the slots of a round in order,
+// on the calling thread. A failure of a format (out of memory, say) is thrown
 // here, in item order, once its round is done: no worker is left running.
 template <typename Format, typename Take>
 void InOrderRuns(qsizetype count, qsizetype run, Format format, Take take)
@@ -67,9 +67,16 @@ void InOrderRuns(qsizetype count, qsizetype run, Format format, Take take)
         for (int slot = 0; slot < used; ++slot) {
             if (failed[size_t(slot)])
                 std::rethrow_exception(failed[size_t(slot)]);
-            take(slot, std::min(base + (slot + 1) * run, count));
+            take(slot, base + slot * run, std::min(base + (slot + 1) * run, count));
         }
     }
+}
+
+// The same with nothing to take: each core writes only what is its own.
+template <typename Format>
+void InOrderRuns(qsizetype count, qsizetype run, Format format)
+{
+    InOrderRuns(count, run, format, [](int, qsizetype, qsizetype) {});
 }
 
 // std::sort on every core: runs sorted side by side, then merged pairwise,
@@ -84,9 +91,7 @@ void ParallelSort(It first, It last, Less less)
         return;
     }
     const qsizetype run = (n + width - 1) / width;
-    InOrderRuns(
-        n, run, [&](int, qsizetype from, qsizetype to) { std::sort(first + from, first + to, less); },
-        [](int, qsizetype) {});
+    InOrderRuns(n, run, [&](int, qsizetype from, qsizetype to) { std::sort(first + from, first + to, less); });
     for (qsizetype sorted = run; sorted < n; sorted *= 2) {
         const qsizetype pairs = (n + 2 * sorted - 1) / (2 * sorted);
         InOrderRuns(
@@ -95,8 +100,7 @@ void ParallelSort(It first, It last, Less less)
                 const qsizetype from = pair * 2 * sorted;
                 const qsizetype mid = std::min(from + sorted, n);
                 std::inplace_merge(first + from, first + mid, first + std::min(from + 2 * sorted, n), less);
-            },
-            [](int, qsizetype) {});
+            });
     }
 }
 

@@ -102,7 +102,7 @@ int Show(const OpenDocument& doc, const Classifiers& c)
             for (qsizetype i = from; i < to; ++i)
                 cells.AppendRowUtf8(out, SplitRecord(lines[i]));
         },
-        [&](int slot, qsizetype) { WriteOut(outs[size_t(slot)]); });
+        [&](int slot, qsizetype, qsizetype) { WriteOut(outs[size_t(slot)]); });
     return 0;
 }
 

@@ -507,8 +507,7 @@ FillReport DrawDiplomsList_dotDiplot(OpenDocument& doc, const Classifiers& c, Us
                     out.Key = FullKey(f);
             }
         },
-        [&](int slot, qsizetype to) {
-            const qsizetype from = to - ((to - 1) % Run) - 1;
+        [&](int slot, qsizetype from, qsizetype to) {
             for (qsizetype i = from; i < to; ++i) {
                 Found& out = outs[size_t(slot)][size_t(i - from)];
                 if (!out.Recoded.isNull()) {
@@ -596,7 +595,7 @@ FillReport ErrorCheck(OpenDocument& doc, const Classifiers& c, UserInteraction& 
                     out.push_back({i, JoinRecord(f), std::move(fields)});
             }
         },
-        [&](int slot, qsizetype to) {
+        [&](int slot, qsizetype, qsizetype to) {
             for (Cleaned& c : outs[size_t(slot)]) {
                 for (const auto& [k, was] : c.Fields) {
                     if (cleaning.ProblemCount >= FillReport::ProblemLimit) {

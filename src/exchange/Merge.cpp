@@ -21,11 +21,23 @@ namespace {
 
 QString Dec(QByteArrayView v) { return cp1251::Decode(v); }
 
-// Many small files go to the cores a few at a time, so threads are not
-// started for every one of them.
-qsizetype FilesPerRun(qsizetype files)
+// The sources read on every core, `read(slot, a)` for source a, then taken
+// one by one in file order on this thread, `take(a)`. Many small files go to
+// the cores a few at a time, so threads are not started for every one.
+template <typename Read, typename Take>
+void EachSourceInOrder(const QStringList& sources, Read read, Take take)
 {
-    return std::clamp<qsizetype>(files / (4 * RunSlots()), 1, 16);
+    const qsizetype count = sources.size();
+    InOrderRuns(
+        count, std::clamp<qsizetype>(count / (4 * RunSlots()), 1, 16),
+        [&](int slot, qsizetype from, qsizetype to) {
+            for (qsizetype a = from; a < to; ++a)
+                read(slot, a);
+        },
+        [&](int, qsizetype from, qsizetype to) {
+            for (qsizetype a = from; a < to; ++a)
+                take(a);
+        });
 }
 
 template <typename Each>
@@ -95,25 +107,20 @@ bool TContact::FindDuplicates()
     MergeKeys = {};
     if (DuplicateKeys.size() > 100)
         Ui.ShowMessage(u"Слишком много ошибок (более 100)\n\rПродолжение невозможно!!"_s);
-    // The documents are searched on every core, a few files each; what they
-    // hold is taken in the order of the files, a legacy file in its turn.
-    const qsizetype count = SourceFiles.size();
-    const qsizetype filesPerRun = FilesPerRun(count);
-    std::vector<QList<QByteArray>> errorsOf(static_cast<size_t>(count));
-    InOrderRuns(
-        count, filesPerRun,
-        [&](int, qsizetype from, qsizetype to) {
-            for (qsizetype a = from; a < to; ++a)
-                if (DocumentFormatOf(SourceFiles.at(a)) == DocumentFormat::Diplom)
-                    errorsOf[size_t(a)] = DiplomErrorsOf(SourceFiles.at(a));
+    // The documents are searched side by side; what they hold is taken in
+    // the order of the files, a legacy file in its turn.
+    std::vector<QList<QByteArray>> errorsOf(static_cast<size_t>(SourceFiles.size()));
+    EachSourceInOrder(
+        SourceFiles,
+        [&](int, qsizetype a) {
+            if (DocumentFormatOf(SourceFiles.at(a)) == DocumentFormat::Diplom)
+                errorsOf[size_t(a)] = DiplomErrorsOf(SourceFiles.at(a));
         },
-        [&](int, qsizetype to) {
-            for (qsizetype a = (to - 1) / filesPerRun * filesPerRun; a < to; ++a) {
-                if (DocumentFormatOf(SourceFiles.at(a)) == DocumentFormat::Legacy)
-                    CollectLegacyErrors(SourceFiles.at(a));
-                else
-                    ErrorRecords.append(std::move(errorsOf[size_t(a)]));
-            }
+        [&](qsizetype a) {
+            if (DocumentFormatOf(SourceFiles.at(a)) == DocumentFormat::Legacy)
+                CollectLegacyErrors(SourceFiles.at(a));
+            else
+                ErrorRecords.append(std::move(errorsOf[size_t(a)]));
         });
     WriteErrorReport();
     return true;
@@ -225,30 +232,25 @@ MergeOutcome TContact::ContactFiles(const QStringList& files, const QString& res
     Outcome.ResultPath = resultPath;
     std::optional<WaitWindow> wait(std::in_place, Ui, u"Выполняется объединение файлов"_s);
     const qsizetype count = SourceFiles.size();
-    // The documents are read on every core, a file each; their keys are
-    // taken in the order of the files. A legacy file may ask the user about
-    // an institution, so it is read here, in its turn.
-    const qsizetype filesPerRun = FilesPerRun(count);
+    // The documents are read side by side; their keys are taken in the order
+    // of the files. A legacy file may ask the user about an institution, so
+    // it is read here, in its turn.
     std::vector<QList<QByteArray>> keysOf(static_cast<size_t>(count));
     std::vector<TypeIndexes> types(static_cast<size_t>(RunSlots()), TypeIndexes(C.DocTypeNames));
-    InOrderRuns(
-        count, filesPerRun,
-        [&](int slot, qsizetype from, qsizetype to) {
-            for (qsizetype a = from; a < to; ++a) {
-                // Read only: at(), as operator[] of a shared list would copy it, from every core at once.
-                const QString& source = SourceFiles.at(a);
-                if (DocumentFormatOf(source) == DocumentFormat::Diplom)
-                    keysOf[size_t(a)] = DiplomKeysOf(source, types[size_t(slot)]);
-            }
+    EachSourceInOrder(
+        SourceFiles,
+        [&](int slot, qsizetype a) {
+            // Read only: at(), as operator[] of a shared list would copy it, from every core at once.
+            const QString& source = SourceFiles.at(a);
+            if (DocumentFormatOf(source) == DocumentFormat::Diplom)
+                keysOf[size_t(a)] = DiplomKeysOf(source, types[size_t(slot)]);
         },
-        [&](int, qsizetype to) {
-            for (qsizetype a = (to - 1) / filesPerRun * filesPerRun; a < to; ++a) {
-                Ui.SetProgress(int(a * 10 / count));
-                if (DocumentFormatOf(SourceFiles.at(a)) == DocumentFormat::Legacy)
-                    CollectLegacyKeys(SourceFiles.at(a));
-                else
-                    MergeKeys.append(std::move(keysOf[size_t(a)]));
-            }
+        [&](qsizetype a) {
+            Ui.SetProgress(int(a * 10 / count));
+            if (DocumentFormatOf(SourceFiles.at(a)) == DocumentFormat::Legacy)
+                CollectLegacyKeys(SourceFiles.at(a));
+            else
+                MergeKeys.append(std::move(keysOf[size_t(a)]));
         });
     int position = int((count - 1) * 10 / count);
     const bool duplicates = FindDuplicates();
@@ -270,31 +272,28 @@ MergeOutcome TContact::ContactFiles(const QStringList& files, const QString& res
             qsizetype Records = 0;
         };
         std::vector<Gathered> gathered(static_cast<size_t>(count));
-        InOrderRuns(
-            count, filesPerRun,
-            [&](int, qsizetype from, qsizetype to) {
-                for (qsizetype b = from; b < to && gather; ++b)
-                    if (DocumentFormatOf(SourceFiles.at(b)) == DocumentFormat::Diplom)
-                        ForEachDiplomRecord(SourceFiles.at(b), [&](QByteArrayView line) {
-                            gathered[size_t(b)].Lines.append(line).append("\r\n", 2);
-                            ++gathered[size_t(b)].Records;
-                        });
+        EachSourceInOrder(
+            SourceFiles,
+            [&](int, qsizetype b) {
+                if (gather && DocumentFormatOf(SourceFiles.at(b)) == DocumentFormat::Diplom)
+                    ForEachDiplomRecord(SourceFiles.at(b), [&](QByteArrayView line) {
+                        gathered[size_t(b)].Lines.append(line).append("\r\n", 2);
+                        ++gathered[size_t(b)].Records;
+                    });
             },
-            [&](int, qsizetype to) {
-                for (qsizetype b = (to - 1) / filesPerRun * filesPerRun; b < to; ++b) {
-                    position = std::min<int>(28, position + int(b * 10 / count));
-                    Ui.SetProgress(position);
-                    const QString& source = SourceFiles.at(b);
-                    if (DocumentFormatOf(source) == DocumentFormat::Legacy) {
-                        if (const qsizetype left = AppendLegacyFile(source, out))
-                            cutShort.append(u"\"%1\": не записано записей: %2"_s.arg(QDir::toNativeSeparators(source)).arg(left));
-                    } else if (!gather) {
-                        AppendDiplomFile(source, out);
-                    } else {
-                        out.Write(gathered[size_t(b)].Lines);
-                        Outcome.Records += gathered[size_t(b)].Records;
-                        gathered[size_t(b)] = {};
-                    }
+            [&](qsizetype b) {
+                position = std::min<int>(28, position + int(b * 10 / count));
+                Ui.SetProgress(position);
+                const QString& source = SourceFiles.at(b);
+                if (DocumentFormatOf(source) == DocumentFormat::Legacy) {
+                    if (const qsizetype left = AppendLegacyFile(source, out))
+                        cutShort.append(u"\"%1\": не записано записей: %2"_s.arg(QDir::toNativeSeparators(source)).arg(left));
+                } else if (!gather) {
+                    AppendDiplomFile(source, out);
+                } else {
+                    out.Write(gathered[size_t(b)].Lines);
+                    Outcome.Records += gathered[size_t(b)].Records;
+                    gathered[size_t(b)] = {};
                 }
             });
         out.Commit();

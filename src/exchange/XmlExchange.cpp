@@ -248,7 +248,7 @@ QString ExportToXml(const OpenDocument& doc, const Classifiers& c, UserInteracti
         InOrderRuns(
             n, 1024, // a few megabytes of records for every core
             [&](int slot, qsizetype from, qsizetype to) { formatRun(from, to, runs[size_t(slot)]); },
-            [&](int slot, qsizetype to) {
+            [&](int slot, qsizetype, qsizetype to) {
                 const RunResult& run = runs[size_t(slot)];
                 for (const QString& item : run.Nameless)
                     if (nameless.size() < 20)

@@ -156,7 +156,7 @@ void DiplomTableModel::SortRows()
                 hashOf[size_t(record)] = qHash(fieldOf[size_t(record)]);
             }
         },
-        [&](int, qsizetype to) {
+        [&](int, qsizetype, qsizetype to) {
             if (Progress)
                 Progress(ProgressPosition(to, qsizetype(n)));
         });
@@ -199,8 +199,7 @@ void DiplomTableModel::SortRows()
                 fields[field] = raws[size_t(r)];
                 rawText[r] = Cells->Text(fields, SortColumn);
             }
-        },
-        [](int, qsizetype) {});
+        });
     std::vector<int> textOfRaw(raws.size());
     if (GridCells::ShowsField(SortColumn) && cp1251::DecodesOneToOne()) {
         std::iota(textOfRaw.begin(), textOfRaw.end(), 0); // distinct bytes, distinct texts
@@ -231,8 +230,7 @@ void DiplomTableModel::SortRows()
                 keys[size_t(d)].emplace(collator.sortKey(distinct.at(d)));
                 values[size_t(d)] = SortValue(SortColumn, distinct.at(d));
             }
-        },
-        [](int, qsizetype) {});
+        });
     std::vector<int> byKey(size_t(distinct.size()));
     std::iota(byKey.begin(), byKey.end(), 0);
     ParallelSort(byKey.begin(), byKey.end(), [&](int a, int b) {
