@@ -3,6 +3,7 @@
 #include "core/GridFill.h"
 #include "core/Record.h"
 
+#include <utility>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -161,29 +162,30 @@ void OpenDocument::Remove(qsizetype record)
         Observer->EndRemove(record);
 }
 
+std::vector<qsizetype> RewrittenRecords(const QList<QByteArray>& before, const QList<QByteArray>& after, qsizetype limit)
+{
+    std::vector<qsizetype> rewritten;
+    for (qsizetype i = 0; i < before.size() && qsizetype(rewritten.size()) < limit; ++i)
+        // A line left alone is still the same shared bytes.
+        if (before[i].constData() != after[i].constData() && before[i] != after[i])
+            rewritten.push_back(i);
+    return rewritten;
+}
+
 void OpenDocument::TakeChecked(OpenDocument&& checked)
 {
     constexpr qsizetype ToldOneByOne = 1000; // beyond this a reset is quicker for the grid
-    std::vector<qsizetype> rewritten;
-    bool sameShape = Observer && RefillDepth == 0 && checked.Lines.size() == Lines.size();
-    for (qsizetype i = 0; sameShape && i < Lines.size(); ++i) {
-        // A line the check left alone is still the same shared bytes.
-        if (Lines[i].constData() != checked.Lines[i].constData() && Lines[i] != checked.Lines[i]) {
-            rewritten.push_back(i);
-            sameShape = qsizetype(rewritten.size()) <= ToldOneByOne;
-        }
-    }
-    if (!sameShape) {
+    const bool sameShape = Observer && RefillDepth == 0 && checked.Lines.size() == Lines.size();
+    const std::vector<qsizetype> rewritten =
+        sameShape ? RewrittenRecords(Lines, checked.Lines, ToldOneByOne + 1) : std::vector<qsizetype>();
+    if (!sameShape || qsizetype(rewritten.size()) > ToldOneByOne) {
         *this = std::move(checked);
         return;
     }
-    for (qsizetype i : rewritten)
-        Lines[i] = checked.Lines[i];
-    Keys = std::move(checked.Keys);
-    Created = checked.Created;
-    FileName = std::move(checked.FileName);
-    Changed = checked.Changed;
-    Display = std::move(checked.Display);
+    // Taken without a word to the observer, which is then told each rewritten record.
+    DocumentObserver* const observer = std::exchange(Observer, nullptr);
+    *this = std::move(checked);
+    Observer = observer;
     for (qsizetype i : rewritten)
         Observer->RecordChanged(i);
 }

@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+#include <vector>
+
 namespace vedaris {
 
 // Who follows the open document's records: the grid model. A change is told
@@ -104,6 +106,10 @@ private:
     int RefillDepth = 0;
     quint64 Generation = 0;
 };
+
+// The records whose lines differ between two states of the same records, in
+// order, at most `limit` of them.
+std::vector<qsizetype> RewrittenRecords(const QList<QByteArray>& before, const QList<QByteArray>& after, qsizetype limit);
 
 // "Ведарис" with no file open, "Ведарис - \"name\"" with one.
 QString WindowCaption(const OpenDocument& doc);

@@ -87,14 +87,7 @@ void RecordCommand::undo()
 
 bool CleaningCommand::Differ(const Lists& a, const Lists& b)
 {
-    if (a.size() != b.size())
-        return true;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        // A line the cleaning left alone is still the same shared bytes.
-        if (a[i].constData() != b[i].constData() && a[i] != b[i])
-            return true;
-    }
-    return false;
+    return a.size() != b.size() || !RewrittenRecords(a, b, 1).empty();
 }
 
 CleaningCommand::CleaningCommand(const QString& text, OpenDocument& doc, Lists before, Lists after)
