@@ -229,6 +229,11 @@ private:
 
 } // namespace
 
+QPageLayout RegisterPageLayout()
+{
+    return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
+}
+
 RegisterHeading HeadingOf(const OpenDocument& doc, const Classifiers& c, const QDate& printed)
 {
     return {QDir::toNativeSeparators(doc.CurrentFileName()), SchoolNameOf(c.SchoolList, c.CurrentSchoolCode), printed,
@@ -260,8 +265,7 @@ int WriteRegisterPdf(const QString& path, const OpenDocument& doc, const Classif
         QPdfWriter pdf(&file);
         pdf.setCreator(u"Ведарис"_s);
         pdf.setTitle(u"Реестр выданных документов: "_s + FileNameNoExt(doc.CurrentFileName()));
-        pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(10, 10, 10, 10),
-                                      QPageLayout::Millimeter));
+        pdf.setPageLayout(RegisterPageLayout());
         pdf.setResolution(600);
         QPainter painter;
         if (!painter.begin(&pdf))

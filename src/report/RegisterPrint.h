@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QString>
 
+class QPageLayout;
 class QPagedPaintDevice;
 class QPainter;
 
@@ -22,6 +23,9 @@ struct RegisterHeading {
     QString Note; // a line under the heading, when there is something to say
 };
 RegisterHeading HeadingOf(const OpenDocument& doc, const Classifiers& classifiers, const QDate& printed);
+
+// The register's page: A4 landscape, margins of 10 mm.
+QPageLayout RegisterPageLayout();
 
 // Lays the register out on the pages of `device` (a printer or a PDF writer)
 // as the grid shows it: the heading on the first page, the column headers

@@ -41,7 +41,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPageLayout>
-#include <QPageSize>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
@@ -687,8 +686,7 @@ namespace {
 
 void SetUpPrinter(QPrinter& printer, const QString& title)
 {
-    printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(10, 10, 10, 10),
-                                      QPageLayout::Millimeter));
+    printer.setPageLayout(RegisterPageLayout());
     printer.setDocName(title);
     printer.setCreator(u"Ведарис"_s);
 }
