@@ -147,16 +147,10 @@ qsizetype CountDocumentRecords(const QString& path)
 void OpenBackup(OpenDocument& doc, const Classifiers& c, UserInteraction& ui, const QString& document,
                 const BackupInfo& backup)
 {
-    doc.CreateLists();
-    try {
-        WaitWindow wait(ui, u"Выполняется открытие файла"_s);
+    LoadDocument(doc, c, ui, document, [&] {
         ReadDiplomFile(doc, backup.Path);
-        doc.SetFileName(document);
-        DrawDiplomsList_dotDiplot(doc, c, ui);
-    } catch (...) {
-        ResetToNoFile(doc);
-        throw;
-    }
+        return true;
+    });
     doc.SetDisplayName(FileNameNoExt(document) + u" (копия от "_s + backup.Saved.toString(u"dd.MM.yyyy HH:mm:ss"_s)
                        + u')');
     doc.SetModified(true);

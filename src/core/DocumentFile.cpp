@@ -51,6 +51,27 @@ void ReadDiplomFile(OpenDocument& doc, const QString& path)
     doc.AppendRecords(std::move(lines));
 }
 
+bool LoadDocument(OpenDocument& doc, const Classifiers& c, UserInteraction& ui, const QString& name,
+                  const std::function<bool()>& read)
+{
+    // The grid is filled once, when the records are read and re-coded.
+    OpenDocument::Refill refill(doc);
+    doc.CreateLists();
+    doc.SetFileName(name);
+    try {
+        WaitWindow wait(ui, u"Выполняется открытие файла"_s);
+        if (!read()) {
+            ResetToNoFile(doc);
+            return false;
+        }
+        DrawDiplomsList_dotDiplot(doc, c, ui);
+    } catch (...) {
+        ResetToNoFile(doc);
+        throw;
+    }
+    return true;
+}
+
 bool NewDocument(OpenDocument& doc, const Classifiers& c, UserInteraction& ui, const QString& folder)
 {
     const QString name = ui.InputText(u"Создать файл"_s, u"Имя нового файла"_s, QString()).value_or(QString());

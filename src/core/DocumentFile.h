@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <functional>
+
 // The ".diplom" document file and the four file commands, without windows:
 // the desktop program and the command-line tool both call these.
 namespace vedaris {
@@ -21,6 +23,12 @@ QByteArray DiplomHeader();
 // separator (a record line always holds them, whatever its first character).
 void ReadDiplomFile(OpenDocument& doc, const QString& path);
 bool IsDiplomRecordLine(QByteArrayView line);
+
+// Opening: fresh lists named `name`, filled by `read` (false when it refused
+// the file, having told the user), then the grid filled, once, under the
+// wait window. On a refusal or a failure no file is open. False when refused.
+bool LoadDocument(OpenDocument& doc, const Classifiers& classifiers, UserInteraction& ui, const QString& name,
+                  const std::function<bool()>& read);
 
 // New: asks for a name, creates the empty file in `folder`. False when refused.
 bool NewDocument(OpenDocument& doc, const Classifiers& classifiers, UserInteraction& ui, const QString& folder);

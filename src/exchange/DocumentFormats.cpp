@@ -15,9 +15,6 @@ namespace vedaris {
 
 bool OpenDocumentFile(OpenDocument& doc, const Classifiers& c, UserInteraction& ui, const QString& path)
 {
-    // The grid is filled once, when the records are read and re-coded.
-    OpenDocument::Refill refill(doc);
-    doc.CreateLists();
     const DocumentFormat format = DocumentFormatOf(path);
     if (format != DocumentFormat::Diplom && format != DocumentFormat::Exchange) {
         ResetToNoFile(doc);
@@ -25,20 +22,14 @@ bool OpenDocumentFile(OpenDocument& doc, const Classifiers& c, UserInteraction& 
                            .arg(QDir::toNativeSeparators(path)));
         return false;
     }
-    doc.SetFileName(path);
-    try {
-        WaitWindow wait(ui, u"Выполняется открытие файла"_s);
-        if (format == DocumentFormat::Diplom) {
-            ReadDiplomFile(doc, path);
-        } else if (!ReadXmlFile(doc, c, ui, path)) {
-            ResetToNoFile(doc);
-            return false;
-        }
-        DrawDiplomsList_dotDiplot(doc, c, ui);
-    } catch (...) {
-        ResetToNoFile(doc);
-        throw;
-    }
+    const bool read = LoadDocument(doc, c, ui, path, [&] {
+        if (format == DocumentFormat::Exchange)
+            return ReadXmlFile(doc, c, ui, path);
+        ReadDiplomFile(doc, path);
+        return true;
+    });
+    if (!read)
+        return false;
     doc.SetDisplayName(FileNameNoExt(path));
     doc.SetModified(false);
     return true;
