@@ -570,7 +570,11 @@ FillReport ErrorCheck(OpenDocument& doc, const Classifiers& c, UserInteraction& 
     struct Cleaned {
         qsizetype Record;
         QByteArray Line;
-        QList<std::pair<Field, QByteArray>> Fields; // each cleaned field as it was
+        struct Change {
+            Field Which;
+            QByteArray Was, Now;
+        };
+        QList<Change> Changes; // each field the cleaning changed
     };
     std::vector<std::vector<Cleaned>> outs(static_cast<size_t>(RunSlots()));
     InOrderRuns(
@@ -580,31 +584,29 @@ FillReport ErrorCheck(OpenDocument& doc, const Classifiers& c, UserInteraction& 
             out.clear();
             for (qsizetype i = from; i < to; ++i) {
                 RecordFields f = SplitRecord(before[i]);
-                std::array<QByteArray, FieldCount> texts;
-                QList<std::pair<Field, QByteArray>> fields;
+                QList<Cleaned::Change> changes;
                 for (Field k : cleaned) {
                     const bool capitalise = k == Spec || k == Spz || k == Kw;
                     if (NeedsCleaning(f[k], capitalise)) {
-                        texts[k] = CleanText(f[k], capitalise);
-                        fields.append({k, f[k].toByteArray()});
-                        f[k] = texts[k];
+                        changes.append({k, f[k].toByteArray(), CleanText(f[k], capitalise)});
+                        f[k] = changes.last().Now;
                     }
                 }
                 // A short line (fewer fields than a record has) is saved with all 16.
-                if (!fields.isEmpty() || before[i].count(RecordSeparator) < FieldCount - 1)
-                    out.push_back({i, JoinRecord(f), std::move(fields)});
+                if (!changes.isEmpty() || before[i].count(RecordSeparator) < FieldCount - 1)
+                    out.push_back({i, JoinRecord(f), std::move(changes)});
             }
         },
         [&](int slot, qsizetype, qsizetype to) {
             for (Cleaned& c : outs[size_t(slot)]) {
-                for (const auto& [k, was] : c.Fields) {
+                for (const Cleaned::Change& change : std::as_const(c.Changes)) {
                     if (cleaning.ProblemCount >= FillReport::ProblemLimit) {
-                        ++cleaning.ProblemCount;
+                        ++cleaning.ProblemCount; // counted, not worded
                         continue;
                     }
-                    const QByteArray now = SplitRecord(c.Line)[k].toByteArray();
                     cleaning.Add(Problem::Cleaned, c.Record, u"Исправлено поле \"%1\": \"%2\" → \"%3\""_s.arg(
-                        QString::fromUtf16(GridColumns[k].Caption), cp1251::Decode(was), cp1251::Decode(now)));
+                        QString::fromUtf16(GridColumns[change.Which].Caption), cp1251::Decode(change.Was),
+                        cp1251::Decode(change.Now)));
                 }
                 doc.SetRecord(c.Record, std::move(c.Line));
             }
