@@ -215,9 +215,6 @@ void DiplomTableModel::SortRows()
         }
         distinct = std::move(texts);
     }
-    std::vector<int> textOf(n);
-    for (size_t record = 0; record < n; ++record)
-        textOf[record] = textOfRaw[size_t(rawOfRecord[record])];
     // The collation keys of the distinct texts, on every core (a collator of
     // each core's own: one is not to be shared while it works).
     std::vector<std::optional<QCollatorSortKey>> keys(size_t(distinct.size()));
@@ -241,15 +238,18 @@ void DiplomTableModel::SortRows()
     std::vector<int> rank(ranks);
     for (size_t r = 0; r < ranks; ++r)
         rank[size_t(byKey[r])] = int(SortOrder == Qt::AscendingOrder ? r : ranks - 1 - r);
+    std::vector<int> rankOfRaw(raws.size());
+    for (size_t r = 0; r < raws.size(); ++r)
+        rankOfRaw[r] = rank[size_t(textOfRaw[r])];
     // The records counted out by rank in file order: equal cells keep the
     // file order, either way round, with no comparison at all.
     std::vector<int> start(ranks + 1, 0);
     for (size_t record = 0; record < n; ++record)
-        ++start[size_t(rank[size_t(textOf[record])]) + 1];
+        ++start[size_t(rankOfRaw[size_t(rawOfRecord[record])]) + 1];
     for (size_t r = 0; r < ranks; ++r)
         start[r + 1] += start[r];
     for (size_t record = 0; record < n; ++record)
-        Order[size_t(start[size_t(rank[size_t(textOf[record])])]++)] = int(record);
+        Order[size_t(start[size_t(rankOfRaw[size_t(rawOfRecord[record])])]++)] = int(record);
     Ordered = true;
 }
 
