@@ -93,7 +93,7 @@ int main(int argc, char** argv)
     // the editor's OK leaves it, and saved again.
     w.SaveFileButtonClick();
     const double firstSave = lap();
-    const QByteArray edited = w.Document().DiplomList().first();
+    const QByteArray edited = w.Document().DiplomList()[0].toByteArray();
     w.Document().Replace(0, edited);
     lap();
     w.SaveFileButtonClick();

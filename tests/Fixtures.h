@@ -75,7 +75,7 @@ inline QByteArray Document(const QList<QByteArray>& lines)
 } // namespace fixtures
 
 inline namespace fixtures {
-inline QStringList SplitRecordTexts(const QByteArray& line)
+inline QStringList SplitRecordTexts(QByteArrayView line)
 {
     QStringList out;
     for (const auto& f : SplitRecord(line))
@@ -103,7 +103,7 @@ inline OpenDocument DocumentAt(const QString& path, const QList<QByteArray>& rec
     OpenDocument doc;
     doc.CreateLists();
     doc.SetFileName(path);
-    doc.AppendRecords(records);
+    doc.AppendRecords(LineStore::Of(records));
     return doc;
 }
 } // namespace fixtures

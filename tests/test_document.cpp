@@ -69,7 +69,7 @@ private slots:
         WriteAll(P(u"a.diplom"_s), DiplomHeader() + "\r\n\r\n<comment>\r\n" + record + "\r\n" + angled + "\r\n");
         OpenDocument doc;
         ReadDiplomFile(doc, P(u"a.diplom"_s));
-        QCOMPARE(doc.DiplomList(), (QList<QByteArray>{record, angled}));
+        QCOMPARE(doc.DiplomList().ToList(), (QList<QByteArray>{record, angled}));
     }
 
     void openTakesExtensionInAnyCase()
@@ -171,10 +171,10 @@ private slots:
         QVERIFY(ui.WaitTexts.contains(u"Поиск и исправление ошибок..."_s));
         QVERIFY(!ui.WaitShown);
 
-        doc.AppendRecords({Line(Fields(u"2"_s, u"0"_s, u"ВГ"_s, u"7"_s, u"12"_s))});
+        doc.AppendRecords(LineStore::Of({Line(Fields(u"2"_s, u"0"_s, u"ВГ"_s, u"7"_s, u"12"_s))}));
         SaveDocument(doc, C, ui);
         QCOMPARE(ReadAll(P(u"b.diplom.temp"_s)), original);
-        QCOMPARE(ReadAll(P(u"b.diplom"_s)), Document({clean, doc.DiplomList()[1]}));
+        QCOMPARE(ReadAll(P(u"b.diplom"_s)), Document({clean, doc.DiplomList()[1].toByteArray()}));
     }
 
     // Line ends as any editor leaves them, and lines across the reader's 1 MiB blocks.
@@ -203,7 +203,7 @@ private slots:
         OpenDocument doc;
         ReadDiplomFile(doc, P(u"ends.diplom"_s));
         QCOMPARE(doc.DiplomList().size(), lines.size());
-        QCOMPARE(doc.DiplomList(), lines);
+        QCOMPARE(doc.DiplomList().ToList(), lines);
     }
 
     void oldMacFileIsReadRecordByRecord()
@@ -211,7 +211,7 @@ private slots:
         OpenDocument doc;
         ReadDiplomFile(doc, QStringLiteral(VEDARIS_TEST_DATA "/hostile/cronly.diplom"));
         QCOMPARE(doc.DiplomList().size(), 2);
-        for (const QByteArray& line : doc.DiplomList())
+        for (QByteArrayView line : doc.DiplomList())
             QCOMPARE(line.count('\x0F'), 15);
     }
 
@@ -245,7 +245,7 @@ private slots:
         QCOMPARE(ReadAll(P(u"a.xml"_s)), QByteArray("<xml/>"));
         QVERIFY(!QFile::exists(P(u"a.xml.temp"_s)));
         QCOMPARE(ReadAll(P(u"a.diplom.temp"_s)), QByteArray("older document"));
-        QCOMPARE(ReadAll(P(u"a.diplom"_s)), Document(doc.DiplomList()));
+        QCOMPARE(ReadAll(P(u"a.diplom"_s)), Document(doc.DiplomList().ToList()));
     }
 
     void saveOfExchangeFileNeverLosesARegister()
@@ -258,7 +258,7 @@ private slots:
         SaveDocument(doc, C, ui);
         QCOMPARE(ReadAll(P(u"g.diplom.temp"_s)), QByteArray("first state"));
         QCOMPARE(ReadAll(P(u"g.diplom.1.temp"_s)), QByteArray("saved twice already"));
-        QCOMPARE(ReadAll(P(u"g.diplom"_s)), Document(doc.DiplomList()));
+        QCOMPARE(ReadAll(P(u"g.diplom"_s)), Document(doc.DiplomList().ToList()));
     }
 
     // A report that cannot be written, or a stale one that cannot be removed
@@ -294,7 +294,7 @@ private slots:
         SaveDocument(doc, C, ui);
         QVERIFY(!QFile::exists(P(u"c.kmFL"_s)));
         QCOMPARE(ReadAll(P(u"c.kmFL.temp"_s)), QByteArray("legacy"));
-        QCOMPARE(ReadAll(P(u"c.diplom"_s)), Document(doc.DiplomList()));
+        QCOMPARE(ReadAll(P(u"c.diplom"_s)), Document(doc.DiplomList().ToList()));
     }
 
     // The disk fills while the cleaned records are written: the document in
@@ -319,7 +319,6 @@ private slots:
         WriteAll(P(u"f.diplom"_s), onDisk);
         WriteAll(P(u"f.diplom.temp"_s), "first state");
         OpenDocument doc = DocumentAt(P(u"f.diplom"_s), records);
-        doc.SetKeys({"k"});
         doc.SetModified(true);
         ScriptedInteraction ui;
         try {
@@ -329,8 +328,7 @@ private slots:
             QVERIFY2(e.message().contains(u"No space left on device"_s), qPrintable(e.message()));
             QVERIFY(e.message().contains(QDir::toNativeSeparators(P(u"f.diplom"_s))));
         }
-        QCOMPARE(doc.DiplomList(), records);
-        QCOMPARE(doc.DocKeys(), QList<QByteArray>{"k"});
+        QCOMPARE(doc.DiplomList().ToList(), records);
         QVERIFY(doc.Modified());
         QCOMPARE(doc.CurrentFileName(), P(u"f.diplom"_s));
         QCOMPARE(ReadAll(P(u"f.diplom"_s)), onDisk);
@@ -356,7 +354,7 @@ private slots:
         doc.SetModified(true);
         ScriptedInteraction ui;
         QVERIFY_THROWS_EXCEPTION(VedarisError, SaveDocument(doc, C, ui));
-        QCOMPARE(doc.DiplomList(), records);
+        QCOMPARE(doc.DiplomList().ToList(), records);
         QCOMPARE(doc.CurrentFileName(), P(u"d.xml"_s));
         QVERIFY(doc.Modified());
         QVERIFY(!ui.WaitShown);
@@ -486,10 +484,9 @@ private slots:
             OpenDocument checked = doc;
             ErrorCheck(checked, C, ui);
             checked.SetModified(false);
-            const QList<QByteArray> lines = checked.DiplomList(), keys = checked.DocKeys();
+            const QList<QByteArray> lines = checked.DiplomList().ToList();
             doc.TakeChecked(std::move(checked));
-            QCOMPARE(doc.DiplomList(), lines);
-            QCOMPARE(doc.DocKeys(), keys);
+            QCOMPARE(doc.DiplomList().ToList(), lines);
             QCOMPARE(SplitRecord(doc.DiplomList()[0])[F], W(u"иванов"_s));
             if (rewrite == 2) {
                 QCOMPARE(told.Changed, (QList<qsizetype>{0, 1}));
@@ -509,7 +506,7 @@ private slots:
         ScriptedInteraction ui;
         OpenDocument doc;
         QVERIFY(OpenDocumentFile(doc, C, ui, P(u"e.diplom"_s)));
-        doc.AppendRecords({Line(Fields(u"2"_s, u"0"_s, u"АБ"_s, u"2"_s, u"12"_s))});
+        doc.AppendRecords(LineStore::Of({Line(Fields(u"2"_s, u"0"_s, u"АБ"_s, u"2"_s, u"12"_s))}));
         doc.SetModified(true);
         ui.YesNoAnswers = {false};
         CloseDocument(doc, C, ui);
@@ -518,7 +515,7 @@ private slots:
         QVERIFY(!doc.IsOpen());
 
         QVERIFY(OpenDocumentFile(doc, C, ui, P(u"e.diplom"_s)));
-        doc.AppendRecords({Line(Fields(u"2"_s, u"0"_s, u"АБ"_s, u"2"_s, u"12"_s))});
+        doc.AppendRecords(LineStore::Of({Line(Fields(u"2"_s, u"0"_s, u"АБ"_s, u"2"_s, u"12"_s))}));
         doc.SetModified(true);
         ui.YesNoAnswers = {true};
         CloseDocument(doc, C, ui);
@@ -562,7 +559,7 @@ private slots:
         QFETCH(int, messages);
         OpenDocument doc;
         doc.CreateLists();
-        doc.AppendRecords({Line(Fields(u"1"_s, type, u"АБ"_s, u"1"_s, school, start, stop, issued))});
+        doc.AppendRecords(LineStore::Of({Line(Fields(u"1"_s, type, u"АБ"_s, u"1"_s, school, start, stop, issued))}));
         ScriptedInteraction ui;
         DrawDiplomsList_dotDiplot(doc, C, ui);
         const RecordFields f = SplitRecord(doc.DiplomList()[0]);
@@ -632,10 +629,9 @@ private slots:
         OpenDocument doc;
         doc.CreateLists();
         for (const QStringList& r : records)
-            doc.AppendRecords({Line(r)});
+            doc.AppendRecords(LineStore::Of({Line(r)}));
         ScriptedInteraction ui;
         const FillReport result = DrawDiplomsList_dotDiplot(doc, C, ui);
-        QCOMPARE(doc.DocKeys().size(), records.size());
         if (report.isEmpty()) {
             QVERIFY(!QFile::exists(P(u"Error.txt"_s)));
             QVERIFY(ui.Opened.isEmpty());
@@ -696,7 +692,7 @@ private slots:
         ScriptedInteraction ui;
         OpenDocument doc;
         QVERIFY(OpenDocumentFile(doc, C, ui, P(u"f.diplom"_s)));
-        QCOMPARE(doc.DiplomList(), lines);
+        QCOMPARE(doc.DiplomList().ToList(), lines);
         QCOMPARE(RecordCountText(doc), u"Записей: 3"_s);
         QCOMPARE(ui.Messages.size(), 1);
         QVERIFY(ui.Messages[0].contains(u"запись 1: уровень \"x\", тип документа \"-1\", учебное заведение \"abc\""_s));
@@ -779,7 +775,7 @@ private slots:
         doc.CreateLists();
         ScriptedInteraction ui;
         DrawDiplomsList_dotDiplot(doc, C, ui);
-        QVERIFY(doc.DocKeys().isEmpty());
+        QVERIFY(doc.DiplomList().isEmpty());
         QCOMPARE(RecordCountText(doc), QString());
         QCOMPARE(ReadAll(P(u"Error.txt"_s)), QByteArray("earlier merge report"));
     }

@@ -96,7 +96,7 @@ class TestExchange : public QObject {
                 return QList<QByteArray>{"refused, yet records were appended"};
             return std::nullopt;
         }
-        return doc.DiplomList();
+        return doc.DiplomList().ToList();
     }
 
 private slots:
@@ -410,7 +410,7 @@ private slots:
         const bool readBuffer = ReadXmlDevice(fromBuffer, C, general, buffer, P(u"own.xml"_s));
         QCOMPARE(direct.Messages, general.Messages);
         QCOMPARE(readFile, readBuffer);
-        QCOMPARE(fromFile.DiplomList(), fromBuffer.DiplomList());
+        QCOMPARE(fromFile.DiplomList().ToList(), fromBuffer.DiplomList().ToList());
         QCOMPARE(direct.Messages, general.Messages);
         if (own)
             QVERIFY(readFile);
@@ -443,7 +443,6 @@ private slots:
         WriteAll(P(u"good.xml"_s), Golden());
         QVERIFY(OpenDocumentFile(doc, C, ui, P(u"good.xml"_s)));
         QCOMPARE(doc.DiplomList().size(), 2);
-        QCOMPARE(doc.DocKeys().size(), 2);
         QCOMPARE(WindowCaption(doc), u"Ведарис - \"good\""_s);
     }
 

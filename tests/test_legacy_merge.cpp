@@ -68,7 +68,6 @@ private slots:
                  (QStringList{u"1"_s, u"0"_s, u"10"_s, u"Петров"_s, u"Петр"_s, u"Петрович"_s, u"1999"_s, u"2004"_s,
                               u"20.06.2004"_s, u"АБ"_s, u"11111"_s, u"-"_s, u"Экономика"_s, u"Финансы"_s, u"3"_s, u"12"_s}));
         QCOMPARE(SplitRecordTexts(doc.DiplomList()[1])[DocType], u"0"_s);
-        QCOMPARE(doc.DocKeys().size(), 2);
         QVERIFY(!doc.Modified());
         QCOMPARE(WindowCaption(doc), u"Ведарис - \"in\""_s);
         QVERIFY(ui.Reconciled.isEmpty());
@@ -140,7 +139,7 @@ private slots:
                                         ui);
         QVERIFY(doc.IsOpen());
         QVERIFY(doc.DiplomList().isEmpty());
-        QVERIFY(doc.DocKeys().isEmpty());
+        QVERIFY(doc.DiplomList().isEmpty());
     }
 
     void oddLinesAreListedNotDropped()

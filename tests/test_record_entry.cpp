@@ -156,7 +156,6 @@ private slots:
         QVERIFY(!CheckRecordEntry(e, {}, &doc).Accepted);
         doc.Remove(0);
         QCOMPARE(doc.DiplomList().size(), 1);
-        QCOMPARE(doc.DocKeys().size(), 1);
         QVERIFY(CheckRecordEntry(e, {}, &doc).Accepted); // deleted: enterable again
     }
 

@@ -281,7 +281,6 @@ private slots:
         QCOMPARE(ui.Messages.last(), u"Документ такого типа с таким номером и серией уже присутствует в списке"_s);
         QCOMPARE(shown, 4);
         QCOMPARE(w.Document().DiplomList().size(), 5);
-        QCOMPARE(w.Document().DocKeys().size(), 5);
         QCOMPARE(w.Model()->rowCount(), 5);
         QVERIFY(w.Document().Modified());
         QCOMPARE(seenOnShow[1], u"|Не установлен|Экономика"_s); // emptied per record, the rest carried over

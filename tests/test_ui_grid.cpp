@@ -196,7 +196,7 @@ private slots:
             bool operator==(const State&) const = default;
         };
         const auto state = [&] {
-            return State{w->Document().DiplomList(), w->Model()->RecordAt(w->Grid()->currentIndex().row()),
+            return State{w->Document().DiplomList().ToList(), w->Model()->RecordAt(w->Grid()->currentIndex().row()),
                          Panel(*w, "StatusPanel0"), Panel(*w, "StatusPanel1")};
         };
         // Undo, then redo, of the step just made: each lands on the state it left.

@@ -140,7 +140,7 @@ private slots:
         w.SaveFileButtonClick();
         QCOMPARE(ui.Messages.last(), u"Файл \""_s + QDir::toNativeSeparators(P(u"b.diplom"_s)) + u"\" сохранен"_s);
         QVERIFY(QFile::exists(P(u"b.diplom.temp"_s)));
-        w.Document().AppendRecords({Line(Fields(u"9"_s, u"3"_s, u"ГД"_s, u"9"_s, u"12"_s))});
+        w.Document().AppendRecords(LineStore::Of({Line(Fields(u"9"_s, u"3"_s, u"ГД"_s, u"9"_s, u"12"_s))}));
         w.Document().SetModified(true);
         // "Отмена" (Esc, the close box): the document and its changes stay.
         ui.CancelQuestions = 2;
@@ -202,7 +202,7 @@ private slots:
         w->show();
         w->Document().CreateLists();
         w->Document().SetFileName(P(u"c.xml"_s));
-        w->Document().AppendRecords(Sample());
+        w->Document().AppendRecords(LineStore::Of(Sample()));
         w->Document().SetModified(true);
         ui.YesNoAnswers = {true};
         QVERIFY(!w->close());
@@ -329,12 +329,12 @@ private slots:
         w.OpenFileButtonClick();
         w.Document().Remove(w.Document().DiplomList().size() - 1);
         w.Document().SetModified(true);
-        const QList<QByteArray> before = w.Document().DiplomList();
+        const QList<QByteArray> before = w.Document().DiplomList().ToList();
         w.ContactFilesButtonClick();
         QCOMPARE(ReadAll(P(u"Итог.diplom"_s)).count("\r\n"), 4);
         QCOMPARE(ui.Messages.last(), u"Файлы объединены: в файл \""_s + QDir::toNativeSeparators(P(u"Итог.diplom"_s))
                                          + u"\" записано записей: 4."_s);
-        QCOMPARE(w.Document().DiplomList(), before);
+        QCOMPARE(w.Document().DiplomList().ToList(), before);
         QVERIFY(w.Document().Modified());
         QCOMPARE(w.Document().CurrentFileName(), P(u"m.diplom"_s));
         QCOMPARE(w.windowTitle(), u"Ведарис - \"m\""_s);

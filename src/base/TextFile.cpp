@@ -37,6 +37,31 @@ LineReader::LineReader(const QString& path) : FilePath(path), File(path)
         throw VedarisError(FileErrorText(u"открыть"_s, path, File.errorString()));
 }
 
+QByteArray ReadWholeFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw VedarisError(FileErrorText(u"открыть"_s, path, file.errorString()));
+    // Read to its end, not to the size it had: a file may grow or shrink meanwhile.
+    QByteArray bytes;
+    qsizetype size = 0;
+    bytes.resize(std::max<qsizetype>(file.size(), 0) + 1);
+    for (;;) {
+        if (size == bytes.size())
+            bytes.resize(size + std::max(size / 2, BlockSize));
+        const qint64 got = file.read(bytes.data() + size, bytes.size() - size);
+        if (got < 0)
+            throw VedarisError(FileErrorText(u"прочитать"_s, path, file.errorString()));
+        if (got == 0)
+            break;
+        size += got;
+    }
+    bytes.truncate(size);
+    if (bytes.capacity() > size + size / 8 + BlockSize)
+        bytes.squeeze(); // a file that grew while read; the usual one is read to the byte
+    return bytes;
+}
+
 bool LineReader::Fill()
 {
     if (AtEnd)

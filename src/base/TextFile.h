@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringBuilder>
 
+#include <cstring>
+
 #include <functional>
 #include <memory>
 
@@ -36,6 +38,13 @@ private:
     bool AtEnd = false;
     qint64 Number = 0;
 };
+
+// The whole file in one block: a document read this way keeps its records
+// where they were read. Throws VedarisError naming the file.
+QByteArray ReadWholeFile(const QString& path);
+// Each line of bytes already read, as LineReader ends them: line(offset, size).
+template <typename F>
+void ForEachLine(QByteArrayView bytes, F&& line);
 
 // Every write goes through QSaveFile: the file on disk is replaced whole by
 // Commit(), or stays as it was. Every write and the final flush are checked,
@@ -78,5 +87,26 @@ void WriteTextFile(const QString& path, const QStringList& lines);
 QString FileErrorText(const QString& action, const QString& path, const QString& reason);
 // The reason Qt reports for a failed file operation, or the system's own when Qt has none.
 QString SystemReason(const QString& reported);
+
+template <typename F>
+void ForEachLine(QByteArrayView bytes, F&& line)
+{
+    const char* const data = bytes.data();
+    const qsizetype size = bytes.size();
+    qsizetype pos = 0;
+    while (pos < size) {
+        const void* lf = std::memchr(data + pos, '\n', size_t(size - pos));
+        const qsizetype nl = lf ? static_cast<const char*>(lf) - data : size;
+        const void* cr = std::memchr(data + pos, '\r', size_t(nl - pos));
+        if (cr) {
+            const qsizetype end = static_cast<const char*>(cr) - data;
+            line(pos, end - pos);
+            pos = end + 1 + (end + 1 < size && data[end + 1] == '\n');
+        } else {
+            line(pos, nl - pos);
+            pos = nl + 1;
+        }
+    }
+}
 
 } // namespace vedaris

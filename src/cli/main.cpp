@@ -92,7 +92,7 @@ int Show(const OpenDocument& doc, const Classifiers& c)
     // The rows are formatted by every core, a run of records each, and
     // written in file order: the output is the same bytes as one thread's.
     const GridCells cells(c);
-    const QList<QByteArray>& lines = doc.DiplomList();
+    const LineStore& lines = doc.DiplomList();
     std::vector<QByteArray> outs(static_cast<size_t>(RunSlots()));
     InOrderRuns(
         lines.size(), 2048, // a few megabytes of rows for every core

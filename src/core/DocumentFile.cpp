@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstring>
+
 using namespace Qt::StringLiterals;
 
 namespace vedaris {
@@ -42,12 +44,18 @@ bool IsDiplomRecordLine(QByteArrayView line)
 
 void ReadDiplomFile(OpenDocument& doc, const QString& path)
 {
-    LineReader reader(path);
-    QByteArrayView line;
-    QList<QByteArray> lines;
-    while (reader.Next(line))
-        if (IsDiplomRecordLine(line))
-            lines.append(line.toByteArray());
+    // The records stay where they were read: the file is the store.
+    LineStore lines(ReadWholeFile(path));
+    const QByteArrayView bytes = lines.Block();
+    qsizetype ends = 0;
+    for (const char* p = bytes.data(), *end = p + bytes.size();
+         (p = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)))); ++p)
+        ++ends;
+    lines.reserve(ends + 1);
+    ForEachLine(bytes, [&](qsizetype offset, qsizetype size) {
+        if (IsDiplomRecordLine(bytes.sliced(offset, size)))
+            lines.AppendOfBlock(offset, size);
+    });
     doc.AppendRecords(std::move(lines));
 }
 

@@ -289,6 +289,27 @@ QByteArray FullKey(const RecordFields& fields)
     return DocumentKey(fields[DocType], fields[Ser], fields[Num], fields[School]);
 }
 
+quint64 FullKeyHash(const RecordFields& fields)
+{
+    // The key's bytes made on the stack: a fill hashes every record's.
+    const QByteArrayView parts[] = {fields[DocType], fields[Ser], NumberKey(fields[Num]), fields[School]};
+    char buffer[256];
+    qsizetype size = 3;
+    for (QByteArrayView part : parts)
+        size += part.size();
+    if (size > qsizetype(sizeof buffer))
+        return KeyHash(FullKey(fields));
+    char* p = buffer;
+    for (int k = 0; k < 4; ++k) {
+        if (k)
+            *p++ = RecordSeparator;
+        if (!parts[k].isEmpty())
+            std::memcpy(p, parts[k].data(), size_t(parts[k].size()));
+        p += parts[k].size();
+    }
+    return KeyHash(QByteArrayView(buffer, size));
+}
+
 QByteArray TypeNameForReport(const QStringList& docTypeNames, QByteArrayView typeCode)
 {
     const QString* name = NameAtCode(docTypeNames, typeCode);
@@ -394,18 +415,31 @@ std::optional<qint32> Recode(const RecordFields& f, FillLookups& look, int type,
     return SchoolCodeAtDate(look.C.SchoolList, school, issued);
 }
 
+QByteArray KeyOf(const OpenDocument& doc, qsizetype record)
+{
+    return FullKey(SplitRecord(doc.DiplomList()[record]));
+}
+
 // Every record of each repeated key, the keys in the report's order.
-void ListDuplicates(const OpenDocument& doc, const Classifiers& c, const QList<RepeatedKey>& repeats, FillReport& report)
+void ListDuplicates(const OpenDocument& doc, const Classifiers& c, const std::vector<quint64>& hashes,
+                    const QList<RepeatedKey>& repeats, FillReport& report)
 {
     if (repeats.isEmpty())
         return;
-    GrowingMap<QByteArrayView, qsizetype> group;
+    // The groups by hash, then by key among the few records of that hash.
+    GrowingMap<quint64, std::vector<std::pair<QByteArray, qsizetype>>> group;
     for (qsizetype g = 0; g < repeats.size(); ++g)
-        group.emplace(doc.DocKeys()[repeats[g].First], g);
+        group[hashes[size_t(repeats[g].First)]].emplace_back(KeyOf(doc, repeats[g].First), g);
     std::vector<QList<qsizetype>> records(size_t(repeats.size()));
-    for (qsizetype i = 0; i < doc.DocKeys().size(); ++i)
-        if (const auto it = group.find(doc.DocKeys()[i]); it != group.end())
-            records[size_t(it->second)].append(i);
+    for (qsizetype i = 0; i < qsizetype(hashes.size()); ++i) {
+        const auto it = group.find(hashes[size_t(i)]);
+        if (it == group.end())
+            continue;
+        const QByteArray key = KeyOf(doc, i);
+        for (const auto& [groupKey, g] : it->second)
+            if (groupKey == key)
+                records[size_t(g)].append(i);
+    }
     for (qsizetype g = 0; g < repeats.size(); ++g) {
         const QString text = u"Одинаковые серия и номер (записей: %1): %2"_s.arg(repeats[g].Count).arg(
             cp1251::Decode(DuplicateReportLine(c.DocTypeNames, SplitRecord(doc.DiplomList()[repeats[g].First]))));
@@ -414,12 +448,14 @@ void ListDuplicates(const OpenDocument& doc, const Classifiers& c, const QList<R
     }
 }
 
-void WriteDuplicateReport(const OpenDocument& doc, const Classifiers& c, FillReport& report)
+void WriteDuplicateReport(const OpenDocument& doc, const Classifiers& c, const std::vector<quint64>& hashes,
+                          FillReport& report)
 {
     // The repeated keys in their fixed order: Windows-1251 case folding first,
     // then the exact bytes.
-    const QList<RepeatedKey> repeats = FindRepeatedKeys(doc.DocKeys());
-    ListDuplicates(doc, c, repeats, report);
+    const QList<RepeatedKey> repeats =
+        FindRepeatedKeys(hashes, [&](qsizetype record) { return KeyOf(doc, record); });
+    ListDuplicates(doc, c, hashes, repeats, report);
 
     const QString path = QDir::current().absoluteFilePath(u"Error.txt"_s);
     if (repeats.isEmpty()) {
@@ -445,16 +481,16 @@ void WriteDuplicateReport(const OpenDocument& doc, const Classifiers& c, FillRep
 
 } // namespace
 
-FillReport DrawDiplomsList_dotDiplot(OpenDocument& doc, const Classifiers& c, UserInteraction& ui, const KnownKeys& known)
+FillReport DrawDiplomsList_dotDiplot(OpenDocument& doc, const Classifiers& c, UserInteraction& ui)
 {
-    const bool keysKnown = known.Keys.size() == known.Lines.size();
     FillReport report;
     const qsizetype n = doc.DiplomList().size();
     if (n == 0)
         return report;
     OpenDocument::Refill refill(doc);
-    QList<QByteArray> keys = doc.DocKeys();
-    keys.reserve(keys.size() + n);
+    // The duplicate check's key of each record, as its hash: the keys
+    // themselves are made again only for the few that share one.
+    std::vector<quint64> hashes(static_cast<size_t>(n));
     qsizetype unshowable = 0;
     QList<Problem> later; // after the duplicates, which are known only at the end
     // Every core looks at a run of records; what they found is taken in
@@ -462,8 +498,6 @@ FillReport DrawDiplomsList_dotDiplot(OpenDocument& doc, const Classifiers& c, Us
     struct Found {
         QByteArray Recoded; // the line re-coded, when it was
         bool ToNone = false;
-        bool KeyKnown = false; // the line is the bytes `known` has: its key is kept
-        QByteArray Key;
         QStringList Problems;
     };
     constexpr qsizetype Run = 4096;
@@ -472,7 +506,7 @@ FillReport DrawDiplomsList_dotDiplot(OpenDocument& doc, const Classifiers& c, Us
     std::vector<FillLookups> looks(width, FillLookups(c));
     // Read while the cores work, written only between their rounds; not a
     // copy, which the first re-coded line would have to duplicate whole.
-    const QList<QByteArray>& lines = doc.DiplomList();
+    const LineStore& lines = doc.DiplomList();
     InOrderRuns(
         n, Run,
         [&](int slot, qsizetype from, qsizetype to) {
@@ -501,25 +535,20 @@ FillReport DrawDiplomsList_dotDiplot(OpenDocument& doc, const Classifiers& c, Us
                     if (badDate)
                         out.Problems.append(u"дата вручения \"%1\""_s.arg(cp1251::Decode(f[Create])));
                 }
-                out.KeyKnown = out.Recoded.isNull() && keysKnown && i < known.Lines.size()
-                               && known.Lines[i].constData() == lines[i].constData();
-                if (!out.KeyKnown)
-                    out.Key = FullKey(f);
+                hashes[size_t(i)] = FullKeyHash(f);
             }
         },
         [&](int slot, qsizetype from, qsizetype to) {
             for (qsizetype i = from; i < to; ++i) {
                 Found& out = outs[size_t(slot)][size_t(i - from)];
                 if (!out.Recoded.isNull()) {
-                    doc.SetRecord(i, std::move(out.Recoded)); // re-coding does not set Modified
+                    doc.SetRecord(i, out.Recoded); // re-coding does not set Modified
                     if (out.ToNone) {
                         report.RecodedToNone.append(i);
                         later.append({Problem::RecodedToNone, i,
                                       u"Код учебного заведения заменен на -1: на дату вручения у него не было наименования"_s});
                     }
                 }
-                // A line that is still the same bytes keeps the key it had.
-                keys.append(out.KeyKnown ? known.Keys[i] : std::move(out.Key));
                 if (!out.Problems.isEmpty()) {
                     if (++unshowable <= 20)
                         report.Unshowable.append(u"запись %1: %2"_s.arg(i + 1).arg(out.Problems.join(u", "_s)));
@@ -530,12 +559,12 @@ FillReport DrawDiplomsList_dotDiplot(OpenDocument& doc, const Classifiers& c, Us
             ui.SetProgressOf(to, n);
         });
 
-    doc.SetKeys(std::move(keys));
+    doc.CompactRecords();
 
     // A report that cannot be written (a read-only current folder) is told,
     // but never keeps the document from being shown or saved.
     try {
-        WriteDuplicateReport(doc, c, report);
+        WriteDuplicateReport(doc, c, hashes, report);
     } catch (const VedarisError& e) {
         ui.ShowError(u"Отчет о дубликатах не записан. "_s + e.message());
     }
@@ -564,7 +593,7 @@ FillReport ErrorCheck(OpenDocument& doc, const Classifiers& c, UserInteraction& 
     WaitWindow wait(ui, u"Поиск и исправление ошибок..."_s);
     OpenDocument::Refill refill(doc);
     static constexpr Field cleaned[] = {F, I, O, Start, Stop, Create, Ser, Num, Pasp, Spec, Spz, Kw};
-    const QList<QByteArray> before = doc.DiplomList();
+    const LineStore before = doc.DiplomList();
     FillReport cleaning;
     // Every core cleans a run of records; the lines are put back in record order.
     struct Cleaned {
@@ -608,15 +637,12 @@ FillReport ErrorCheck(OpenDocument& doc, const Classifiers& c, UserInteraction& 
                         QString::fromUtf16(GridColumns[change.Which].Caption), cp1251::Decode(change.Was),
                         cp1251::Decode(change.Now)));
                 }
-                doc.SetRecord(c.Record, std::move(c.Line));
+                doc.SetRecord(c.Record, c.Line);
             }
             ui.SetProgressOf(to - 1, n);
         });
     ui.SetWaitText(u"Перерисовка..."_s);
-    // The keys of the lines the cleaning left alone stay as they are.
-    const KnownKeys known{before, doc.DocKeys()};
-    doc.SetKeys({});
-    FillReport report = DrawDiplomsList_dotDiplot(doc, c, ui, known);
+    FillReport report = DrawDiplomsList_dotDiplot(doc, c, ui);
     for (const Problem& p : cleaning.Problems)
         report.Add(p.What, p.Record, p.Text);
     report.ProblemCount += cleaning.ProblemCount - cleaning.Problems.size();

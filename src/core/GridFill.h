@@ -95,6 +95,8 @@ private:
 
 // Key of a record for the duplicate report: its DocumentKey with the institution.
 QByteArray FullKey(const RecordFields& fields);
+// KeyHash(FullKey(fields)), without making the key.
+quint64 FullKeyHash(const RecordFields& fields);
 
 // Name of a type code for a report line: the classifier's name, or the code itself.
 QByteArray TypeNameForReport(const QStringList& docTypeNames, QByteArrayView typeCode);
@@ -122,16 +124,10 @@ struct FillReport {
 };
 
 // Fills the grid data from DiplomList: re-codes institutions by issue date,
-// appends the keys to DocKeys, writes "Error.txt" in the current folder (or
-// deletes it when there is no duplicate) and hands it to the user. Never stops
-// on a record it cannot show; such records are listed in one message.
-// `known` are lines with their keys from before (parallel lists): a line that
-// is still the same bytes keeps its key instead of having it built again.
-struct KnownKeys {
-    QList<QByteArray> Lines, Keys;
-};
-FillReport DrawDiplomsList_dotDiplot(OpenDocument& doc, const Classifiers& classifiers, UserInteraction& ui,
-                                     const KnownKeys& known = {});
+// finds the duplicates, writes "Error.txt" in the current folder (or deletes
+// it when there is no duplicate) and hands it to the user. Never stops on a
+// record it cannot show; such records are listed in one message.
+FillReport DrawDiplomsList_dotDiplot(OpenDocument& doc, const Classifiers& classifiers, UserInteraction& ui);
 
 // Cleans the text fields of every record, then refills (logic of ErrorCheckClick).
 FillReport ErrorCheck(OpenDocument& doc, const Classifiers& classifiers, UserInteraction& ui);

@@ -1,6 +1,5 @@
 #include "core/OpenDocument.h"
 
-#include "core/GridFill.h"
 #include "core/Record.h"
 
 #include <utility>
@@ -16,7 +15,7 @@ OpenDocument::OpenDocument(const OpenDocument& other)
 }
 
 OpenDocument::OpenDocument(OpenDocument&& other) noexcept
-    : Lines(std::move(other.Lines)), Keys(std::move(other.Keys)), Created(other.Created),
+    : Lines(std::move(other.Lines)), Created(other.Created),
       FileName(std::move(other.FileName)), Changed(other.Changed), Display(std::move(other.Display)),
       Generation(other.Generation)
 {
@@ -36,7 +35,6 @@ OpenDocument& OpenDocument::operator=(OpenDocument&& other) noexcept
     if (this != &other) {
         Refill refill(*this);
         Lines = std::move(other.Lines);
-        Keys = std::move(other.Keys);
         Created = other.Created;
         FileName = std::move(other.FileName);
         Changed = other.Changed;
@@ -49,7 +47,6 @@ OpenDocument& OpenDocument::operator=(OpenDocument&& other) noexcept
 void OpenDocument::CopyFrom(const OpenDocument& other)
 {
     Lines = other.Lines;
-    Keys = other.Keys;
     Created = other.Created;
     FileName = other.FileName;
     Changed = other.Changed;
@@ -73,7 +70,6 @@ void OpenDocument::CreateLists()
 {
     Refill refill(*this);
     Lines = {};
-    Keys = {};
     Created = true;
     ++Generation;
 }
@@ -85,66 +81,62 @@ void OpenDocument::Close()
     Display.clear();
     Changed = false;
     Lines = {};
-    Keys = {};
     Created = false;
     ++Generation;
 }
 
-void OpenDocument::AppendRecords(QList<QByteArray> lines)
+void OpenDocument::AppendRecords(LineStore lines)
 {
     Refill refill(*this);
-    if (Lines.isEmpty())
+    if (Lines.isEmpty()) {
         Lines = std::move(lines);
-    else
-        Lines.append(std::move(lines));
+        return;
+    }
+    Lines.reserve(Lines.size() + lines.size());
+    for (QByteArrayView line : lines)
+        Lines.append(line);
 }
 
-void OpenDocument::SetRecord(qsizetype record, QByteArray line)
+void OpenDocument::SetRecord(qsizetype record, QByteArrayView line)
 {
-    Lines[record] = std::move(line);
+    Lines.replace(record, line);
     if (Observer && RefillDepth == 0)
         Observer->RecordChanged(record);
 }
 
-void OpenDocument::SetKeys(QList<QByteArray> keys)
+void OpenDocument::CompactRecords()
 {
-    Keys = std::move(keys);
+    // Only when the old bytes are as many as the lines: a few re-coded
+    // records are not worth a copy of the file.
+    if (Lines.HeldBytes() > Lines.LineBytes() * 3 / 2 + (qsizetype(4) << 20))
+        Lines.Compact();
 }
 
-void OpenDocument::Append(const QByteArray& line)
+void OpenDocument::Append(QByteArrayView line)
 {
     Insert(Lines.size(), line);
 }
 
-void OpenDocument::Insert(qsizetype record, const QByteArray& line)
+void OpenDocument::Insert(qsizetype record, QByteArrayView line)
 {
     if (Observer && RefillDepth == 0)
         Observer->BeginInsert(record);
     Lines.insert(record, line);
-    if (record <= Keys.size())
-        Keys.insert(record, FullKey(SplitRecord(line)));
     Changed = true;
     if (Observer && RefillDepth == 0)
         Observer->EndInsert(record);
 }
 
-void OpenDocument::Restore(QList<QByteArray> lines)
+void OpenDocument::Restore(LineStore lines)
 {
     Refill refill(*this);
     Lines = std::move(lines);
-    QList<QByteArray> keys;
-    keys.reserve(Lines.size());
-    for (const QByteArray& line : std::as_const(Lines))
-        keys.append(FullKey(SplitRecord(line)));
-    Keys = std::move(keys);
     Changed = true;
 }
 
-void OpenDocument::Replace(qsizetype record, const QByteArray& line)
+void OpenDocument::Replace(qsizetype record, QByteArrayView line)
 {
-    Lines[record] = line;
-    if (record < Keys.size())
-        Keys[record] = FullKey(SplitRecord(line));
+    Lines.replace(record, line);
     Changed = true;
     if (Observer && RefillDepth == 0)
         Observer->RecordChanged(record);
@@ -155,19 +147,17 @@ void OpenDocument::Remove(qsizetype record)
     if (Observer && RefillDepth == 0)
         Observer->BeginRemove(record);
     Lines.removeAt(record);
-    if (record < Keys.size())
-        Keys.removeAt(record);
     Changed = true;
     if (Observer && RefillDepth == 0)
         Observer->EndRemove(record);
 }
 
-std::vector<qsizetype> RewrittenRecords(const QList<QByteArray>& before, const QList<QByteArray>& after, qsizetype limit)
+std::vector<qsizetype> RewrittenRecords(const LineStore& before, const LineStore& after, qsizetype limit)
 {
     std::vector<qsizetype> rewritten;
     for (qsizetype i = 0; i < before.size() && qsizetype(rewritten.size()) < limit; ++i)
         // A line left alone is still the same shared bytes.
-        if (before[i].constData() != after[i].constData() && before[i] != after[i])
+        if (before[i].data() != after[i].data() && before[i] != after[i])
             rewritten.push_back(i);
     return rewritten;
 }

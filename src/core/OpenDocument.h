@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/LineStore.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -24,9 +26,9 @@ public:
 };
 
 // The one open document file. Record lines are kept as their Windows-1251
-// bytes: a million records fit in about the size of the file. The mutators
-// below are the only way to change it: they keep the keys in step with the
-// lines and tell the observer.
+// bytes, views into the file as it was read: a million records fit in about
+// the size of the file. The mutators below are the only way to change it:
+// they tell the observer.
 class OpenDocument {
 public:
     OpenDocument() = default;
@@ -38,8 +40,7 @@ public:
     OpenDocument& operator=(OpenDocument&& other) noexcept;
     ~OpenDocument() = default;
 
-    const QList<QByteArray>& DiplomList() const { return Lines; } // record lines in file order
-    const QList<QByteArray>& DocKeys() const { return Keys; }     // duplicate key of each record, parallel to DiplomList
+    const LineStore& DiplomList() const { return Lines; } // record lines in file order
     bool ListsCreated() const { return Created; }
     const QString& CurrentFileName() const { return FileName; }  // empty while no file is open
     bool Modified() const { return Changed; }
@@ -60,20 +61,20 @@ public:
     void SetModified(bool modified) { Changed = modified; }
 
     // Reading a file and the grid fill: records appended, re-coded or
-    // cleaned in place, keys built. None of them sets Modified.
-    void AppendRecords(QList<QByteArray> lines);
-    void SetRecord(qsizetype record, QByteArray line);
-    void SetKeys(QList<QByteArray> keys);
+    // cleaned in place. None of them sets Modified.
+    void AppendRecords(LineStore lines);
+    void SetRecord(qsizetype record, QByteArrayView line);
+    // After many records were set: the old lines' bytes are let go.
+    void CompactRecords();
 
-    // The clerk's changes, one record at a time: the key follows the line and
-    // the document is modified.
-    void Append(const QByteArray& line);
-    void Replace(qsizetype record, const QByteArray& line);
+    // The clerk's changes, one record at a time: the document is modified.
+    void Append(QByteArrayView line);
+    void Replace(qsizetype record, QByteArrayView line);
     void Remove(qsizetype record);
     // Undo: a removed record back at its place, and every record as it was
-    // before a cleaning (the keys built anew).
-    void Insert(qsizetype record, const QByteArray& line);
-    void Restore(QList<QByteArray> lines);
+    // before a cleaning.
+    void Insert(qsizetype record, QByteArrayView line);
+    void Restore(LineStore lines);
 
     // A checked copy of this document (the save's, the error check's) takes
     // its place. The records are the same ones in the same order, so only the
@@ -96,8 +97,7 @@ public:
 private:
     void CopyFrom(const OpenDocument& other);
 
-    QList<QByteArray> Lines;
-    QList<QByteArray> Keys;
+    LineStore Lines;
     bool Created = false;
     QString FileName;
     bool Changed = false;
@@ -109,7 +109,7 @@ private:
 
 // The records whose lines differ between two states of the same records, in
 // order, at most `limit` of them.
-std::vector<qsizetype> RewrittenRecords(const QList<QByteArray>& before, const QList<QByteArray>& after, qsizetype limit);
+std::vector<qsizetype> RewrittenRecords(const LineStore& before, const LineStore& after, qsizetype limit);
 
 // "Ведарис" with no file open, "Ведарис - \"name\"" with one.
 QString WindowCaption(const OpenDocument& doc);

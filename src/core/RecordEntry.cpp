@@ -93,10 +93,11 @@ bool NumberKeyAccepted(const QString& typed, qsizetype lengthAfter)
 
 bool DocumentExists(const OpenDocument& doc, int docType, QByteArrayView series, QByteArrayView number)
 {
-    // One key per record, fields kept apart: a type code of two digits is read whole.
-    for (const QByteArray& key : doc.DocKeys()) {
-        const RecordFields f = SplitRecord(key);
-        if (f[1] == series && NumberKey(f[2]) == NumberKey(number) && ParseInt(f[0]) == docType)
+    // The fields of each record, kept apart: a type code of two digits is read whole.
+    const QByteArrayView numberKey = NumberKey(number);
+    for (QByteArrayView line : doc.DiplomList()) {
+        const RecordFields f = SplitRecord(line);
+        if (f[Ser] == series && NumberKey(f[Num]) == numberKey && ParseInt(f[DocType]) == docType)
             return true;
     }
     return false;

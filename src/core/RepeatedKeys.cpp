@@ -13,6 +13,17 @@
 namespace vedaris {
 namespace {
 
+inline void Prefetch(const void* p)
+{
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(p);
+#else
+    Q_UNUSED(p);
+#endif
+}
+
+} // namespace
+
 quint64 KeyHash(QByteArrayView key)
 {
     constexpr quint64 K = 0x9E3779B97F4A7C15ULL;
@@ -27,18 +38,7 @@ quint64 KeyHash(QByteArrayView key)
     return h * K;
 }
 
-inline void Prefetch(const void* p)
-{
-#if defined(__GNUC__) || defined(__clang__)
-    __builtin_prefetch(p);
-#else
-    Q_UNUSED(p);
-#endif
-}
-
-} // namespace
-
-QList<RepeatedKey> FindRepeatedKeys(const QList<QByteArray>& keys)
+QList<RepeatedKey> FindRepeatedKeys(const std::vector<quint64>& hashes, const std::function<QByteArray(qsizetype)>& keyOf)
 {
     // One open-addressing table of record numbers: a million keys of some
     // twenty bytes each, where a general hash would keep a node per key. Its
@@ -47,7 +47,7 @@ QList<RepeatedKey> FindRepeatedKeys(const QList<QByteArray>& keys)
         quint32 Tag = 0;    // low bits of the hash, so that most slots are passed without comparing keys
         quint32 Record = 0; // 1 + the key's first occurrence; 0 for a free slot
     };
-    const qsizetype n = keys.size();
+    const qsizetype n = qsizetype(hashes.size());
     int bits = 4;
     while ((qsizetype(1) << bits) < 2 * n)
         ++bits;
@@ -56,18 +56,13 @@ QList<RepeatedKey> FindRepeatedKeys(const QList<QByteArray>& keys)
     const auto home = [&](quint64 h) { return h >> (64 - bits); };
 
     constexpr qsizetype Ahead = 16;
-    quint64 hashes[Ahead];
-    for (qsizetype i = 0; i < std::min(n, Ahead); ++i) {
-        hashes[i] = KeyHash(keys[i]);
-        Prefetch(&table[home(hashes[i])]);
-    }
+    for (qsizetype i = 0; i < std::min(n, Ahead); ++i)
+        Prefetch(&table[home(hashes[size_t(i)])]);
     GrowingMap<qsizetype, qsizetype> counts; // first occurrence -> count, repeated keys only
     for (qsizetype i = 0; i < n; ++i) {
-        const quint64 h = hashes[i % Ahead];
-        if (i + Ahead < n) {
-            hashes[i % Ahead] = KeyHash(keys[i + Ahead]);
-            Prefetch(&table[home(hashes[i % Ahead])]);
-        }
+        const quint64 h = hashes[size_t(i)];
+        if (i + Ahead < n)
+            Prefetch(&table[home(hashes[size_t(i + Ahead)])]);
         const auto tag = quint32(h);
         for (quint64 at = home(h);; at = (at + 1) & mask) {
             Slot& slot = table[at];
@@ -75,7 +70,8 @@ QList<RepeatedKey> FindRepeatedKeys(const QList<QByteArray>& keys)
                 slot = {tag, quint32(i + 1)};
                 break;
             }
-            if (slot.Tag == tag && keys[slot.Record - 1] == keys[i]) {
+            // Equal hashes are nearly always equal keys; the keys tell.
+            if (slot.Tag == tag && hashes[slot.Record - 1] == h && keyOf(slot.Record - 1) == keyOf(i)) {
                 auto [it, first] = counts.emplace(slot.Record - 1, 2);
                 if (!first)
                     ++it->second;
@@ -85,21 +81,33 @@ QList<RepeatedKey> FindRepeatedKeys(const QList<QByteArray>& keys)
     }
 
     struct Sortable {
-        QByteArray Folded;
-        RepeatedKey Key;
+        QByteArray Key, Folded;
+        RepeatedKey Repeat;
     };
     QList<Sortable> repeated;
     repeated.reserve(counts.size());
-    for (const auto& [first, count] : counts)
-        repeated.append({cp1251::Lower(keys[first]), {first, count}});
+    for (const auto& [first, count] : counts) {
+        QByteArray key = keyOf(first);
+        QByteArray folded = cp1251::Lower(key);
+        repeated.append({std::move(key), std::move(folded), {first, count}});
+    }
     std::sort(repeated.begin(), repeated.end(), [&](const Sortable& a, const Sortable& b) {
-        return a.Folded != b.Folded ? a.Folded < b.Folded : keys[a.Key.First] < keys[b.Key.First];
+        return a.Folded != b.Folded ? a.Folded < b.Folded : a.Key < b.Key;
     });
     QList<RepeatedKey> out;
     out.reserve(repeated.size());
     for (const Sortable& s : repeated)
-        out.append(s.Key);
+        out.append(s.Repeat);
     return out;
+}
+
+QList<RepeatedKey> FindRepeatedKeys(const QList<QByteArray>& keys)
+{
+    std::vector<quint64> hashes;
+    hashes.reserve(size_t(keys.size()));
+    for (const QByteArray& key : keys)
+        hashes.push_back(KeyHash(key));
+    return FindRepeatedKeys(hashes, [&](qsizetype i) { return keys[i]; });
 }
 
 } // namespace vedaris

@@ -3,6 +3,9 @@
 #include <QByteArray>
 #include <QList>
 
+#include <functional>
+#include <vector>
+
 namespace vedaris {
 
 struct RepeatedKey {
@@ -14,5 +17,10 @@ struct RepeatedKey {
 // order whatever the machine: Windows-1251 case folding first, then the exact
 // bytes. Found by hashing, so only the repeated keys are sorted.
 QList<RepeatedKey> FindRepeatedKeys(const QList<QByteArray>& keys);
+// The same, of keys given by their KeyHash and made one at a time by `keyOf`
+// (only those whose hash is met again, and the repeated ones): a million
+// records need no key of their own.
+QList<RepeatedKey> FindRepeatedKeys(const std::vector<quint64>& hashes, const std::function<QByteArray(qsizetype)>& keyOf);
+quint64 KeyHash(QByteArrayView key);
 
 } // namespace vedaris

@@ -246,13 +246,7 @@ bool ImportLegacyDocument(OpenDocument& doc, const Classifiers& c, UserInteracti
         SchoolMap schools;
         converted = legacy.ConvertRecords(c, ui, schools);
         if (converted) {
-            QList<QByteArray> keys;
-            keys.reserve(legacy.Records.size());
-            for (const QByteArray& line : legacy.Records)
-                keys.append(FullKey(SplitRecord(line)));
-            OpenDocument::Refill refill(doc);
-            doc.AppendRecords(std::move(legacy.Records));
-            doc.SetKeys(std::move(keys));
+            doc.AppendRecords(LineStore::Of(legacy.Records));
         }
     } catch (...) {
         doc.Close();

@@ -171,7 +171,7 @@ QString ExportToXml(const OpenDocument& doc, const Classifiers& c, UserInteracti
         QStringList Nameless;
         qsizetype NamelessCount = 0;
     };
-    const QList<QByteArray>& lines = doc.DiplomList();
+    const LineStore& lines = doc.DiplomList();
     const auto formatRun = [&](qsizetype from, qsizetype to, RunResult& run) {
         run.Out.truncate(0);
         run.Error.reset();
@@ -179,7 +179,7 @@ QString ExportToXml(const OpenDocument& doc, const Classifiers& c, UserInteracti
         run.NamelessCount = 0;
         QByteArray block;
         for (qsizetype r = from; r < to; ++r) {
-            const QByteArray& line = lines[r];
+            const QByteArrayView line = lines[r];
             const RecordFields f = SplitRecord(line);
             std::array<unsigned, FieldCount> classes;
             for (int k = 0; k < FieldCount; ++k) {
@@ -370,7 +370,7 @@ public:
 
     // The records of the file, or why it is refused.
     Refusal Read();
-    QList<QByteArray> Records;
+    LineStore Records;
     // Names the classifier lacks, in the order met, and how many records each has.
     void TellUnknownSchools() const;
     // A record of the export's own layout, its values already unescaped and checked.

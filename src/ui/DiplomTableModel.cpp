@@ -90,7 +90,7 @@ std::optional<int> DiplomTableModel::FindRow(const CellSearch& search, int& sear
         rowOf[size_t(Order[size_t(row)])] = row;
     const int start = std::min(searchStartRow, rows);
     std::optional<int> fromStart, beforeStart;
-    const QList<QByteArray>& lines = Doc.DiplomList();
+    const LineStore& lines = Doc.DiplomList();
     for (int record = 0; record < rows; ++record) {
         if (progress && (record & 65535) == 0)
             progress(record);
@@ -145,7 +145,7 @@ void DiplomTableModel::SortRows()
     const size_t n = Order.size();
     const Field field = GridCells::FieldOf(SortColumn);
     // Every record's field and its hash, on every core.
-    const QList<QByteArray>& lines = Doc.DiplomList();
+    const LineStore& lines = Doc.DiplomList();
     std::vector<QByteArrayView> fieldOf(n);
     std::vector<size_t> hashOf(n);
     InOrderRuns(

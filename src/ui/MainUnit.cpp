@@ -874,7 +874,7 @@ void TMainForm::EditButtonClick()
     const int record = FocusedRecord();
     if (record < 0 || Busy)
         return;
-    const QByteArray line = Doc.DiplomList()[record];
+    const QByteArray line = Doc.DiplomList()[record].toByteArray();
     if (!EditDiplomForm->ShowRecord(line))
         Ui.ShowMessage(u"Дата вручения \"%1\" не является датой: в поле поставлена дата по умолчанию. "
                                       "Укажите верную дату."_s
@@ -897,7 +897,7 @@ void TMainForm::DeleteRecordButtonClick()
     if (!Ui.AskYesNo(u"Удаленная запись восстановлению не подлежит!\n\rВы действительно хотите удалить текущую запись?"_s))
         return;
     const int record = GridModel->RecordAt(current.row());
-    Undo->push(new RecordCommand(RecordCommand::Delete, Doc, *GridModel, record, Doc.DiplomList()[record], {},
+    Undo->push(new RecordCommand(RecordCommand::Delete, Doc, *GridModel, record, Doc.DiplomList()[record].toByteArray(), {},
                                  current.row()));
     AfterRowChange();
 }

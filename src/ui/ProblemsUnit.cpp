@@ -68,7 +68,8 @@ void TProblemsPanel::Show(const FillReport& report, const OpenDocument& doc)
     QList<QTreeWidgetItem*> items;
     items.reserve(report.Problems.size());
     for (const Problem& p : report.Problems) {
-        const QByteArray& line = doc.DiplomList().value(p.Record);
+        const QByteArrayView line =
+            p.Record >= 0 && p.Record < doc.DiplomList().size() ? doc.DiplomList()[p.Record] : QByteArrayView();
         auto* item = new QTreeWidgetItem({cp1251::Decode(SplitRecord(line)[RegNum]), PersonOf(line), p.Text});
         item->setData(0, RecordRole, QVariant::fromValue(p.Record));
         item->setToolTip(2, p.Text);

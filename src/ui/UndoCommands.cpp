@@ -10,7 +10,7 @@ namespace vedaris::ui {
 
 using namespace vedaris;
 
-QString PersonOf(const QByteArray& line)
+QString PersonOf(QByteArrayView line)
 {
     const RecordFields f = SplitRecord(line);
     QStringList parts;

@@ -52,7 +52,7 @@ private:
 // cleaning is done, so the first redo does nothing.
 class CleaningCommand : public DocumentCommand {
 public:
-    using Lists = QList<QByteArray>;
+    using Lists = LineStore;
     static Lists Of(const vedaris::OpenDocument& doc) { return doc.DiplomList(); }
     // Whether two states differ in any record line.
     static bool Differ(const Lists& a, const Lists& b);
@@ -68,6 +68,6 @@ private:
 };
 
 // "Иванов Иван Иванович" of a record line; empty when it has no name.
-QString PersonOf(const QByteArray& line);
+QString PersonOf(QByteArrayView line);
 
 } // namespace vedaris::ui

@@ -120,7 +120,7 @@ check "xlsx takes at most an output name" exits 2 "$CLI" "${FILES[@]}" xlsx samp
 python3 "$SRC/bench/gen_document.py" 100000 big.diplom
 # Memory runs out at different points of the work (reading, the fill on every
 # core, the duplicate search, the writing), each time a message.
-for limit in 90000 120000; do
+for limit in 80000 110000; do
     for command in export save; do
         cp big.diplom oom.diplom
         check "out of memory at $limit KB fails $command" exits 1 bash -c "ulimit -v $limit; exec \"\$@\"" - "$CLI" "${FILES[@]}" $command oom.diplom

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+
+#include <iterator>
+#include <vector>
+
+// Lines of bytes held in a few large blocks, with 12 bytes of place and size a
+// line: a document of a million records is the file it was read from, kept as
+// it is, and its lines are views into it. No line has a heap block of its own.
+namespace vedaris {
+
+class LineStore {
+public:
+    LineStore() = default;
+    // The lines are the given spans of `block` (of offset and size each), which the store keeps.
+    struct Span {
+        qsizetype Offset;
+        qsizetype Size;
+    };
+    LineStore(QByteArray block, const std::vector<Span>& spans);
+    static LineStore Of(const QList<QByteArray>& lines);
+    // No lines yet, and the block they will be views of (AppendOfBlock).
+    explicit LineStore(QByteArray block);
+    QByteArrayView Block() const { return Blocks.empty() ? QByteArrayView() : QByteArrayView(Blocks.front()); }
+    // A line that is a part of Block(), held where it is.
+    void AppendOfBlock(qsizetype offset, qsizetype size);
+
+    qsizetype size() const { return qsizetype(Sizes.size()); }
+    bool isEmpty() const { return Sizes.empty(); }
+    // A view that stays valid, whatever is done to the store afterwards, as
+    // long as the store or a copy of it lives.
+    QByteArrayView operator[](qsizetype i) const { return {Starts[size_t(i)], qsizetype(Sizes[size_t(i)])}; }
+    QByteArrayView at(qsizetype i) const { return (*this)[i]; }
+    QByteArrayView last() const { return (*this)[size() - 1]; }
+
+    class const_iterator {
+    public:
+        using iterator_category = std::random_access_iterator_tag;
+        using value_type = QByteArrayView;
+        using difference_type = qsizetype;
+        using pointer = void;
+        using reference = QByteArrayView;
+        const_iterator(const LineStore* s, qsizetype i) : S(s), I(i) {}
+        QByteArrayView operator*() const { return (*S)[I]; }
+        const_iterator& operator++() { ++I; return *this; }
+        bool operator==(const const_iterator& o) const { return I == o.I; }
+        bool operator!=(const const_iterator& o) const { return I != o.I; }
+
+    private:
+        const LineStore* S;
+        qsizetype I;
+    };
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size()}; }
+
+    void reserve(qsizetype n);
+    // The line is copied in; a view into this store itself is fine.
+    void append(QByteArrayView line);
+    void insert(qsizetype i, QByteArrayView line);
+    void replace(qsizetype i, QByteArrayView line);
+    void removeAt(qsizetype i);
+    void clear() { *this = LineStore(); }
+
+    // The bytes still held for lines no longer in the store; a cleaning of
+    // many records leaves the old ones behind until the store is compacted.
+    qsizetype HeldBytes() const;
+    qsizetype LineBytes() const;
+    // One block of exactly the lines. Views taken before are still valid
+    // only through copies of the store made before.
+    void Compact();
+
+    QList<QByteArray> ToList() const;
+    friend bool operator==(const LineStore& a, const LineStore& b);
+    friend bool operator!=(const LineStore& a, const LineStore& b) { return !(a == b); }
+
+private:
+    const char* Place(QByteArrayView line);
+
+    std::vector<QByteArray> Blocks; // never written where a line is, so views into them stay valid
+    std::vector<const char*> Starts;
+    std::vector<quint32> Sizes;
+};
+
+} // namespace vedaris
