@@ -1,4 +1,5 @@
 #include "base/Cp1251.h"
+#include "base/LineStore.h"
 #include "base/TextFile.h"
 #include "base/VedarisError.h"
 
@@ -64,20 +65,71 @@ private slots:
         QCOMPARE(cp1251::ToLower('1'), '1');
     }
 
+    // The reader of lines one by one and the split of a whole file end lines alike.
+    void linesReadWithAnyLineEnd_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QList<QByteArray>>("lines");
+        QTest::newRow("mixed") << QByteArray("one\r\ntwo\n\r\nlast\r") << QList<QByteArray>{"one", "two", "", "last"};
+        QTest::newRow("no end") << QByteArray("a\nb") << QList<QByteArray>{"a", "b"};
+        QTest::newRow("lone CRs") << QByteArray("a\r\rb\r\n") << QList<QByteArray>{"a", "", "b"};
+        QTest::newRow("empty") << QByteArray() << QList<QByteArray>{};
+        QTest::newRow("only LF") << QByteArray("\n") << QList<QByteArray>{""};
+        QTest::newRow("NUL kept") << QByteArray("a\0b\n", 4) << QList<QByteArray>{QByteArray("a\0b", 3)};
+    }
+
     void linesReadWithAnyLineEnd()
     {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QList<QByteArray>, lines);
         QTemporaryDir dir;
         const QString path = dir.filePath(u"a.txt"_s);
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("one\r\ntwo\n\r\nlast\r");
+        f.write(bytes);
         f.close();
         LineReader r(path);
         QByteArrayView line;
-        QStringList got;
+        QList<QByteArray> got;
         while (r.Next(line))
-            got.append(cp1251::Decode(line));
-        QCOMPARE(got, (QStringList{u"one"_s, u"two"_s, QString(), u"last"_s}));
+            got.append(line.toByteArray());
+        QCOMPARE(got, lines);
+        const QByteArray whole = ReadWholeFile(path);
+        QCOMPARE(whole, bytes);
+        QList<QByteArray> split;
+        ForEachLine(whole, [&](qsizetype offset, qsizetype size) { split.append(whole.mid(offset, size)); });
+        QCOMPARE(split, lines);
+    }
+
+    // Views into the store outlive every later change of it, and of its copies.
+    void lineStoreViewsStayValid()
+    {
+        LineStore store(QByteArray("first\nsecond"), {{0, 5}, {6, 6}});
+        const QByteArrayView first = store[0];
+        LineStore copy = store;
+        copy.append("added");
+        copy.replace(0, copy[1]);               // a view into the store itself
+        for (int k = 0; k < 100000; ++k)         // past the room of one block
+            copy.append("0123456789abcdef");
+        copy.insert(1, "between");
+        copy.removeAt(2);
+        QCOMPARE(first, QByteArrayView("first"));
+        QCOMPARE(store.ToList(), (QList<QByteArray>{"first", "second"}));
+        QCOMPARE(copy[0], QByteArrayView("second"));
+        QCOMPARE(copy[1], QByteArrayView("between"));
+        QCOMPARE(copy[2], QByteArrayView("added"));
+        QCOMPARE(copy.size(), 100003);
+        const QByteArrayView added = copy[2];
+        store.append("of the original");         // its block is shared: a new one is taken
+        QCOMPARE(added, QByteArrayView("added"));
+        QCOMPARE(store[2], QByteArrayView("of the original"));
+
+        const LineStore before = copy;
+        copy.Compact();
+        QVERIFY(copy == before);
+        QCOMPARE(copy.HeldBytes(), copy.LineBytes());
+        QCOMPARE(copy.last(), QByteArrayView("0123456789abcdef"));
+        QVERIFY(copy != store);
     }
 
     void writerReplacesWholeOrNothing()

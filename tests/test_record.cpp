@@ -132,6 +132,33 @@ private slots:
         }
     }
 
+    // Keys given by their hashes: equal hashes of different keys are told
+    // apart by the keys themselves, and the result is that of the keys.
+    void repeatedKeysByHash()
+    {
+        const QList<QByteArray> keys{"b", "a", "b", "c", "a", "b", "d"};
+        const QList<RepeatedKey> expected = FindRepeatedKeys(keys);
+        QCOMPARE(expected.size(), 2);
+        for (const quint64 mask : {~quint64(0), quint64(1), quint64(0)}) { // all hashes alike at last
+            std::vector<quint64> hashes;
+            for (const QByteArray& k : keys)
+                hashes.push_back(KeyHash(k) & mask);
+            const QList<RepeatedKey> got = FindRepeatedKeys(hashes, [&](qsizetype i) { return keys[i]; });
+            QCOMPARE(got.size(), expected.size());
+            for (qsizetype k = 0; k < got.size(); ++k) {
+                QCOMPARE(got[k].First, expected[k].First);
+                QCOMPARE(got[k].Count, expected[k].Count);
+            }
+        }
+        // The hash made without the key is the key's, a key too long for the stack too.
+        RecordFields f;
+        const QByteArray type = "3", series = W(u"ВГ"_s), number = "0042", school = "12", longSeries(300, 'x');
+        f[DocType] = type; f[Ser] = series; f[Num] = number; f[School] = school;
+        QCOMPARE(FullKeyHash(f), KeyHash(FullKey(f)));
+        f[Ser] = longSeries;
+        QCOMPARE(FullKeyHash(f), KeyHash(FullKey(f)));
+    }
+
     void fullKeyKeepsFieldsApart()
     {
         RecordFields a, b;

@@ -89,12 +89,13 @@ void LineStore::append(QByteArrayView line)
 
 void LineStore::insert(qsizetype i, QByteArrayView line)
 {
-    const quint32 size = SizeOf(line);
-    Starts.reserve(Starts.size() + 1);
-    Sizes.reserve(Sizes.size() + 1);
+    const quint32 n = SizeOf(line);
+    // Room first, so that a failure leaves both lists as they were.
+    if (Starts.size() == Starts.capacity())
+        reserve(std::max<qsizetype>(16, 2 * size()));
     const char* start = Place(line);
     Starts.insert(Starts.begin() + i, start);
-    Sizes.insert(Sizes.begin() + i, size);
+    Sizes.insert(Sizes.begin() + i, n);
 }
 
 void LineStore::replace(qsizetype i, QByteArrayView line)

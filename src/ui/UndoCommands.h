@@ -47,9 +47,8 @@ private:
 };
 
 // The error check's cleaning of every record: the lines before and after it
-// (shared with the document where the cleaning left them alone; the keys are
-// built anew on each step rather than kept twice). It is pushed once the
-// cleaning is done, so the first redo does nothing.
+// (the bytes shared with the document where the cleaning left them alone).
+// It is pushed once the cleaning is done, so the first redo does nothing.
 class CleaningCommand : public DocumentCommand {
 public:
     using Lists = LineStore;
