@@ -139,8 +139,8 @@ private slots:
         const QList<QByteArray> keys{"b", "a", "b", "c", "a", "b", "d"};
         const QList<RepeatedKey> expected = FindRepeatedKeys(keys);
         QCOMPARE(expected.size(), 2);
-        for (const quint64 mask : {~quint64(0), quint64(1), quint64(0)}) { // all hashes alike at last
-            std::vector<quint64> hashes;
+        for (const quint32 mask : {~quint32(0), quint32(1), quint32(0)}) { // all hashes alike at last
+            std::vector<quint32> hashes;
             for (const QByteArray& k : keys)
                 hashes.push_back(KeyHash(k) & mask);
             const QList<RepeatedKey> got = FindRepeatedKeys(hashes, [&](qsizetype i) { return keys[i]; });

@@ -7,6 +7,9 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#ifdef Q_OS_LINUX
+#include <fcntl.h>
+#endif
 #include <cstring>
 #include <QStringList>
 
@@ -147,10 +150,25 @@ void TextFileWriter::Flush()
 {
     if (Buffer.isEmpty())
         return;
-    if (File->write(Buffer) != Buffer.size())
-        Fail(SystemReason(File->errorString()));
-    Written += Buffer.size();
+    Put(Buffer);
     Buffer.truncate(0); // keeps the room: clear() would free it and the next block grow it anew
+}
+
+void TextFileWriter::Put(QByteArrayView bytes)
+{
+    if (File->write(bytes.data(), bytes.size()) != bytes.size())
+        Fail(SystemReason(File->errorString()));
+    Written += bytes.size();
+#ifdef Q_OS_LINUX
+    // The disk starts on what is written while the rest is made, so the
+    // commit's sync waits for the last few megabytes only. A hint: the sync
+    // of the commit is what tells a failure.
+    constexpr qint64 WritebackStep = qint64(8) << 20;
+    if (Written - WritebackStarted >= WritebackStep && File->flush()) {
+        ::sync_file_range(File->handle(), WritebackStarted, Written - WritebackStarted, SYNC_FILE_RANGE_WRITE);
+        WritebackStarted = Written;
+    }
+#endif
 }
 
 void TextFileWriter::WriteLine(QByteArrayView bytes)
@@ -163,6 +181,11 @@ void TextFileWriter::WriteLine(QByteArrayView bytes)
 
 void TextFileWriter::Write(QByteArrayView bytes)
 {
+    if (bytes.size() >= BlockSize) { // a block of its own is written as it is, not copied first
+        Flush();
+        Put(bytes);
+        return;
+    }
     Buffer.append(bytes);
     if (Buffer.size() >= BlockSize)
         Flush();

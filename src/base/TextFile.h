@@ -68,6 +68,7 @@ public:
 
 private:
     void Flush();
+    void Put(QByteArrayView bytes);
 
     [[noreturn]] void Fail(const QString& reason);
 
@@ -75,6 +76,7 @@ private:
     std::unique_ptr<QSaveFile> File;
     QByteArray Buffer;
     qint64 Written = 0;
+    qint64 WritebackStarted = 0;
 };
 
 // The save file a writer of `path` uses; a seam for tests of failing disks.

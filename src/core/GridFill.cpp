@@ -289,7 +289,7 @@ QByteArray FullKey(const RecordFields& fields)
     return DocumentKey(fields[DocType], fields[Ser], fields[Num], fields[School]);
 }
 
-quint64 FullKeyHash(const RecordFields& fields)
+quint32 FullKeyHash(const RecordFields& fields)
 {
     // The key's bytes made on the stack: a fill hashes every record's.
     const QByteArrayView parts[] = {fields[DocType], fields[Ser], NumberKey(fields[Num]), fields[School]};
@@ -421,13 +421,13 @@ QByteArray KeyOf(const OpenDocument& doc, qsizetype record)
 }
 
 // Every record of each repeated key, the keys in the report's order.
-void ListDuplicates(const OpenDocument& doc, const Classifiers& c, const std::vector<quint64>& hashes,
+void ListDuplicates(const OpenDocument& doc, const Classifiers& c, const std::vector<quint32>& hashes,
                     const QList<RepeatedKey>& repeats, FillReport& report)
 {
     if (repeats.isEmpty())
         return;
     // The groups by hash, then by key among the few records of that hash.
-    GrowingMap<quint64, std::vector<std::pair<QByteArray, qsizetype>>> group;
+    GrowingMap<quint32, std::vector<std::pair<QByteArray, qsizetype>>> group;
     for (qsizetype g = 0; g < repeats.size(); ++g)
         group[hashes[size_t(repeats[g].First)]].emplace_back(KeyOf(doc, repeats[g].First), g);
     std::vector<QList<qsizetype>> records(size_t(repeats.size()));
@@ -448,7 +448,7 @@ void ListDuplicates(const OpenDocument& doc, const Classifiers& c, const std::ve
     }
 }
 
-void WriteDuplicateReport(const OpenDocument& doc, const Classifiers& c, const std::vector<quint64>& hashes,
+void WriteDuplicateReport(const OpenDocument& doc, const Classifiers& c, const std::vector<quint32>& hashes,
                           FillReport& report)
 {
     // The repeated keys in their fixed order: Windows-1251 case folding first,
@@ -490,7 +490,7 @@ FillReport DrawDiplomsList_dotDiplot(OpenDocument& doc, const Classifiers& c, Us
     OpenDocument::Refill refill(doc);
     // The duplicate check's key of each record, as its hash: the keys
     // themselves are made again only for the few that share one.
-    std::vector<quint64> hashes(static_cast<size_t>(n));
+    std::vector<quint32> hashes(static_cast<size_t>(n));
     qsizetype unshowable = 0;
     QList<Problem> later; // after the duplicates, which are known only at the end
     // Every core looks at a run of records; what they found is taken in

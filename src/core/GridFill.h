@@ -96,7 +96,7 @@ private:
 // Key of a record for the duplicate report: its DocumentKey with the institution.
 QByteArray FullKey(const RecordFields& fields);
 // KeyHash(FullKey(fields)), without making the key.
-quint64 FullKeyHash(const RecordFields& fields);
+quint32 FullKeyHash(const RecordFields& fields);
 
 // Name of a type code for a report line: the classifier's name, or the code itself.
 QByteArray TypeNameForReport(const QStringList& docTypeNames, QByteArrayView typeCode);

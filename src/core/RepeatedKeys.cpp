@@ -24,7 +24,7 @@ inline void Prefetch(const void* p)
 
 } // namespace
 
-quint64 KeyHash(QByteArrayView key)
+quint32 KeyHash(QByteArrayView key)
 {
     constexpr quint64 K = 0x9E3779B97F4A7C15ULL;
     quint64 h = 0x243F6A8885A308D3ULL ^ quint64(key.size());
@@ -35,44 +35,40 @@ quint64 KeyHash(QByteArrayView key)
         h = (h ^ w) * K;
         h ^= h >> 29;
     }
-    return h * K;
+    return quint32((h * K) >> 32);
 }
 
-QList<RepeatedKey> FindRepeatedKeys(const std::vector<quint64>& hashes, const std::function<QByteArray(qsizetype)>& keyOf)
+QList<RepeatedKey> FindRepeatedKeys(const std::vector<quint32>& hashes, const std::function<QByteArray(qsizetype)>& keyOf)
 {
-    // One open-addressing table of record numbers: a million keys of some
+    // One open-addressing table of record numbers (1 + the key's first
+    // occurrence, 0 for a free slot): four bytes a slot for keys of some
     // twenty bytes each, where a general hash would keep a node per key. Its
     // slots are met at random, so each is fetched some keys ahead of its use.
-    struct Slot {
-        quint32 Tag = 0;    // low bits of the hash, so that most slots are passed without comparing keys
-        quint32 Record = 0; // 1 + the key's first occurrence; 0 for a free slot
-    };
     const qsizetype n = qsizetype(hashes.size());
     int bits = 4;
     while ((qsizetype(1) << bits) < 2 * n)
         ++bits;
     const quint64 mask = (quint64(1) << bits) - 1;
-    std::vector<Slot> table(size_t(1) << bits);
-    const auto home = [&](quint64 h) { return h >> (64 - bits); };
+    std::vector<quint32> table(size_t(1) << bits);
+    const auto home = [&](quint32 h) { return quint64(h) >> (32 - bits); };
 
     constexpr qsizetype Ahead = 16;
     for (qsizetype i = 0; i < std::min(n, Ahead); ++i)
         Prefetch(&table[home(hashes[size_t(i)])]);
     GrowingMap<qsizetype, qsizetype> counts; // first occurrence -> count, repeated keys only
     for (qsizetype i = 0; i < n; ++i) {
-        const quint64 h = hashes[size_t(i)];
+        const quint32 h = hashes[size_t(i)];
         if (i + Ahead < n)
             Prefetch(&table[home(hashes[size_t(i + Ahead)])]);
-        const auto tag = quint32(h);
         for (quint64 at = home(h);; at = (at + 1) & mask) {
-            Slot& slot = table[at];
-            if (slot.Record == 0) {
-                slot = {tag, quint32(i + 1)};
+            quint32& slot = table[at];
+            if (slot == 0) {
+                slot = quint32(i + 1);
                 break;
             }
-            // Equal hashes are nearly always equal keys; the keys tell.
-            if (slot.Tag == tag && hashes[slot.Record - 1] == h && keyOf(slot.Record - 1) == keyOf(i)) {
-                auto [it, first] = counts.emplace(slot.Record - 1, 2);
+            // Equal hashes are mostly equal keys; the keys tell.
+            if (hashes[slot - 1] == h && keyOf(slot - 1) == keyOf(i)) {
+                auto [it, first] = counts.emplace(slot - 1, 2);
                 if (!first)
                     ++it->second;
                 break;
@@ -103,7 +99,7 @@ QList<RepeatedKey> FindRepeatedKeys(const std::vector<quint64>& hashes, const st
 
 QList<RepeatedKey> FindRepeatedKeys(const QList<QByteArray>& keys)
 {
-    std::vector<quint64> hashes;
+    std::vector<quint32> hashes;
     hashes.reserve(size_t(keys.size()));
     for (const QByteArray& key : keys)
         hashes.push_back(KeyHash(key));

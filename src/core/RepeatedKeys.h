@@ -20,7 +20,7 @@ QList<RepeatedKey> FindRepeatedKeys(const QList<QByteArray>& keys);
 // The same, of keys given by their KeyHash and made one at a time by `keyOf`
 // (only those whose hash is met again, and the repeated ones): a million
 // records need no key of their own.
-QList<RepeatedKey> FindRepeatedKeys(const std::vector<quint64>& hashes, const std::function<QByteArray(qsizetype)>& keyOf);
-quint64 KeyHash(QByteArrayView key);
+QList<RepeatedKey> FindRepeatedKeys(const std::vector<quint32>& hashes, const std::function<QByteArray(qsizetype)>& keyOf);
+quint32 KeyHash(QByteArrayView key);
 
 } // namespace vedaris
