@@ -73,12 +73,42 @@ int main(int argc, char** argv)
     w.show();
     QApplication::processEvents();
 
+    // The peak of each step and what is held after it: VmHWM and VmRSS of
+    // /proc, the peak set back after each read (Linux).
+    QStringList peaks;
+    const auto stepPeak = [&](const char* step) {
+        QFile status(u"/proc/self/status"_s);
+        if (!status.open(QIODevice::ReadOnly))
+            return;
+        QString peak, now;
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            const QString mb = QString::number(line.mid(6).trimmed().chopped(3).toLongLong() / 1024);
+            if (line.startsWith("VmHWM:"))
+                peak = mb;
+            else if (line.startsWith("VmRSS:"))
+                now = mb;
+        }
+        peaks.append(u"%1 %2/%3"_s.arg(QString::fromLatin1(step), peak, now));
+        QFile reset(u"/proc/self/clear_refs"_s);
+        if (reset.open(QIODevice::WriteOnly))
+            reset.write("5");
+    };
     QElapsedTimer t;
+    const char* const steps[] = {"open", "sort", "search", "first save", "edit", "save", "check"};
+    int stepNo = 0;
+    // After each step the window is left idle a moment, as the clerk looks
+    // at the grid; what it does then (giving memory back) is not timed.
     const auto lap = [&] {
         const double s = t.elapsed() / 1000.0;
+        QElapsedTimer idle;
+        idle.start();
+        while (idle.elapsed() < 500)
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        stepPeak(steps[std::min(stepNo++, 6)]);
         t.restart();
         return s;
     };
+    stepPeak("start");
     t.start();
     w.OpenFileButtonClick();
     w.grab(); // the first paint of the filled grid
@@ -108,5 +138,6 @@ int main(int argc, char** argv)
                 "save after one edit %.2f s  error check %.2f s  peak memory %.0f MB = %.2f x the file\n",
                 static_cast<long long>(w.Model()->rowCount()), open, sort, search, firstSave, save, check, peakMb,
                 peakMb / fileMb);
+    std::printf("  memory of each step, peak/after, MB: %s\n", qPrintable(peaks.join(u", "_s)));
     return 0;
 }

@@ -46,9 +46,9 @@ QByteArray ReadWholeFile(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         throw VedarisError(FileErrorText(u"открыть"_s, path, file.errorString()));
     // Read to its end, not to the size it had: a file may grow or shrink meanwhile.
-    QByteArray bytes;
+    // Made to the size, not resized: a resize takes room to grow, up to twice the file.
+    QByteArray bytes(std::max<qsizetype>(file.size(), 0) + 1, Qt::Uninitialized);
     qsizetype size = 0;
-    bytes.resize(std::max<qsizetype>(file.size(), 0) + 1);
     for (;;) {
         if (size == bytes.size())
             bytes.resize(size + std::max(size / 2, BlockSize));
