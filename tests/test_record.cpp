@@ -104,7 +104,7 @@ private slots:
         QRandomGenerator rng(7);
         const QByteArray letters = W(u"аАбБ"_s) + "xX";
         QList<QByteArray> keys;
-        for (int k = 0; k < 20000; ++k) {
+        for (int k = 0; k < 70000; ++k) { // enough to be dealt into parts
             QByteArray key = QByteArray::number(rng.bounded(3)) + RecordSeparator;
             for (int c = 0, len = int(rng.bounded(1, 4)); c < len; ++c)
                 key.append(letters[int(rng.bounded(int(letters.size())))]);
