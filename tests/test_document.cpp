@@ -204,6 +204,16 @@ private slots:
         ReadDiplomFile(doc, P(u"ends.diplom"_s));
         QCOMPARE(doc.DiplomList().size(), lines.size());
         QCOMPARE(doc.DiplomList().ToList(), lines);
+        // Saved with one record edited and the last one removed: what was
+        // read goes out as it lay where it can, every line ended by CR LF.
+        ScriptedInteraction ui;
+        QVERIFY(OpenDocumentFile(doc, C, ui, P(u"ends.diplom"_s)));
+        lines[1000] = Line(Fields(u"1000"_s, u"3"_s, u"ВГ"_s, u"99999"_s, u"12"_s));
+        doc.Replace(1000, lines[1000]);
+        doc.Remove(lines.size() - 1);
+        lines.removeLast();
+        SaveDocument(doc, C, ui);
+        QCOMPARE(ReadAll(P(u"ends.diplom"_s)), Document(lines));
     }
 
     void oldMacFileIsReadRecordByRecord()

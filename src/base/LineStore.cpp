@@ -143,6 +143,27 @@ void LineStore::Compact()
     Starts = std::move(starts);
 }
 
+qsizetype LineStore::RunInBlock(qsizetype from, qsizetype to, QByteArrayView between) const
+{
+    if (Blocks.empty())
+        return from;
+    const char* const begin = Blocks.front().constData();
+    const char* const end = begin + Blocks.front().size();
+    const char* expected = nullptr; // where the next line of the run starts
+    qsizetype i = from;
+    for (; i < to; ++i) {
+        const char* start = Starts[size_t(i)];
+        const qsizetype size = Sizes[size_t(i)];
+        if (size == 0 || start < begin || start > end || (expected && start != expected))
+            break;
+        const char* after = start + size;
+        if (end - after < between.size() || QByteArrayView(after, between.size()) != between)
+            break;
+        expected = after + between.size();
+    }
+    return i;
+}
+
 QList<QByteArray> LineStore::ToList() const
 {
     QList<QByteArray> lines;

@@ -72,6 +72,12 @@ public:
     // only through copies of the store made before.
     void Compact();
 
+    // The end of the run of lines from `from` (before `to`) that lie one
+    // after the other in Block(), each followed there by `between`: what was
+    // read and is still in its place can be written back as it lies. `from`
+    // itself when its line is not such.
+    qsizetype RunInBlock(qsizetype from, qsizetype to, QByteArrayView between) const;
+
     QList<QByteArray> ToList() const;
     friend bool operator==(const LineStore& a, const LineStore& b);
     friend bool operator!=(const LineStore& a, const LineStore& b) { return !(a == b); }

@@ -156,19 +156,23 @@ void TextFileWriter::Flush()
 
 void TextFileWriter::Put(QByteArrayView bytes)
 {
-    if (File->write(bytes.data(), bytes.size()) != bytes.size())
-        Fail(SystemReason(File->errorString()));
-    Written += bytes.size();
-#ifdef Q_OS_LINUX
     // The disk starts on what is written while the rest is made, so the
     // commit's sync waits for the last few megabytes only. A hint: the sync
     // of the commit is what tells a failure.
     constexpr qint64 WritebackStep = qint64(8) << 20;
-    if (Written - WritebackStarted >= WritebackStep && File->flush()) {
-        ::sync_file_range(File->handle(), WritebackStarted, Written - WritebackStarted, SYNC_FILE_RANGE_WRITE);
-        WritebackStarted = Written;
-    }
+    while (!bytes.isEmpty()) {
+        const QByteArrayView piece = bytes.first(std::min<qsizetype>(bytes.size(), WritebackStep));
+        if (File->write(piece.data(), piece.size()) != piece.size())
+            Fail(SystemReason(File->errorString()));
+        Written += piece.size();
+        bytes = bytes.sliced(piece.size());
+#ifdef Q_OS_LINUX
+        if (Written - WritebackStarted >= WritebackStep && File->flush()) {
+            ::sync_file_range(File->handle(), WritebackStarted, Written - WritebackStarted, SYNC_FILE_RANGE_WRITE);
+            WritebackStarted = Written;
+        }
 #endif
+    }
 }
 
 void TextFileWriter::WriteLine(QByteArrayView bytes)

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstring>
 
 using namespace Qt::StringLiterals;
@@ -180,10 +181,19 @@ FillReport SaveDocument(OpenDocument& doc, const Classifiers& c, UserInteraction
         TextFileWriter out(target, open(target));
         out.WriteLine(DiplomHeader());
         report = ErrorCheck(saved, c, ui);
-        const qsizetype n = saved.DiplomList().size();
-        for (qsizetype i = 0; i < n; ++i) {
-            out.WriteLine(saved.DiplomList()[i]);
-            ui.SetProgressOf(i + 1, n);
+        // Records still where the file had them go out as they lie there.
+        const LineStore& lines = saved.DiplomList();
+        const qsizetype n = lines.size();
+        for (qsizetype i = 0; i < n;) {
+            const qsizetype run = lines.RunInBlock(i, std::min(n, i + 65536), "\r\n");
+            if (run > i) {
+                const char* first = lines[i].data();
+                out.Write(QByteArrayView(first, lines[run - 1].data() + lines[run - 1].size() + 2 - first));
+                i = run;
+            } else {
+                out.WriteLine(lines[i++]);
+            }
+            ui.SetProgressOf(i, n);
         }
         out.Commit();
     }
