@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             return;
         const vedaris::GridCells cells(w.C);
         QByteArray shown;
-        for (const QByteArray& line : doc.DiplomList())
+        for (QByteArrayView line : doc.DiplomList())
             cells.AppendRowUtf8(shown, vedaris::SplitRecord(line));
         vedaris::ExportToXml(doc, w.C, ui);
         vedaris::ErrorCheck(doc, w.C, ui);
