@@ -430,8 +430,15 @@ void ListDuplicates(const OpenDocument& doc, const Classifiers& c, const std::ve
     GrowingMap<quint32, std::vector<std::pair<QByteArray, qsizetype>>> group;
     for (qsizetype g = 0; g < repeats.size(); ++g)
         group[hashes[size_t(repeats[g].First)]].emplace_back(KeyOf(doc, repeats[g].First), g);
+    // A bit for each hash of a group: most records are passed by it without a lookup.
+    std::vector<bool> mayBe(size_t(1) << 24);
+    const auto bitOf = [](quint32 h) { return size_t(h >> 8); };
+    for (const auto& [hash, keys] : group)
+        mayBe[bitOf(hash)] = true;
     std::vector<QList<qsizetype>> records(size_t(repeats.size()));
     for (qsizetype i = 0; i < qsizetype(hashes.size()); ++i) {
+        if (!mayBe[bitOf(hashes[size_t(i)])])
+            continue;
         const auto it = group.find(hashes[size_t(i)]);
         if (it == group.end())
             continue;
