@@ -30,8 +30,8 @@ public:
 
     qsizetype size() const { return qsizetype(Sizes.size()); }
     bool isEmpty() const { return Sizes.empty(); }
-    // A view that stays valid, whatever is done to the store afterwards, as
-    // long as the store or a copy of it lives.
+    // A view that stays valid, whatever is done to the store afterwards but
+    // Compact(), as long as the store or a copy of it lives.
     QByteArrayView operator[](qsizetype i) const { return {Starts[size_t(i)], qsizetype(Sizes[size_t(i)])}; }
     QByteArrayView at(qsizetype i) const { return (*this)[i]; }
     QByteArrayView last() const { return (*this)[size() - 1]; }
