@@ -43,7 +43,7 @@ bool IsDiplomRecordLine(QByteArrayView line)
     return !line.isEmpty() && !(line.front() == '<' && !line.contains(RecordSeparator));
 }
 
-void ReadDiplomFile(OpenDocument& doc, const QString& path)
+LineStore ReadDiplomRecords(const QString& path)
 {
     // The records stay where they were read: the file is the store.
     LineStore lines(ReadWholeFile(path));
@@ -57,7 +57,28 @@ void ReadDiplomFile(OpenDocument& doc, const QString& path)
         if (IsDiplomRecordLine(bytes.sliced(offset, size)))
             lines.AppendOfBlock(offset, size);
     });
-    doc.AppendRecords(std::move(lines));
+    return lines;
+}
+
+void ReadDiplomFile(OpenDocument& doc, const QString& path)
+{
+    doc.AppendRecords(ReadDiplomRecords(path));
+}
+
+void WriteRecordLines(TextFileWriter& out, const LineStore& lines, const std::function<void(qsizetype)>& done)
+{
+    const qsizetype n = lines.size();
+    for (qsizetype i = 0; i < n;) {
+        const qsizetype run = lines.RunInBlock(i, std::min(n, i + 65536), "\r\n");
+        if (run > i) {
+            const char* first = lines[i].data();
+            out.Write(QByteArrayView(first, lines[run - 1].data() + lines[run - 1].size() + 2 - first));
+            i = run;
+        } else {
+            out.WriteLine(lines[i++]);
+        }
+        done(i);
+    }
 }
 
 bool LoadDocument(OpenDocument& doc, const Classifiers& c, UserInteraction& ui, const QString& name,
@@ -182,19 +203,8 @@ FillReport SaveDocument(OpenDocument& doc, const Classifiers& c, UserInteraction
         out.WriteLine(DiplomHeader());
         report = ErrorCheck(saved, c, ui);
         // Records still where the file had them go out as they lie there.
-        const LineStore& lines = saved.DiplomList();
-        const qsizetype n = lines.size();
-        for (qsizetype i = 0; i < n;) {
-            const qsizetype run = lines.RunInBlock(i, std::min(n, i + 65536), "\r\n");
-            if (run > i) {
-                const char* first = lines[i].data();
-                out.Write(QByteArrayView(first, lines[run - 1].data() + lines[run - 1].size() + 2 - first));
-                i = run;
-            } else {
-                out.WriteLine(lines[i++]);
-            }
-            ui.SetProgressOf(i, n);
-        }
+        const qsizetype n = saved.DiplomList().size();
+        WriteRecordLines(out, saved.DiplomList(), [&](qsizetype written) { ui.SetProgressOf(written, n); });
         out.Commit();
     }
     backupMade.Done = true;

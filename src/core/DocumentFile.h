@@ -22,6 +22,11 @@ QByteArray DiplomHeader();
 // and so are header and comment lines: those that begin with "<" and hold no
 // separator (a record line always holds them, whatever its first character).
 void ReadDiplomFile(OpenDocument& doc, const QString& path);
+// The record lines of a .diplom file, where the file's bytes were read.
+LineStore ReadDiplomRecords(const QString& path);
+// Each line followed by CR LF; a run of lines that lie so in the block they
+// were read into goes out as it lies. `done(lines)` after each piece.
+void WriteRecordLines(TextFileWriter& out, const LineStore& lines, const std::function<void(qsizetype)>& done);
 bool IsDiplomRecordLine(QByteArrayView line);
 
 // Opening: fresh lists named `name`, filled by `read` (false when it refused

@@ -202,6 +202,14 @@ void TContact::WriteErrorReport()
 
 void TContact::AppendDiplomFile(const QString& path, TextFileWriter& out)
 {
+    // A file of some tens of megabytes is read whole and its records go out
+    // as they lie; a larger one line by line, so it is never held whole.
+    if (QFileInfo(path).size() <= (qint64(64) << 20)) {
+        const LineStore lines = ReadDiplomRecords(path);
+        WriteRecordLines(out, lines, [](qsizetype) {});
+        Outcome.Records += lines.size();
+        return;
+    }
     ForEachDiplomRecord(path, [&](QByteArrayView line) {
         out.WriteLine(line);
         ++Outcome.Records;
@@ -259,27 +267,19 @@ MergeOutcome TContact::ContactFiles(const QStringList& files, const QString& res
     if (!duplicates) {
         QStringList cutShort;
         TextFileWriter out(resultPath); // replaced whole, or left as it was
-        // Small documents' record lines are gathered on every core and
-        // written in the order of the files; a large one is copied line by
-        // line as it is read, so it is never held whole. A legacy file is
+        // Small documents are read on every core and written in the order
+        // of the files; a large one is read in its turn. A legacy file is
         // converted in its turn.
         qint64 bytes = 0;
         for (const QString& source : std::as_const(SourceFiles))
             bytes += QFileInfo(source).size();
         const bool gather = bytes <= count * (qint64(1) << 20);
-        struct Gathered {
-            QByteArray Lines;
-            qsizetype Records = 0;
-        };
-        std::vector<Gathered> gathered(static_cast<size_t>(count));
+        std::vector<LineStore> gathered(static_cast<size_t>(count));
         EachSourceInOrder(
             SourceFiles,
             [&](int, qsizetype b) {
                 if (gather && DocumentFormatOf(SourceFiles.at(b)) == DocumentFormat::Diplom)
-                    ForEachDiplomRecord(SourceFiles.at(b), [&](QByteArrayView line) {
-                        gathered[size_t(b)].Lines.append(line).append("\r\n", 2);
-                        ++gathered[size_t(b)].Records;
-                    });
+                    gathered[size_t(b)] = ReadDiplomRecords(SourceFiles.at(b));
             },
             [&](qsizetype b) {
                 position = std::min<int>(28, position + int(b * 10 / count));
@@ -291,8 +291,8 @@ MergeOutcome TContact::ContactFiles(const QStringList& files, const QString& res
                 } else if (!gather) {
                     AppendDiplomFile(source, out);
                 } else {
-                    out.Write(gathered[size_t(b)].Lines);
-                    Outcome.Records += gathered[size_t(b)].Records;
+                    WriteRecordLines(out, gathered[size_t(b)], [](qsizetype) {});
+                    Outcome.Records += gathered[size_t(b)].size();
                     gathered[size_t(b)] = {};
                 }
             });
