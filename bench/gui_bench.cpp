@@ -134,8 +134,8 @@ int main(int argc, char** argv)
     getrusage(RUSAGE_SELF, &usage);
     const double peakMb = usage.ru_maxrss / 1024.0;
     const double fileMb = QFileInfo(ui.File).size() / 1048576.0;
-    std::printf("records %lld  open %.2f s  header sort %.2f s  search miss %.2f s  first save %.2f s  "
-                "save after one edit %.2f s  error check %.2f s  peak memory %.0f MB = %.2f x the file\n",
+    std::printf("records %lld  open %.3f s  header sort %.3f s  search miss %.3f s  first save %.3f s  "
+                "save after one edit %.3f s  error check %.3f s  peak memory %.0f MB = %.2f x the file\n",
                 static_cast<long long>(w.Model()->rowCount()), open, sort, search, firstSave, save, check, peakMb,
                 peakMb / fileMb);
     std::printf("  memory of each step, peak/after, MB: %s\n", qPrintable(peaks.join(u", "_s)));

@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QLabel>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -299,6 +300,37 @@ private slots:
         w.SearchButtonClick();
         QCOMPARE(selected(), 1); // nothing found: the selection stays
         QCOMPARE(w.SearchStartRow, 0);
+    }
+
+    // Many records are searched on every core; the rows found are those of
+    // one pass in row order, from the start and around.
+    void searchOfManyRecordsLandsInRowOrder()
+    {
+        QList<QByteArray> records;
+        const QList<int> sought{5, 20000, 45000, 69990};
+        for (int i = 0; i < 70000; ++i) {
+            QStringList f = Fields(QString::number(i + 1), u"3"_s, u"АБ"_s, QString::number(100000 + i), u"12"_s);
+            f[F] = sought.contains(i) ? u"Искомов"_s : u"Петров"_s;
+            records.append(Line(f));
+        }
+        WriteAll(P(u"many.diplom"_s), Document(records));
+        ScriptedInteraction ui;
+        ui.FileAnswers = {{P(u"many.diplom"_s)}};
+        TMainForm w(C, AllColumnsVisible(), ui, Dir.path());
+        w.OpenFileButtonClick();
+        w.Grid()->horizontalHeader()->setSortIndicator(10, Qt::DescendingOrder); // rows no longer in file order
+        QList<int> rows;
+        for (int record : sought)
+            rows.append(w.Model()->RowOfRecord(record));
+        std::sort(rows.begin(), rows.end());
+        QCOMPARE(rows.first(), w.Model()->rowCount() - 1 - sought.last());
+        w.findChild<QLineEdit*>(u"Edit1"_s)->setText(u"искомов"_s);
+        const auto selected = [&] { return w.Grid()->selectionModel()->currentIndex().row(); };
+        for (int round = 0; round < 2; ++round)
+            for (int row : rows) {
+                w.SearchButtonClick();
+                QCOMPARE(selected(), row);
+            }
     }
 
     void exportAndStatisticsCommands()
