@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The work done on every core (fill, cleaning, sort, export, show, merge)
+# The work done on every core (fill, cleaning, duplicate search, sort, search, export, show, merge)
 # under ThreadSanitizer: builds the tests and vedaris-cli with clang-14 and
 # -fsanitize=thread into build-tsan/, runs the tests that reach that work and
 # the commands on a generated document, and fails on any race report in our
@@ -13,7 +13,7 @@ RECORDS=${1:-100000}
 BUILD=$ROOT/build-tsan
 CC=clang-14 CXX=clang++-14 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEDARIS_TESTS=ON \
     -DCMAKE_CXX_FLAGS="-fsanitize=thread -g" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" >/dev/null || exit 1
-cmake --build "$BUILD" -j"$(nproc)" --target test_document test_legacy_merge test_exchange test_ui_grid vedaris-cli \
+cmake --build "$BUILD" -j"$(nproc)" --target test_document test_legacy_merge test_exchange test_ui_grid test_ui_main vedaris-cli \
     >/dev/null || exit 1
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
@@ -32,7 +32,7 @@ run() {
         failed=$((failed + 1))
     fi
 }
-for t in test_document test_legacy_merge test_exchange test_ui_grid; do
+for t in test_document test_legacy_merge test_exchange test_ui_grid test_ui_main; do
     run "$t" env QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME="$WORK/config" "$BUILD/tests/$t"
 done
 python3 bench/gen_document.py "$RECORDS" "$WORK/doc.diplom" >/dev/null 2>&1
