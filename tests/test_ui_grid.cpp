@@ -22,6 +22,9 @@
 #include <QMenuBar>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QRandomGenerator>
+#include <QCollator>
+#include <numeric>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -349,6 +352,39 @@ private slots:
         w->OpenFileButtonClick();
         QVERIFY(looked > 0);
         QCOMPARE(w->Model()->rowCount(), 4);
+    }
+
+    // Many records of a few hundred surnames in no order: a sort by a text
+    // column is the collation order of the cells, equal cells in file order
+    // either way round.
+    void aSortOfManyRecordsIsTheCollationOrder()
+    {
+        QRandomGenerator rng(11);
+        const QStringList stems{u"Иванов"_s, u"ёлкин"_s, u"Елкин"_s, u"Петров"_s, u"Ювченко"_s, u"Аксу"_s, u"Zorin"_s, u"Аба"_s};
+        QList<QByteArray> many;
+        for (int i = 0; i < 30000; ++i) {
+            QStringList f = Fields(QString::number(i), u"3"_s, u"АБ"_s, QString::number(100000 + i), u"12"_s);
+            f[F] = stems[int(rng.bounded(int(stems.size())))] + QString::number(rng.bounded(40));
+            many.append(Line(f));
+        }
+        ScriptedInteraction ui;
+        auto w = Open(ui, many);
+        const DiplomTableModel& model = *w->Model();
+        const QCollator collator(QLocale(QLocale::Russian));
+        for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+            w->Grid()->sortByColumn(F, order);
+            QList<int> expected(model.rowCount());
+            std::iota(expected.begin(), expected.end(), 0);
+            QStringList text;
+            for (QByteArrayView line : w->Document().DiplomList())
+                text.append(SplitRecordTexts(line)[F]);
+            std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) {
+                const int c = collator.compare(text[a], text[b]);
+                return order == Qt::AscendingOrder ? c < 0 : c > 0;
+            });
+            for (int row = 0; row < model.rowCount(); ++row)
+                QCOMPARE(model.RecordAt(row), expected[row]);
+        }
     }
 
     void aLargeSortShowsTheWaitWindow()
