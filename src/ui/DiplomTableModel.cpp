@@ -186,33 +186,41 @@ void DiplomTableModel::SortRows()
                 Progress(ProgressPosition(to, qsizetype(n)));
         });
     // The distinct fields in order of first appearance, through an open table
-    // on those hashes that doubles when half full.
+    // on those hashes that doubles when half full. Each distinct field is
+    // copied into one small block as it is met: a million comparisons read
+    // that block, not the fields' first places all over the document.
     std::vector<int> rawOfRecord(n);
-    std::vector<QByteArrayView> raws;
+    QByteArray rawBytes;
+    std::vector<std::pair<qsizetype, qsizetype>> rawAt; // offset and size in rawBytes
     std::vector<size_t> rawHash;
     std::vector<int> table(size_t(1) << 16, -1);
+    const auto rawOf = [&](size_t r) { return QByteArrayView(rawBytes.constData() + rawAt[r].first, rawAt[r].second); };
     const auto slotOf = [&](size_t hash, QByteArrayView raw) {
         const size_t mask = table.size() - 1;
         size_t i = hash & mask;
-        while (table[i] >= 0 && !(rawHash[size_t(table[i])] == hash && raws[size_t(table[i])] == raw))
+        while (table[i] >= 0 && !(rawHash[size_t(table[i])] == hash && rawOf(size_t(table[i])) == raw))
             i = (i + 1) & mask;
         return i;
     };
     for (size_t record = 0; record < n; ++record) {
         size_t i = slotOf(hashOf[record], fieldOf[record]);
         if (table[i] < 0) {
-            if (2 * (raws.size() + 1) > table.size()) {
+            if (2 * (rawAt.size() + 1) > table.size()) {
                 table.assign(table.size() * 2, -1);
-                for (size_t r = 0; r < raws.size(); ++r)
-                    table[slotOf(rawHash[r], raws[r])] = int(r);
+                for (size_t r = 0; r < rawAt.size(); ++r)
+                    table[slotOf(rawHash[r], rawOf(r))] = int(r);
                 i = slotOf(hashOf[record], fieldOf[record]);
             }
-            table[i] = int(raws.size());
-            raws.push_back(fieldOf[record]);
+            table[i] = int(rawAt.size());
+            rawAt.emplace_back(rawBytes.size(), fieldOf[record].size());
+            rawBytes.append(fieldOf[record]);
             rawHash.push_back(hashOf[record]);
         }
         rawOfRecord[record] = table[i];
     }
+    std::vector<QByteArrayView> raws(rawAt.size());
+    for (size_t r = 0; r < rawAt.size(); ++r)
+        raws[r] = rawOf(r);
     // The text of each distinct field, on every core.
     QStringList distinct(qsizetype(raws.size()));
     QString* const rawText = distinct.data(); // taken here, once: the cores only write their own slots
