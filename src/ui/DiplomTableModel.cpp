@@ -159,6 +159,53 @@ int DiplomTableModel::RowOfRecord(int record) const
     return it == Order.end() ? -1 : int(it - Order.begin());
 }
 
+namespace {
+
+// Distinct field bytes, numbered as first met, through an open table on
+// their hashes that doubles when half full. Each is copied into one small
+// block: a million comparisons read that block, not the fields' first places
+// all over the document.
+class DistinctFields {
+public:
+    int Number(size_t hash, QByteArrayView raw)
+    {
+        size_t i = SlotOf(hash, raw);
+        if (Table[i] >= 0)
+            return Table[i];
+        if (2 * (At.size() + 1) > Table.size()) {
+            Table.assign(Table.size() * 2, -1);
+            for (size_t r = 0; r < At.size(); ++r)
+                Table[SlotOf(Hashes[r], Raw(int(r)))] = int(r);
+            i = SlotOf(hash, raw);
+        }
+        Table[i] = int(At.size());
+        At.emplace_back(Bytes.size(), raw.size());
+        Bytes.append(raw);
+        Hashes.push_back(hash);
+        return Table[i];
+    }
+    int Count() const { return int(At.size()); }
+    size_t Hash(int r) const { return Hashes[size_t(r)]; }
+    QByteArrayView Raw(int r) const { return {Bytes.constData() + At[size_t(r)].first, At[size_t(r)].second}; }
+
+private:
+    size_t SlotOf(size_t hash, QByteArrayView raw) const
+    {
+        const size_t mask = Table.size() - 1;
+        size_t i = hash & mask;
+        while (Table[i] >= 0 && !(Hashes[size_t(Table[i])] == hash && Raw(Table[i]) == raw))
+            i = (i + 1) & mask;
+        return i;
+    }
+
+    QByteArray Bytes;
+    std::vector<std::pair<qsizetype, qsizetype>> At; // offset and size in Bytes
+    std::vector<size_t> Hashes;
+    std::vector<int> Table = std::vector<int>(size_t(1) << 10, -1);
+};
+
+} // namespace
+
 void DiplomTableModel::SortRows()
 {
     // Most columns repeat few texts (levels, types, institutions, years, names):
@@ -185,42 +232,32 @@ void DiplomTableModel::SortRows()
             if (Progress)
                 Progress(ProgressPosition(to, qsizetype(n)));
         });
-    // The distinct fields in order of first appearance, through an open table
-    // on those hashes that doubles when half full. Each distinct field is
-    // copied into one small block as it is met: a million comparisons read
-    // that block, not the fields' first places all over the document.
-    std::vector<int> rawOfRecord(n);
-    QByteArray rawBytes;
-    std::vector<std::pair<qsizetype, qsizetype>> rawAt; // offset and size in rawBytes
-    std::vector<size_t> rawHash;
-    std::vector<int> table(size_t(1) << 16, -1);
-    const auto rawOf = [&](size_t r) { return QByteArrayView(rawBytes.constData() + rawAt[r].first, rawAt[r].second); };
-    const auto slotOf = [&](size_t hash, QByteArrayView raw) {
-        const size_t mask = table.size() - 1;
-        size_t i = hash & mask;
-        while (table[i] >= 0 && !(rawHash[size_t(table[i])] == hash && rawOf(size_t(table[i])) == raw))
-            i = (i + 1) & mask;
-        return i;
-    };
-    for (size_t record = 0; record < n; ++record) {
-        size_t i = slotOf(hashOf[record], fieldOf[record]);
-        if (table[i] < 0) {
-            if (2 * (rawAt.size() + 1) > table.size()) {
-                table.assign(table.size() * 2, -1);
-                for (size_t r = 0; r < rawAt.size(); ++r)
-                    table[slotOf(rawHash[r], rawOf(r))] = int(r);
-                i = slotOf(hashOf[record], fieldOf[record]);
-            }
-            table[i] = int(rawAt.size());
-            rawAt.emplace_back(rawBytes.size(), fieldOf[record].size());
-            rawBytes.append(fieldOf[record]);
-            rawHash.push_back(hashOf[record]);
-        }
-        rawOfRecord[record] = table[i];
-    }
-    std::vector<QByteArrayView> raws(rawAt.size());
-    for (size_t r = 0; r < rawAt.size(); ++r)
-        raws[r] = rawOf(r);
+    // The distinct fields in order of first appearance. Every core numbers
+    // those of a run of records; the runs' fields are then numbered in run
+    // order, which is the order of first appearance in the whole file.
+    constexpr qsizetype Run = 16384;
+    const size_t runCount = (n + size_t(Run) - 1) / size_t(Run);
+    std::vector<int> rawOfRecord(n); // first its number in the run
+    std::vector<DistinctFields> ofRun(runCount);
+    InOrderRuns(qsizetype(n), Run, [&](int, qsizetype from, qsizetype to) {
+        DistinctFields& run = ofRun[size_t(from / Run)];
+        for (qsizetype record = from; record < to; ++record)
+            rawOfRecord[size_t(record)] = run.Number(hashOf[size_t(record)], fieldOf[size_t(record)]);
+    });
+    DistinctFields all;
+    std::vector<std::vector<int>> numberOf(runCount); // a run's number of a field -> the file's
+    for (size_t r = 0; r < runCount; ++r)
+        for (int f = 0; f < ofRun[r].Count(); ++f)
+            numberOf[r].push_back(all.Number(ofRun[r].Hash(f), ofRun[r].Raw(f)));
+    InOrderRuns(qsizetype(n), Run, [&](int, qsizetype from, qsizetype to) {
+        const std::vector<int>& number = numberOf[size_t(from / Run)];
+        for (qsizetype record = from; record < to; ++record)
+            rawOfRecord[size_t(record)] = number[size_t(rawOfRecord[size_t(record)])];
+    });
+    ofRun.clear();
+    std::vector<QByteArrayView> raws(size_t(all.Count()));
+    for (int r = 0; r < all.Count(); ++r)
+        raws[size_t(r)] = all.Raw(r);
     // The text of each distinct field, on every core.
     QStringList distinct(qsizetype(raws.size()));
     QString* const rawText = distinct.data(); // taken here, once: the cores only write their own slots
