@@ -370,7 +370,7 @@ private slots:
         ScriptedInteraction ui;
         auto w = Open(ui, many);
         const DiplomTableModel& model = *w->Model();
-        const QCollator collator(QLocale(QLocale::Russian));
+        const QCollator collator{QLocale(QLocale::Russian)};
         for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
             w->Grid()->sortByColumn(F, order);
             QList<int> expected(model.rowCount());
