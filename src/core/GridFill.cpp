@@ -600,7 +600,8 @@ FillReport ErrorCheck(OpenDocument& doc, const Classifiers& c, UserInteraction& 
     WaitWindow wait(ui, u"Поиск и исправление ошибок..."_s);
     OpenDocument::Refill refill(doc);
     static constexpr Field cleaned[] = {F, I, O, Start, Stop, Create, Ser, Num, Pasp, Spec, Spz, Kw};
-    const LineStore before = doc.DiplomList();
+    // Read while the cores work and written only between their rounds, so no copy.
+    const LineStore& before = doc.DiplomList();
     FillReport cleaning;
     // Every core cleans a run of records; the lines are put back in record order.
     struct Cleaned {
