@@ -216,34 +216,28 @@ void DiplomTableModel::SortRows()
     // (codes of one name) share its rank.
     const size_t n = Order.size();
     const Field field = GridCells::FieldOf(SortColumn);
-    // Every record's field and its hash, on every core.
+    // The distinct fields in order of first appearance. Every core numbers
+    // those of a run of records as it splits them; the runs' fields are then
+    // numbered in run order, which is the order of first appearance in the
+    // whole file.
     const LineStore& lines = Doc.DiplomList();
-    std::vector<QByteArrayView> fieldOf(n);
-    std::vector<size_t> hashOf(n);
+    constexpr qsizetype Run = 16384;
+    const size_t runCount = (n + size_t(Run) - 1) / size_t(Run);
+    std::vector<int> rawOfRecord(n); // first its number in the run
+    std::vector<DistinctFields> ofRun(runCount);
     InOrderRuns(
-        qsizetype(n), 16384,
+        qsizetype(n), Run,
         [&](int, qsizetype from, qsizetype to) {
+            DistinctFields& run = ofRun[size_t(from / Run)];
             for (qsizetype record = from; record < to; ++record) {
-                fieldOf[size_t(record)] = SplitRecord(lines[record])[field];
-                hashOf[size_t(record)] = qHash(fieldOf[size_t(record)]);
+                const QByteArrayView raw = SplitRecord(lines[record])[field];
+                rawOfRecord[size_t(record)] = run.Number(qHash(raw), raw);
             }
         },
         [&](int, qsizetype, qsizetype to) {
             if (Progress)
                 Progress(ProgressPosition(to, qsizetype(n)));
         });
-    // The distinct fields in order of first appearance. Every core numbers
-    // those of a run of records; the runs' fields are then numbered in run
-    // order, which is the order of first appearance in the whole file.
-    constexpr qsizetype Run = 16384;
-    const size_t runCount = (n + size_t(Run) - 1) / size_t(Run);
-    std::vector<int> rawOfRecord(n); // first its number in the run
-    std::vector<DistinctFields> ofRun(runCount);
-    InOrderRuns(qsizetype(n), Run, [&](int, qsizetype from, qsizetype to) {
-        DistinctFields& run = ofRun[size_t(from / Run)];
-        for (qsizetype record = from; record < to; ++record)
-            rawOfRecord[size_t(record)] = run.Number(hashOf[size_t(record)], fieldOf[size_t(record)]);
-    });
     DistinctFields all;
     std::vector<std::vector<int>> numberOf(runCount); // a run's number of a field -> the file's
     for (size_t r = 0; r < runCount; ++r)
