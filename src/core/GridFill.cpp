@@ -291,23 +291,10 @@ QByteArray FullKey(const RecordFields& fields)
 
 quint32 FullKeyHash(const RecordFields& fields)
 {
-    // The key's bytes made on the stack: a fill hashes every record's.
-    const QByteArrayView parts[] = {fields[DocType], fields[Ser], NumberKey(fields[Num]), fields[School]};
-    char buffer[256];
-    qsizetype size = 3;
-    for (QByteArrayView part : parts)
-        size += part.size();
-    if (size > qsizetype(sizeof buffer))
-        return KeyHash(FullKey(fields));
-    char* p = buffer;
-    for (int k = 0; k < 4; ++k) {
-        if (k)
-            *p++ = RecordSeparator;
-        if (!parts[k].isEmpty())
-            std::memcpy(p, parts[k].data(), size_t(parts[k].size()));
-        p += parts[k].size();
-    }
-    return KeyHash(QByteArrayView(buffer, size));
+    // A fill hashes every record's key: each thread makes them in one buffer.
+    thread_local QByteArray key;
+    DocumentKeyInto(key, fields[DocType], fields[Ser], fields[Num], fields[School]);
+    return KeyHash(key);
 }
 
 QByteArray TypeNameForReport(const QStringList& docTypeNames, QByteArrayView typeCode)

@@ -76,7 +76,8 @@ static View StripLeadingZeros(View number)
 QByteArrayView NumberKey(QByteArrayView number) { return StripLeadingZeros(number); }
 QStringView NumberKey(QStringView number) { return StripLeadingZeros(number); }
 
-QByteArray DocumentKey(QByteArrayView type, QByteArrayView series, QByteArrayView number, std::optional<QByteArrayView> school)
+void DocumentKeyInto(QByteArray& key, QByteArrayView type, QByteArrayView series, QByteArrayView number,
+                     std::optional<QByteArrayView> school)
 {
     // Written in place: a fill makes one key per record.
     const QByteArrayView parts[] = {type, series, NumberKey(number), school.value_or(QByteArrayView())};
@@ -84,7 +85,10 @@ QByteArray DocumentKey(QByteArrayView type, QByteArrayView series, QByteArrayVie
     qsizetype size = count - 1;
     for (int k = 0; k < count; ++k)
         size += parts[k].size();
-    QByteArray key(size, Qt::Uninitialized);
+    if (key.capacity() < size)
+        key = QByteArray(size, Qt::Uninitialized); // to the byte: a merge keeps a million keys
+    else
+        key.resize(size);
     char* p = key.data();
     for (int k = 0; k < count; ++k) {
         if (k)
@@ -93,6 +97,12 @@ QByteArray DocumentKey(QByteArrayView type, QByteArrayView series, QByteArrayVie
             std::memcpy(p, parts[k].data(), size_t(parts[k].size()));
         p += parts[k].size();
     }
+}
+
+QByteArray DocumentKey(QByteArrayView type, QByteArrayView series, QByteArrayView number, std::optional<QByteArrayView> school)
+{
+    QByteArray key;
+    DocumentKeyInto(key, type, series, number, school);
     return key;
 }
 

@@ -57,6 +57,9 @@ QStringView NumberKey(QStringView number);
 // "0А" never meets type 10 with series "А".
 QByteArray DocumentKey(QByteArrayView type, QByteArrayView series, QByteArrayView number,
                        std::optional<QByteArrayView> school = std::nullopt);
+// The same key written into `key`, whose room is kept from one record to the next.
+void DocumentKeyInto(QByteArray& key, QByteArrayView type, QByteArrayView series, QByteArrayView number,
+                     std::optional<QByteArrayView> school = std::nullopt);
 
 struct SchoolPeriod {
     QDate From;
