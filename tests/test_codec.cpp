@@ -104,7 +104,9 @@ private slots:
     // Views into the store outlive every later change of it, and of its copies.
     void lineStoreViewsStayValid()
     {
-        LineStore store(QByteArray("first\nsecond"), {{0, 5}, {6, 6}});
+        LineStore store(QByteArray("first\nsecond"));
+        store.AppendOfBlock(0, 5);
+        store.AppendOfBlock(6, 6);
         const QByteArrayView first = store[0];
         LineStore copy = store;
         copy.append("added");

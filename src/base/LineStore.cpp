@@ -22,18 +22,6 @@ quint32 SizeOf(QByteArrayView line)
 
 } // namespace
 
-LineStore::LineStore(QByteArray block, const std::vector<Span>& spans)
-{
-    Starts.reserve(spans.size());
-    Sizes.reserve(spans.size());
-    for (const Span& s : spans) {
-        Q_ASSERT(s.Offset >= 0 && s.Offset + s.Size <= block.size());
-        Starts.push_back(block.constData() + s.Offset);
-        Sizes.push_back(SizeOf(QByteArrayView(block.constData() + s.Offset, s.Size)));
-    }
-    Blocks.push_back(std::move(block));
-}
-
 LineStore::LineStore(QByteArray block)
 {
     Blocks.push_back(std::move(block));

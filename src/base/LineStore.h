@@ -15,12 +15,6 @@ namespace vedaris {
 class LineStore {
 public:
     LineStore() = default;
-    // The lines are the given spans of `block` (of offset and size each), which the store keeps.
-    struct Span {
-        qsizetype Offset;
-        qsizetype Size;
-    };
-    LineStore(QByteArray block, const std::vector<Span>& spans);
     static LineStore Of(const QList<QByteArray>& lines);
     // No lines yet, and the block they will be views of (AppendOfBlock).
     explicit LineStore(QByteArray block);

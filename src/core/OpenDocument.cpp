@@ -106,8 +106,8 @@ void OpenDocument::SetRecord(qsizetype record, QByteArrayView line)
 
 void OpenDocument::CompactRecords()
 {
-    // Only when the old bytes are as many as the lines: a few re-coded
-    // records are not worth a copy of the file.
+    // Only when the old bytes are half as many as the lines again: a few
+    // re-coded records are not worth a copy of the file.
     if (Lines.HeldBytes() > Lines.LineBytes() * 3 / 2 + (qsizetype(4) << 20))
         Lines.Compact();
 }
