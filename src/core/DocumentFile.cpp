@@ -77,7 +77,8 @@ void WriteRecordLines(TextFileWriter& out, const LineStore& lines, const std::fu
         } else {
             out.WriteLine(lines[i++]);
         }
-        done(i);
+        if (done)
+            done(i);
     }
 }
 

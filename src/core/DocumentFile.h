@@ -25,8 +25,8 @@ void ReadDiplomFile(OpenDocument& doc, const QString& path);
 // The record lines of a .diplom file, where the file's bytes were read.
 LineStore ReadDiplomRecords(const QString& path);
 // Each line followed by CR LF; a run of lines that lie so in the block they
-// were read into goes out as it lies. `done(lines)` after each piece.
-void WriteRecordLines(TextFileWriter& out, const LineStore& lines, const std::function<void(qsizetype)>& done);
+// were read into goes out as it lies. `done(lines)`, when given, after each piece.
+void WriteRecordLines(TextFileWriter& out, const LineStore& lines, const std::function<void(qsizetype)>& done = {});
 bool IsDiplomRecordLine(QByteArrayView line);
 
 // Opening: fresh lists named `name`, filled by `read` (false when it refused

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 
 #include <optional>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -200,14 +201,18 @@ void TContact::WriteErrorReport()
     Ui.ShellOpen(Outcome.ReportPath);
 }
 
+void TContact::AppendRecordLines(const LineStore& lines, TextFileWriter& out)
+{
+    WriteRecordLines(out, lines);
+    Outcome.Records += lines.size();
+}
+
 void TContact::AppendDiplomFile(const QString& path, TextFileWriter& out)
 {
     // A file of some tens of megabytes is read whole and its records go out
     // as they lie; a larger one line by line, so it is never held whole.
     if (QFileInfo(path).size() <= (qint64(64) << 20)) {
-        const LineStore lines = ReadDiplomRecords(path);
-        WriteRecordLines(out, lines, [](qsizetype) {});
-        Outcome.Records += lines.size();
+        AppendRecordLines(ReadDiplomRecords(path), out);
         return;
     }
     ForEachDiplomRecord(path, [&](QByteArrayView line) {
@@ -291,9 +296,7 @@ MergeOutcome TContact::ContactFiles(const QStringList& files, const QString& res
                 } else if (!gather) {
                     AppendDiplomFile(source, out);
                 } else {
-                    WriteRecordLines(out, gathered[size_t(b)], [](qsizetype) {});
-                    Outcome.Records += gathered[size_t(b)].size();
-                    gathered[size_t(b)] = {};
+                    AppendRecordLines(std::exchange(gathered[size_t(b)], {}), out);
                 }
             });
         out.Commit();

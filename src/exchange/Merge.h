@@ -50,6 +50,7 @@ private:
     void CollectLegacyErrors(const QString& path);
     qsizetype DuplicateIndex(const QByteArray& key) const;
     void WriteErrorReport();
+    void AppendRecordLines(const LineStore& lines, TextFileWriter& out);
     void AppendDiplomFile(const QString& path, TextFileWriter& out);
     // Returns how many records were left out when the user broke off.
     qsizetype AppendLegacyFile(const QString& path, TextFileWriter& out);
