@@ -13,19 +13,30 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
 namespace vedaris {
 
+static constexpr std::pair<DocumentFormat, QStringView> Extensions[] = {
+    {DocumentFormat::Diplom, u"diplom"}, {DocumentFormat::Exchange, u"xml"}, {DocumentFormat::Legacy, u"kmFL"}};
+
 DocumentFormat DocumentFormatOf(const QString& path)
 {
     const QString suffix = QFileInfo(path).suffix();
-    for (const auto& [ext, format] : {std::pair{u"diplom", DocumentFormat::Diplom}, std::pair{u"xml", DocumentFormat::Exchange},
-                                      std::pair{u"kmfl", DocumentFormat::Legacy}})
-        if (suffix.compare(QStringView(ext), Qt::CaseInsensitive) == 0)
+    for (const auto& [format, ext] : Extensions)
+        if (suffix.compare(ext, Qt::CaseInsensitive) == 0)
             return format;
     return DocumentFormat::Other;
+}
+
+QString DocumentExtension(DocumentFormat format)
+{
+    for (const auto& [kind, ext] : Extensions)
+        if (kind == format)
+            return ext.toString();
+    return {};
 }
 
 void ResetToNoFile(OpenDocument& doc)

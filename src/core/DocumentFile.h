@@ -39,9 +39,13 @@ bool LoadDocument(OpenDocument& doc, const Classifiers& classifiers, UserInterac
 bool NewDocument(OpenDocument& doc, const Classifiers& classifiers, UserInteraction& ui, const QString& folder);
 
 // The kinds of file a document comes from, told by the extension in any
-// letter case: the one place that reads a file name's extension.
+// letter case: the one place that reads a file name's extension. What else a
+// kind is (how it is opened, merged, offered in the dialogs) is told by its
+// entry in exchange/DocumentKinds.
 enum class DocumentFormat { Diplom, Exchange, Legacy, Other };
 DocumentFormat DocumentFormatOf(const QString& path);
+// The extension of a kind as the dialogs write it ("diplom", "xml", "kmFL"), without the dot; empty for Other.
+QString DocumentExtension(DocumentFormat format);
 
 // No file open: empty lists, no name, no changes.
 void ResetToNoFile(OpenDocument& doc);

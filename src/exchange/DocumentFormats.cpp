@@ -1,11 +1,7 @@
 #include "exchange/DocumentFormats.h"
 
 #include "base/UserInteraction.h"
-#include "core/DocumentFile.h"
-#include "core/GridFill.h"
-#include "core/Record.h"
-#include "exchange/LegacyFile.h"
-#include "exchange/XmlExchange.h"
+#include "exchange/DocumentKinds.h"
 
 #include <QDir>
 
@@ -13,33 +9,32 @@ using namespace Qt::StringLiterals;
 
 namespace vedaris {
 
+namespace {
+
+bool RefuseToOpen(OpenDocument& doc, UserInteraction& ui, const QString& path)
+{
+    ResetToNoFile(doc);
+    ui.ShowMessage(u"Файл \"%1\" не открыт: открываются только %2."_s.arg(
+        QDir::toNativeSeparators(path), KindsSaid([](const DocumentKind& k) { return k.Open && k.ByOpenCommand; })));
+    return false;
+}
+
+} // namespace
+
 bool OpenDocumentFile(OpenDocument& doc, const Classifiers& c, UserInteraction& ui, const QString& path)
 {
-    const DocumentFormat format = DocumentFormatOf(path);
-    if (format != DocumentFormat::Diplom && format != DocumentFormat::Exchange) {
-        ResetToNoFile(doc);
-        ui.ShowMessage(u"Файл \"%1\" не открыт: открываются только документы Ведарис (*.diplom) и файлы XML (*.xml)."_s
-                           .arg(QDir::toNativeSeparators(path)));
-        return false;
-    }
-    const bool read = LoadDocument(doc, c, ui, path, [&] {
-        if (format == DocumentFormat::Exchange)
-            return ReadXmlFile(doc, c, ui, path);
-        ReadDiplomFile(doc, path);
-        return true;
-    });
-    if (!read)
-        return false;
-    doc.SetDisplayName(FileNameNoExt(path));
-    doc.SetModified(false);
-    return true;
+    const DocumentKind& kind = DocumentKindOf(path);
+    if (!kind.Open || !kind.ByOpenCommand)
+        return RefuseToOpen(doc, ui, path);
+    return kind.Open(doc, c, ui, path);
 }
 
 bool OpenGivenDocument(OpenDocument& doc, const Classifiers& c, UserInteraction& ui, const QString& path)
 {
-    if (DocumentFormatOf(path) == DocumentFormat::Legacy)
-        return ImportLegacyDocument(doc, c, ui, path);
-    return OpenDocumentFile(doc, c, ui, path);
+    const DocumentKind& kind = DocumentKindOf(path);
+    if (!kind.Open)
+        return RefuseToOpen(doc, ui, path);
+    return kind.Open(doc, c, ui, path);
 }
 
 } // namespace vedaris

@@ -5,19 +5,20 @@
 
 #include <QString>
 
-// Opening a document by the kind of its file: the one place above the formats
-// that knows them all. The main window, the command-line tool and the merge
-// go through it; a new format of document file is added here.
+// Opening a document by the kind of its file, as its entry in
+// exchange/DocumentKinds says. The main window and the command-line tool go
+// through it.
 namespace vedaris {
 
 class UserInteraction;
 
-// Open of a chosen path: ".diplom" and ".xml" in any letter case; any other
-// file is refused. On failure no file is open afterwards.
+// Open of a chosen path: a kind the Open command offers (".diplom", ".xml"),
+// the extension in any letter case; any other file is refused. On failure no
+// file is open afterwards.
 bool OpenDocumentFile(OpenDocument& doc, const Classifiers& classifiers, UserInteraction& ui, const QString& path);
 
-// A document named on the command line or handed over: a legacy ".kmFL" file
-// is imported, any other goes to OpenDocumentFile.
+// A document named on the command line or handed over: any kind that is a
+// document, a legacy ".kmFL" file imported.
 bool OpenGivenDocument(OpenDocument& doc, const Classifiers& classifiers, UserInteraction& ui, const QString& path);
 
 } // namespace vedaris

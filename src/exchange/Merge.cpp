@@ -2,6 +2,7 @@
 
 #include "base/Cp1251.h"
 #include "core/DocumentFile.h"
+#include "exchange/DocumentKinds.h"
 #include "core/GridFill.h"
 #include "core/RepeatedKeys.h"
 #include "base/InOrderRuns.h"
@@ -51,49 +52,133 @@ void ForEachDiplomRecord(const QString& path, Each each)
             each(line);
 }
 
-} // namespace
+// The type index of a type field's text, found once per distinct text:
+// a file holds a handful of them.
+class TypeIndexes {
+public:
+    explicit TypeIndexes(const QStringList& names) : Names(names) {}
+    int Of(QByteArrayView raw)
+    {
+        for (const auto& [text, index] : std::as_const(Known))
+            if (text == raw)
+                return index;
+        const int index = DocTypeIndex(Names, Dec(raw));
+        Known.append({raw.toByteArray(), index});
+        return index;
+    }
 
-int TContact::TypeIndexes::Of(QByteArrayView raw)
-{
-    for (const auto& [text, index] : std::as_const(Known))
-        if (text == raw)
-            return index;
-    const int index = DocTypeIndex(Names, Dec(raw));
-    Known.append({raw.toByteArray(), index});
-    return index;
-}
+private:
+    const QStringList& Names;
+    QList<std::pair<QByteArray, int>> Known;
+};
 
-QByteArray TContact::DiplomKey(const RecordFields& f, TypeIndexes& types)
+QByteArray DiplomKey(const RecordFields& f, TypeIndexes& types)
 {
     return DocumentKey(QByteArray::number(types.Of(f[DocType])), f[Ser], f[Num], f[School]);
 }
 
-TkmFL TContact::LoadLegacy(const QString& path)
+TkmFL LoadLegacy(const QString& path)
 {
     TkmFL legacy(path);
     legacy.LoadFile();
     return legacy;
 }
 
-QList<QByteArray> TContact::DiplomKeysOf(const QString& path, TypeIndexes& types) const
+// A ".diplom" source.
+
+QList<QByteArray> DiplomKeys(const Classifiers& c, const QString& path, QStringList&)
 {
+    TypeIndexes types(c.DocTypeNames);
     QList<QByteArray> keys;
     ForEachDiplomRecord(path, [&](QByteArrayView line) { keys.append(DiplomKey(SplitRecord(line), types)); });
     return keys;
 }
 
-void TContact::CollectLegacyKeys(const QString& path)
+QList<QByteArray> DiplomErrors(const Classifiers& c, const QString& path, const QSet<QByteArray>& duplicates)
 {
-    TkmFL legacy = LoadLegacy(path);
-    Problems += legacy.Problems;
-    for (const QByteArray& line : legacy.Records)
-        MergeKeys.append(TkmFL::Key(C.DocTypeNames, SplitLegacyRecord(line)));
+    TypeIndexes types(c.DocTypeNames);
+    QList<QByteArray> errors;
+    ForEachDiplomRecord(path, [&](QByteArrayView line) {
+        RecordFields f = SplitRecord(line);
+        if (!duplicates.contains(DiplomKey(f, types)))
+            return;
+        f[Level] = "0"; // the report does not show the level
+        errors.append(JoinRecord(f));
+    });
+    return errors;
 }
 
-qsizetype TContact::DuplicateIndex(const QByteArray& key) const
+qsizetype WriteDiplom(MergeWriting& w, const QString& path, const LineStore* readAhead)
 {
-    return DuplicateSet.contains(key) ? DuplicateKeys.indexOf(key) : -1;
+    if (readAhead) {
+        WriteRecordLines(w.Out, *readAhead);
+        w.Records += readAhead->size();
+        return 0;
+    }
+    // A file of some tens of megabytes is read whole and its records go out
+    // as they lie; a larger one line by line, so it is never held whole.
+    if (QFileInfo(path).size() <= w.Sizes.WholeDocument) {
+        const LineStore lines = ReadDiplomRecords(path);
+        WriteRecordLines(w.Out, lines);
+        w.Records += lines.size();
+        return 0;
+    }
+    ForEachDiplomRecord(path, [&](QByteArrayView line) {
+        w.Out.WriteLine(line);
+        ++w.Records;
+    });
+    return 0;
 }
+
+// A legacy source.
+
+QList<QByteArray> LegacyKeys(const Classifiers& c, const QString& path, QStringList& problems)
+{
+    const TkmFL legacy = LoadLegacy(path);
+    problems += legacy.Problems;
+    QList<QByteArray> keys;
+    keys.reserve(legacy.Records.size());
+    for (const QByteArray& line : legacy.Records)
+        keys.append(TkmFL::Key(c.DocTypeNames, SplitLegacyRecord(line)));
+    return keys;
+}
+
+QList<QByteArray> LegacyErrors(const Classifiers& c, const QString& path, const QSet<QByteArray>& duplicates)
+{
+    const TkmFL legacy = LoadLegacy(path);
+    QList<QByteArray> errors;
+    for (const QByteArray& line : legacy.Records) {
+        const LegacyRecord r = SplitLegacyRecord(line);
+        if (!duplicates.contains(TkmFL::Key(c.DocTypeNames, r)))
+            continue;
+        // Listed under the classifier's code of its name, nobody asked.
+        const qint32 school = SchoolCodeOf(c.SchoolList, legacy.SchoolNameOfRecord(r));
+        errors.append(legacy.ConvertRecord(c, r, school));
+    }
+    return errors;
+}
+
+qsizetype WriteLegacy(MergeWriting& w, const QString& path, const LineStore*)
+{
+    const TkmFL legacy = LoadLegacy(path);
+    for (qsizetype i = 0; i < legacy.Records.size(); ++i) {
+        const LegacyRecord r = SplitLegacyRecord(legacy.Records[i]);
+        const SchoolReconciliation school = ReconcileSchoolName(w.C, w.Ui, w.Schools, legacy.SchoolNameOfRecord(r), r[LCreate]);
+        if (school.Asked && !ParseDate(r[LCreate]).isValid())
+            w.Problems.append(u"%1, строка %2: дата вручения \"%3\" не является датой; предложены все наименования"_s
+                                  .arg(QDir::toNativeSeparators(path)).arg(legacy.RecordLines.value(i)).arg(Dec(r[LCreate])));
+        if (!school.Code)
+            return legacy.Records.size() - i; // this source ends here; the merge goes on
+        w.Out.WriteLine(legacy.ConvertRecord(w.C, r, *school.Code));
+        ++w.Records;
+    }
+    return 0;
+}
+
+} // namespace
+
+const MergeSourceReader DiplomMergeSource{DiplomKeys, DiplomErrors, ReadDiplomRecords, WriteDiplom};
+const MergeSourceReader LegacyMergeSource{LegacyKeys, LegacyErrors, nullptr, WriteLegacy};
 
 bool TContact::FindDuplicates()
 {
@@ -108,51 +193,19 @@ bool TContact::FindDuplicates()
     MergeKeys = {};
     if (DuplicateKeys.size() > 100)
         Ui.ShowMessage(u"Слишком много ошибок (более 100)\n\rПродолжение невозможно!!"_s);
-    // The documents are searched side by side; what they hold is taken in
-    // the order of the files, a legacy file in its turn.
+    // The sources are searched side by side; what they hold is taken in
+    // the order of the files.
     std::vector<QList<QByteArray>> errorsOf(static_cast<size_t>(SourceFiles.size()));
     EachSourceInOrder(
         SourceFiles,
-        [&](int, qsizetype a) {
-            if (DocumentFormatOf(SourceFiles.at(a)) == DocumentFormat::Diplom)
-                errorsOf[size_t(a)] = DiplomErrorsOf(SourceFiles.at(a));
-        },
+        [&](int, qsizetype a) { errorsOf[size_t(a)] = Readers.at(a)->Errors(C, SourceFiles.at(a), DuplicateSet); },
         [&](qsizetype a) {
-            if (DocumentFormatOf(SourceFiles.at(a)) == DocumentFormat::Legacy)
-                CollectLegacyErrors(SourceFiles.at(a));
-            else
-                ErrorRecords.append(std::move(errorsOf[size_t(a)]));
+            const QByteArray source = cp1251::Encode(QDir::toNativeSeparators(SourceFiles.at(a)), u"Имя файла"_s);
+            for (const QByteArray& line : std::exchange(errorsOf[size_t(a)], {}))
+                ErrorRecords.append(source + RecordSeparator + line);
         });
     WriteErrorReport();
     return true;
-}
-
-QList<QByteArray> TContact::DiplomErrorsOf(const QString& path) const
-{
-    const QByteArray source = cp1251::Encode(QDir::toNativeSeparators(path), u"Имя файла"_s);
-    TypeIndexes types(C.DocTypeNames);
-    QList<QByteArray> errors;
-    ForEachDiplomRecord(path, [&](QByteArrayView line) {
-        RecordFields f = SplitRecord(line);
-        if (DuplicateIndex(DiplomKey(f, types)) < 0)
-            return;
-        f[Level] = "0"; // the report does not show the level
-        errors.append(source + RecordSeparator + JoinRecord(f));
-    });
-    return errors;
-}
-
-void TContact::CollectLegacyErrors(const QString& path)
-{
-    const QByteArray source = cp1251::Encode(QDir::toNativeSeparators(path), u"Имя файла"_s);
-    const TkmFL legacy = LoadLegacy(path);
-    for (const QByteArray& line : legacy.Records) {
-        const LegacyRecord r = SplitLegacyRecord(line);
-        if (DuplicateIndex(TkmFL::Key(C.DocTypeNames, r)) < 0)
-            continue;
-        const qint32 school = SchoolCodeOf(C.SchoolList, legacy.SchoolNameOfRecord(r));
-        ErrorRecords.append(source + RecordSeparator + legacy.ConvertRecord(C, r, school));
-    }
 }
 
 void TContact::WriteErrorReport()
@@ -201,69 +254,37 @@ void TContact::WriteErrorReport()
     Ui.ShellOpen(Outcome.ReportPath);
 }
 
-void TContact::AppendRecordLines(const LineStore& lines, TextFileWriter& out)
-{
-    WriteRecordLines(out, lines);
-    Outcome.Records += lines.size();
-}
-
-void TContact::AppendDiplomFile(const QString& path, TextFileWriter& out)
-{
-    // A file of some tens of megabytes is read whole and its records go out
-    // as they lie; a larger one line by line, so it is never held whole.
-    if (QFileInfo(path).size() <= (qint64(64) << 20)) {
-        AppendRecordLines(ReadDiplomRecords(path), out);
-        return;
-    }
-    ForEachDiplomRecord(path, [&](QByteArrayView line) {
-        out.WriteLine(line);
-        ++Outcome.Records;
-    });
-}
-
-qsizetype TContact::AppendLegacyFile(const QString& path, TextFileWriter& out)
-{
-    const TkmFL legacy = LoadLegacy(path);
-    for (qsizetype i = 0; i < legacy.Records.size(); ++i) {
-        const LegacyRecord r = SplitLegacyRecord(legacy.Records[i]);
-        const SchoolReconciliation school = ReconcileSchoolName(C, Ui, Schools, legacy.SchoolNameOfRecord(r), r[LCreate]);
-        if (school.Asked && !ParseDate(r[LCreate]).isValid())
-            Problems.append(u"%1, строка %2: дата вручения \"%3\" не является датой; предложены все наименования"_s
-                                .arg(QDir::toNativeSeparators(path)).arg(legacy.RecordLines.value(i)).arg(Dec(r[LCreate])));
-        if (!school.Code)
-            return legacy.Records.size() - i; // this source ends here; the merge goes on
-        out.WriteLine(legacy.ConvertRecord(C, r, *school.Code));
-        ++Outcome.Records;
-    }
-    return 0;
-}
-
 MergeOutcome TContact::ContactFiles(const QStringList& files, const QString& resultPath)
 {
     SourceFiles = files;
     Outcome = MergeOutcome{};
     Outcome.ResultPath = resultPath;
+    // Each source is read through its kind's reader in every pass; a source
+    // no reader takes is refused before anything is read or written.
+    if (const QString refusal = MergeRefusalOf(SourceFiles); !refusal.isEmpty()) {
+        Ui.ShowMessage(refusal);
+        return Outcome;
+    }
+    Readers.clear();
+    for (const QString& source : std::as_const(SourceFiles))
+        Readers.append(DocumentKindOf(source).Merge);
+
     std::optional<WaitWindow> wait(std::in_place, Ui, u"Выполняется объединение файлов"_s);
     const qsizetype count = SourceFiles.size();
-    // The documents are read side by side; their keys are taken in the order
-    // of the files. A legacy file may ask the user about an institution, so
-    // it is read here, in its turn.
+    // The sources are read side by side; their keys are taken in the order
+    // of the files.
     std::vector<QList<QByteArray>> keysOf(static_cast<size_t>(count));
-    std::vector<TypeIndexes> types(static_cast<size_t>(RunSlots()), TypeIndexes(C.DocTypeNames));
+    std::vector<QStringList> problemsOf(static_cast<size_t>(count));
     EachSourceInOrder(
         SourceFiles,
-        [&](int slot, qsizetype a) {
+        [&](int, qsizetype a) {
             // Read only: at(), as operator[] of a shared list would copy it, from every core at once.
-            const QString& source = SourceFiles.at(a);
-            if (DocumentFormatOf(source) == DocumentFormat::Diplom)
-                keysOf[size_t(a)] = DiplomKeysOf(source, types[size_t(slot)]);
+            keysOf[size_t(a)] = Readers.at(a)->Keys(C, SourceFiles.at(a), problemsOf[size_t(a)]);
         },
         [&](qsizetype a) {
             Ui.SetProgress(int(a * 10 / count));
-            if (DocumentFormatOf(SourceFiles.at(a)) == DocumentFormat::Legacy)
-                CollectLegacyKeys(SourceFiles.at(a));
-            else
-                MergeKeys.append(std::move(keysOf[size_t(a)]));
+            MergeKeys.append(std::move(keysOf[size_t(a)]));
+            Problems += std::exchange(problemsOf[size_t(a)], {});
         });
     int position = int((count - 1) * 10 / count);
     const bool duplicates = FindDuplicates();
@@ -272,35 +293,33 @@ MergeOutcome TContact::ContactFiles(const QStringList& files, const QString& res
     if (!duplicates) {
         QStringList cutShort;
         TextFileWriter out(resultPath); // replaced whole, or left as it was
-        // Small documents are read on every core and written in the order
-        // of the files; a large one is read in its turn. A legacy file is
-        // converted in its turn.
+        MergeWriting writing{C, Ui, Schools, Problems, out, Sizes};
+        // Small sources are read on every core beforehand and written in the
+        // order of the files; large ones, and those that may ask the user,
+        // are read in their turn.
         qint64 bytes = 0;
         for (const QString& source : std::as_const(SourceFiles))
             bytes += QFileInfo(source).size();
-        const bool gather = bytes <= count * (qint64(1) << 20);
-        std::vector<LineStore> gathered(static_cast<size_t>(count));
+        const bool readAhead = bytes <= count * Sizes.ReadAheadPerSource;
+        std::vector<LineStore> ahead(static_cast<size_t>(count));
         EachSourceInOrder(
             SourceFiles,
             [&](int, qsizetype b) {
-                if (gather && DocumentFormatOf(SourceFiles.at(b)) == DocumentFormat::Diplom)
-                    gathered[size_t(b)] = ReadDiplomRecords(SourceFiles.at(b));
+                if (readAhead && Readers.at(b)->ReadAhead)
+                    ahead[size_t(b)] = Readers.at(b)->ReadAhead(SourceFiles.at(b));
             },
             [&](qsizetype b) {
                 position = std::min<int>(28, position + int(b * 10 / count));
                 Ui.SetProgress(position);
                 const QString& source = SourceFiles.at(b);
-                if (DocumentFormatOf(source) == DocumentFormat::Legacy) {
-                    if (const qsizetype left = AppendLegacyFile(source, out))
-                        cutShort.append(u"\"%1\": не записано записей: %2"_s.arg(QDir::toNativeSeparators(source)).arg(left));
-                } else if (!gather) {
-                    AppendDiplomFile(source, out);
-                } else {
-                    AppendRecordLines(std::exchange(gathered[size_t(b)], {}), out);
-                }
+                const MergeSourceReader& reader = *Readers.at(b);
+                const LineStore records = std::exchange(ahead[size_t(b)], {});
+                if (const qsizetype left = reader.Write(writing, source, readAhead && reader.ReadAhead ? &records : nullptr))
+                    cutShort.append(u"\"%1\": не записано записей: %2"_s.arg(QDir::toNativeSeparators(source)).arg(left));
             });
         out.Commit();
         Outcome.Written = true;
+        Outcome.Records = writing.Records;
         Outcome.CutShort = cutShort;
     }
     wait.reset();
@@ -311,7 +330,8 @@ MergeOutcome TContact::ContactFiles(const QStringList& files, const QString& res
     return Outcome;
 }
 
-MergeOutcome MergeFiles(const Classifiers& c, UserInteraction& ui, const QStringList& files, const QString& resultName)
+MergeOutcome MergeFiles(const Classifiers& c, UserInteraction& ui, const QStringList& files, const QString& resultName,
+                        const MergeSizes& sizes)
 {
     if (files.size() < 2) {
         ui.ShowMessage(u"Укажите не менее двух файлов для объединения..."_s);
@@ -328,17 +348,22 @@ MergeOutcome MergeFiles(const Classifiers& c, UserInteraction& ui, const QString
             return {};
         }
     }
-    TContact contact(c, ui);
+    TContact contact(c, ui, sizes);
     return contact.ContactFiles(files, result);
 }
 
 MergeOutcome MergeCommand(const Classifiers& c, UserInteraction& ui)
 {
-    const QStringList files = ui.OpenFileNames(u"Объединить файлы..."_s, u"Ведарис (*.diplom *.kmFL)"_s);
+    const QStringList files = ui.OpenFileNames(u"Объединить файлы..."_s, MergeDialogFilter());
     if (files.isEmpty())
         return {};
     if (files.size() < 2)
         return MergeFiles(c, ui, files, QString());
+    // A source the merge cannot read is said before the user names the result.
+    if (const QString refusal = MergeRefusalOf(files); !refusal.isEmpty()) {
+        ui.ShowMessage(refusal);
+        return {};
+    }
     const QString name = ui.InputText(u"Объединение файлов"_s, u"Имя результирующего файла"_s, QString())
                              .value_or(QString());
     return MergeFiles(c, ui, files, name);

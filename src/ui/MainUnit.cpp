@@ -4,6 +4,7 @@
 #include "core/Backups.h"
 #include "core/DocumentFile.h"
 #include "exchange/DocumentFormats.h"
+#include "exchange/DocumentKinds.h"
 #include "base/Cp1251.h"
 #include "core/GridFill.h"
 #include "base/ProgramData.h"
@@ -103,8 +104,6 @@ QIcon PrinterIcon()
     p.drawLine(QPointF(11, 26), QPointF(19, 26));
     return QIcon(pm);
 }
-
-const QString OpenFilter = u"Ведарис (*.diplom);;Файлы XML (*.xml)"_s;
 
 } // namespace
 
@@ -616,7 +615,7 @@ void TMainForm::OpenRecentFile(const QString& path)
 void TMainForm::OpenFileButtonClick()
 {
     Doc.CreateLists();
-    const QString path = Ui.OpenFileName(u"Открыть"_s, OpenFilter);
+    const QString path = Ui.OpenFileName(u"Открыть"_s, OpenDialogFilter());
     if (!path.isEmpty())
         RunFileCommand([&] { OpenDocumentFile(Doc, C, Ui, path); }, u"Выполняется открытие файла"_s);
 }
@@ -916,7 +915,7 @@ void TMainForm::ContactFilesButtonClick()
 
 void TMainForm::ImportFromDBDFClick()
 {
-    const QString path = Ui.OpenFileName(u"Импорт данных из kmFL"_s, u"Ведарис (*.kmFL)"_s);
+    const QString path = Ui.OpenFileName(u"Импорт данных из kmFL"_s, DocumentKindOf(DocumentFormat::Legacy).DialogFilter());
     if (!path.isEmpty())
         RunFileCommand([&] { ImportLegacyDocument(Doc, C, Ui, path); }, u"Выполняется открытие файла"_s);
 }
