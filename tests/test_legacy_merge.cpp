@@ -1,6 +1,7 @@
 #include "Fixtures.h"
 #include "ScriptedInteraction.h"
 
+#include "exchange/DocumentKinds.h"
 #include "exchange/LegacyFile.h"
 #include "exchange/Merge.h"
 
@@ -213,6 +214,115 @@ private slots:
         }
         WriteAll(sources[39], Document({Line(Fields(u"x"_s, u"3"_s, u"АБ"_s, u"102"_s, u"12"_s))})); // the number of s2
         QVERIFY(!MergeFiles(C, ui, sources, u"R2"_s).Written);
+    }
+
+    // Every kind of source, at every size the writing pass treats apart: a
+    // kind the merge reads has all its records written and searched for
+    // repeats; any other is refused, naming it, with nothing written.
+    void mergeSourceKinds_data()
+    {
+        QTest::addColumn<QString>("name");   // the source under test
+        QTest::addColumn<bool>("read");      // the merge reads its kind
+        QTest::addColumn<qint64>("ahead");   // MergeSizes: read beforehand up to this average
+        QTest::addColumn<qint64>("whole");   // MergeSizes: held whole up to this size
+        QTest::addColumn<bool>("repeat");    // the source holds one document twice
+        const struct {
+            const char* Row;
+            qint64 Ahead, Whole;
+        } sizes[] = {{"read ahead", MergeSizes{}.ReadAheadPerSource, MergeSizes{}.WholeDocument},
+                     {"read in turn", 1, MergeSizes{}.WholeDocument},
+                     {"streamed", 1, 1}};
+        const struct {
+            const char* Name;
+            bool Read;
+        } kinds[] = {{"x.diplom", true}, {"X.DIPLOM", true}, {"x.kmFL", true},
+                     {"x.xml", false}, {"small.txt", false}, {"x", false}};
+        for (const auto& k : kinds)
+            for (const auto& z : sizes)
+                for (const bool repeat : {false, true})
+                    QTest::addRow("%s, %s%s", k.Name, z.Row, repeat ? ", a repeat" : "")
+                        << QString::fromLatin1(k.Name) << k.Read << z.Ahead << z.Whole << repeat;
+    }
+    void mergeSourceKinds()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, read);
+        QFETCH(qint64, ahead);
+        QFETCH(qint64, whole);
+        QFETCH(bool, repeat);
+        const bool legacy = name.endsWith(u".kmFL"_s);
+        // Three records in the source, its first one again at the end when it repeats.
+        QStringList dip{u"~DIP~"_s};
+        QList<QByteArray> lines;
+        for (int i = 0; i < 3 + repeat; ++i) {
+            const QString num = QString::number(50000 + i % 3);
+            dip.append(Legacy(QString::number(i), u"Диплом"_s, u"ЛФ"_s, num, u"V1"_s));
+            lines.append(Line(Fields(QString::number(i), u"3"_s, u"ДФ"_s, num, u"12"_s)));
+        }
+        const QByteArray source = legacy ? LegacyFile(Tables() + dip) : Document(lines);
+        WriteAll(P(name), source);
+        const QByteArray other = Line(Fields(u"9"_s, u"3"_s, u"ВГ"_s, u"44444"_s, u"12"_s)) + "\r\n";
+        WriteAll(P(u"b.diplom"_s), other);
+        const QStringList before = QDir(Dir.path()).entryList(QDir::Files);
+
+        ScriptedInteraction ui;
+        const MergeOutcome out = MergeFiles(C, ui, {P(name), P(u"b.diplom"_s)}, u"R"_s, MergeSizes{ahead, whole});
+        if (!read) {
+            QVERIFY(!out.Written);
+            QCOMPARE(ui.Messages.size(), 1);
+            QVERIFY2(ui.Messages[0].startsWith(u"Файл \""_s + QDir::toNativeSeparators(P(name)) + u"\" "_s), qPrintable(ui.Messages[0]));
+            QVERIFY(ui.Messages[0].endsWith(u"Объединяются только документы Ведарис (*.diplom) и файлы прежнего формата (*.kmFL); файлы не объединены."_s));
+            QCOMPARE(QDir(Dir.path()).entryList(QDir::Files), before); // no result, no report
+            QVERIFY(!ui.WaitShown);
+            QVERIFY(ui.Opened.isEmpty());
+            return;
+        }
+        QCOMPARE(out.Written, !repeat);
+        QVERIFY(ui.Messages.isEmpty());
+        if (repeat) {
+            QVERIFY(!QFile::exists(P(u"R.diplom"_s)));
+            QCOMPARE(ui.Opened, QStringList{P(u"Error.txt"_s)});
+            const QString report = cp1251::Decode(ReadAll(P(u"Error.txt"_s)));
+            QCOMPARE(report.count(u"  Ошибка № "_s), 1);
+            QCOMPARE(report.count(u"    Файл \""_s + QDir::toNativeSeparators(P(name)) + u'"'), 2);
+            QCOMPARE(report.count(u"    Файл \""_s), 2);
+            return;
+        }
+        QVERIFY(!QFile::exists(P(u"Error.txt"_s)));
+        QCOMPARE(out.Records, 4);
+        const QByteArray result = ReadAll(P(u"R.diplom"_s));
+        QCOMPARE(result.count("\r\n"), 4);
+        QVERIFY(result.endsWith(other));
+        if (!legacy)
+            QCOMPARE(result, source.sliced(source.indexOf("\r\n") + 2) + other); // the header is not copied
+    }
+
+    // The command says so as soon as the files are chosen, before it asks for the result's name.
+    void mergeCommandRefusesAKindAtOnce()
+    {
+        WriteAll(P(u"a.diplom"_s), Document({Line(Fields(u"1"_s, u"3"_s, u"АБ"_s, u"1"_s, u"12"_s))}));
+        WriteAll(P(u"Export_a.xml"_s), "<diploms></diploms>");
+        ScriptedInteraction ui;
+        ui.FileAnswers = {{P(u"a.diplom"_s), P(u"Export_a.xml"_s)}};
+        ui.TextAnswers = {u"R"_s};
+        QVERIFY(!MergeCommand(C, ui).Written);
+        QCOMPARE(ui.Questions, QStringList{u"Объединить файлы...|Ведарис (*.diplom *.kmFL)"_s});
+        QCOMPARE(ui.Messages,
+                 QStringList{u"Файл \""_s + QDir::toNativeSeparators(P(u"Export_a.xml"_s))
+                             + u"\" — файл обмена XML, он не объединяется: откройте его и сохраните как документ Ведарис (*.diplom).\n"
+                               "Объединяются только документы Ведарис (*.diplom) и файлы прежнего формата (*.kmFL); файлы не объединены."_s});
+        QCOMPARE(QDir(Dir.path()).entryList(QDir::Files).size(), 2);
+    }
+
+    // One entry for each kind, and the dialogs offer what the entries say.
+    void everyKindHasOneEntry()
+    {
+        for (const DocumentFormat f : {DocumentFormat::Diplom, DocumentFormat::Exchange, DocumentFormat::Legacy, DocumentFormat::Other})
+            QCOMPARE(std::count_if(DocumentKinds().cbegin(), DocumentKinds().cend(), [&](const DocumentKind& k) { return k.Format == f; }), 1);
+        QCOMPARE(DocumentKindOf(P(u"a.KMFL"_s)).Format, DocumentFormat::Legacy);
+        QCOMPARE(OpenDialogFilter(), u"Ведарис (*.diplom);;Файлы XML (*.xml)"_s);
+        QCOMPARE(DocumentKindOf(DocumentFormat::Legacy).DialogFilter(), u"Ведарис (*.kmFL)"_s);
+        QCOMPARE(MergeDialogFilter(), u"Ведарис (*.diplom *.kmFL)"_s);
     }
 
     void mergeReportsDuplicatesExactly()

@@ -85,6 +85,15 @@ check "merge of a file with itself finds its records twice" exits 1 "$CLI" "${FI
 check "no result of a file with itself" test ! -e Итог.diplom
 check "the report names a file with itself" grep -q "Error.txt" "$T/err"
 check "merge refuses a source as result" exits 1 "$CLI" "${FILES[@]}" merge merge_a merge_a.diplom merge_b.diplom
+# A source the merge does not read is refused by name; nothing is written, not even the report.
+rm -f Error.txt
+cp merge_b.diplom small.txt
+check "merge refuses a text source" exits 1 "$CLI" "${FILES[@]}" merge Итог merge_a.diplom small.txt
+check "the text source is named" grep -q "small.txt\" не является документом Ведарис" "$T/err"
+check "merge refuses an exchange source" exits 1 "$CLI" "${FILES[@]}" merge Итог merge_a.diplom Export_sample.xml
+check "the exchange source is named" grep -q "Export_sample.xml\" — файл обмена XML" "$T/err"
+check "no result of a refused source" test ! -e Итог.diplom
+check "no report of a refused source" test ! -e Error.txt
 
 # usage and failures.
 check "unknown command is a usage error" exits 2 "$CLI" frobnicate x
