@@ -163,6 +163,25 @@ private slots:
         QCOMPARE(ui2.Messages.last(), u"Ошибка!! Экспорт не выполнен"_s);
     }
 
+    // The exchange file and the report never replace the document they are
+    // made of, when a link makes their names lead to it.
+    void exportAndReportNeverReplaceTheirDocument()
+    {
+        WriteAll(P(u"h.diplom"_s), "the register");
+        QVERIFY(QFile::link(P(u"h.diplom"_s), P(u"Export_h.xml"_s)));
+        QVERIFY(QFile::link(P(u"h.diplom"_s), P(u"_h.diplom.txt"_s)));
+        const OpenDocument doc = Doc(u"h.diplom"_s, GoldenRecords);
+        ScriptedInteraction ui;
+        QCOMPARE(ExportCommand(doc, C, ui), QString());
+        QCOMPARE(StatisticsCommand(doc, C, ui, QDateTime::currentDateTime()), QString());
+        const QString same = u" — тот же файл, что и документ «%1»; "_s.arg(P(u"h.diplom"_s));
+        QCOMPARE(ui.Messages, (QStringList{u"Файл «%1»"_s.arg(P(u"Export_h.xml"_s)) + same + u"файл обмена не записан."_s,
+                                           u"Файл «%1»"_s.arg(P(u"_h.diplom.txt"_s)) + same + u"отчет не записан."_s}));
+        QCOMPARE(ui.WaitTexts, QStringList());
+        QCOMPARE(ui.Opened, QStringList());
+        QCOMPARE(ReadAll(P(u"h.diplom"_s)), QByteArray("the register"));
+    }
+
     void controlCharactersInValues()
     {
         QStringList r = Rec(u"12\tA"_s, u"0"_s, u"3"_s, u"Иванов"_s, u"Иван"_s, u"Иванович"_s, u"1999"_s, u"2004"_s,

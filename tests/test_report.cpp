@@ -155,6 +155,79 @@ private slots:
                                               u"B2=3"_s, u"C2=Сидорова"_s}));
         QVERIFY(!sheet.contains(u"D1"_s));
     }
+
+    // The file dialog's answer is weighed before anything is written: the open
+    // document, its copy and any other register are refused with a message.
+    void windowRefusesADocumentAsOutput_data()
+    {
+        QTest::addColumn<bool>("pdf");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("message");
+        const QString pdfRemedy = u"; выберите другое имя для PDF."_s;
+        const QString xlsxRemedy = u"; выберите другое имя для книги Excel."_s;
+        QTest::newRow("the open document") << true << u"o.diplom"_s << u"Файл «%1» — исходный документ"_s + pdfRemedy;
+        QTest::newRow("its copy") << false << u"o.diplom.temp"_s << u"Файл «%1» — копия документа"_s + xlsxRemedy;
+        QTest::newRow("another register") << true << u"other.diplom"_s << u"Файл «%1» — документ"_s + pdfRemedy;
+        QTest::newRow("an exchange file") << false << u"Export_o.xml"_s << u"Файл «%1» — документ"_s + xlsxRemedy;
+        QTest::newRow("a link to the document")
+            << true << u"link"_s << u"Файл «%1.pdf» — тот же файл, что и документ «%2»"_s + pdfRemedy;
+    }
+
+    void windowRefusesADocumentAsOutput()
+    {
+        QFETCH(bool, pdf);
+        QFETCH(QString, answer);
+        QFETCH(QString, message);
+        WriteAll(P(u"o.diplom"_s), Document(Records(2)));
+        WriteAll(P(u"other.diplom"_s), Document(Records(1)));
+        QFile::remove(P(u"link.pdf"_s));
+        QVERIFY(QFile::link(P(u"o.diplom"_s), P(u"link.pdf"_s)));
+        const QStringList before = QDir(Dir.path()).entryList(QDir::Files | QDir::System, QDir::Name);
+        ScriptedInteraction ui;
+        ui.FileAnswers = {{P(u"o.diplom"_s)}};
+        TMainForm w(C, AllColumnsVisible(), ui, Dir.path());
+        w.OpenFileButtonClick();
+        ui.SaveAnswers = {P(answer)};
+        ui.WaitTexts.clear();
+        pdf ? w.PdfItClick() : w.ExcelItClick();
+        QCOMPARE(ui.Messages.last(), message.arg(QDir::toNativeSeparators(P(answer)), P(u"o.diplom"_s)));
+        QCOMPARE(ui.WaitTexts, QStringList()); // nothing was begun
+        QCOMPARE(QDir(Dir.path()).entryList(QDir::Files | QDir::System, QDir::Name), before);
+        QCOMPARE(ReadAll(P(u"o.diplom"_s)), Document(Records(2)));
+        QCOMPARE(ReadAll(P(u"other.diplom"_s)), Document(Records(1)));
+        QVERIFY(w.Document().IsOpen());
+    }
+
+    // A name without the extension gets it; the dialog asked about the name as
+    // typed, so replacing the file with the extension is asked again.
+    void windowAddsTheExtensionAndAsksBeforeReplacing()
+    {
+        WriteAll(P(u"e.diplom"_s), Document(Records(2)));
+        ScriptedInteraction ui;
+        ui.FileAnswers = {{P(u"e.diplom"_s)}};
+        TMainForm w(C, AllColumnsVisible(), ui, Dir.path());
+        w.OpenFileButtonClick();
+        ui.SaveAnswers = {P(u"Реестр"_s)};
+        w.PdfItClick();
+        QCOMPARE(ui.Messages.last(), u"Сформирован файл \"%1\" (страниц: 1)"_s.arg(QDir::toNativeSeparators(P(u"Реестр.pdf"_s))));
+        QVERIFY(ReadAll(P(u"Реестр.pdf"_s)).startsWith("%PDF-"));
+        QVERIFY(!QFileInfo::exists(P(u"Реестр"_s)));
+
+        WriteAll(P(u"Книга.xlsx"_s), "kept");
+        ui.SaveAnswers = {P(u"Книга"_s)};
+        ui.YesNoAnswers = {false};
+        const qsizetype shown = ui.Messages.size();
+        w.ExcelItClick();
+        QCOMPARE(ui.Questions.last(), u"Файл «%1» уже существует. Заменить его?"_s.arg(QDir::toNativeSeparators(P(u"Книга.xlsx"_s))));
+        QCOMPARE(ui.DefaultYes.last(), false);
+        QCOMPARE(ui.Messages.size(), shown);
+        QCOMPARE(ReadAll(P(u"Книга.xlsx"_s)), QByteArray("kept"));
+        ui.SaveAnswers = {P(u"Книга"_s)};
+        ui.YesNoAnswers = {true};
+        w.ExcelItClick();
+        QCOMPARE(ui.Messages.last(), u"Сформирован файл \"%1\""_s.arg(QDir::toNativeSeparators(P(u"Книга.xlsx"_s))));
+        QVERIFY(ReadAll(P(u"Книга.xlsx"_s)).startsWith("PK"));
+    }
 };
 
 QTEST_MAIN(TestReport)

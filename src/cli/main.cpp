@@ -6,6 +6,7 @@
 #include "core/DocumentFile.h"
 #include "exchange/DocumentFormats.h"
 #include "core/GridFill.h"
+#include "core/OutputTarget.h"
 #include "base/InOrderRuns.h"
 #include "base/ProgramData.h"
 #include "base/VedarisError.h"
@@ -45,7 +46,7 @@ using namespace vedaris;
 namespace {
 
 const char Usage[] =
-    "Использование: vedaris-cli [--files ПАПКА] [--map \"НАЗВАНИЕ=КОД\"]... КОМАНДА ...\n"
+    "Использование: vedaris-cli [--files ПАПКА] [--map \"НАЗВАНИЕ=КОД\"]... [--] КОМАНДА ...\n"
     "\n"
     "  --files ПАПКА   папка классификаторов (по умолчанию Files рядом с программой,\n"
     "                  а у установленной программы — копия справочников пользователя)\n"
@@ -53,6 +54,10 @@ const char Usage[] =
     "  --map \"НАЗВАНИЕ=КОД\"\n"
     "                  код классификатора для учебного заведения, которого нет в\n"
     "                  классификаторе (файлы .kmFL); без ответа чтение прерывается\n"
+    "  --              конец параметров: всё, что дальше, — команда и файлы\n"
+    "                  (так указывается файл, имя которого начинается с \"-\")\n"
+    "\n"
+    "Параметры можно указывать и после команды.\n"
     "\n"
     "Команды (ФАЙЛ: .diplom, .xml или .kmFL):\n"
     "  show ФАЙЛ       открыть документ и вывести таблицу: строка на запись,\n"
@@ -65,13 +70,18 @@ const char Usage[] =
     "                  выводит его путь\n"
     "  pdf ФАЙЛ [ВЫХОД.pdf]\n"
     "                  записать реестр в PDF (A4, альбомная): все столбцы, записи в\n"
-    "                  порядке файла; по умолчанию ИМЯ.pdf рядом с документом\n"
+    "                  порядке файла; по умолчанию ИМЯ.pdf рядом с документом;\n"
+    "                  имя без .pdf получает это расширение\n"
     "  xlsx ФАЙЛ [ВЫХОД.xlsx]\n"
     "                  записать реестр в книгу Excel: все столбцы, записи в порядке\n"
-    "                  файла; по умолчанию ИМЯ.xlsx рядом с документом\n"
+    "                  файла; по умолчанию ИМЯ.xlsx рядом с документом;\n"
+    "                  имя без .xlsx получает это расширение\n"
     "  merge ИТОГ ФАЙЛ1 ФАЙЛ2 ...\n"
     "                  объединить файлы в ИТОГ.diplom (в папке первого файла);\n"
     "                  при дубликатах пишет Error.txt в текущую папку\n"
+    "\n"
+    "Выходной файл не может заменить документ, его копию .temp или файл-источник;\n"
+    "файлы .diplom, .kmFL и .xml не заменяются выводом pdf и xlsx.\n"
     "\n"
     "Коды выхода: 0 — выполнено, 1 — отказ или ошибка, 2 — неверный вызов.\n";
 
@@ -128,21 +138,45 @@ int HandOverToReport(const QStringList& arguments)
 }
 #endif
 
+// The argument, as it was written, that gave the option the parser did not know.
+QString WrittenOption(const QStringList& arguments, const QString& name)
+{
+    for (const QString& a : arguments.mid(1)) {
+        if (a == u"--")
+            break;
+        if (a.size() < 2 || !a.startsWith(u'-'))
+            continue;
+        const QString written = a.left(a.indexOf(u'=')); // "--name=value" is named without its value
+        QStringView bare(written);
+        while (bare.startsWith(u'-'))
+            bare = bare.sliced(1);
+        if (bare == name)
+            return written;
+    }
+    return u"--"_s + name;
+}
+
+// A command given the wrong number of files: what it needs, and how it is called.
+int CommandUsageError(const QString& text, const QString& usage)
+{
+    PrintErr(text + u"\nИспользование: vedaris-cli [ПАРАМЕТРЫ] [--] "_s + usage + u"\nСправка: vedaris-cli --help"_s);
+    return 2;
+}
+
 int Run(const QStringList& arguments)
 {
-    // Options come before the command; what follows it is the command's own.
+    // Options stand anywhere until "--"; every argument after it is a file,
+    // so a file whose name begins with "-" can still be given.
     QCommandLineParser parser;
-    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption help(QStringList{u"h"_s, u"help"_s});
     const QCommandLineOption version(u"version"_s);
     const QCommandLineOption files(u"files"_s, QString(), u"ПАПКА"_s);
     const QCommandLineOption map(u"map"_s, QString(), u"НАЗВАНИЕ=КОД"_s);
     parser.addOptions({help, version, files, map});
     if (!parser.parse(arguments)) {
-        if (!parser.unknownOptionNames().isEmpty()) {
-            const QString name = parser.unknownOptionNames().first();
-            return UsageError(u"Неизвестный параметр %1%2."_s.arg(name.size() == 1 ? u"-"_s : u"--"_s, name));
-        }
+        if (!parser.unknownOptionNames().isEmpty())
+            return UsageError(u"Неизвестный параметр «%1»."_s.arg(WrittenOption(arguments, parser.unknownOptionNames().first())));
         return UsageError(parser.errorText().contains(u"files"_s) ? u"После --files нужна папка."_s
                                                                    : u"После --map нужно \"НАЗВАНИЕ=КОД\" с целым кодом."_s);
     }
@@ -173,16 +207,44 @@ int Run(const QStringList& arguments)
         return UsageError(u"Неизвестная команда %1."_s.arg(command));
     const bool withOutput = command == u"pdf" || command == u"xlsx";
     if (command == u"merge" && rest.size() < 2)
-        return UsageError(u"Команде merge нужны имя итогового файла и файлы-источники."_s);
+        return CommandUsageError(u"Команде merge нужны имя итогового файла и файлы-источники."_s,
+                                 u"merge ИТОГ ФАЙЛ1 ФАЙЛ2 ..."_s);
     if (withOutput && (rest.isEmpty() || rest.size() > 2))
-        return UsageError(u"Команде %1 нужны файл и, если угодно, имя выходного файла."_s.arg(command));
+        return CommandUsageError(u"Команде %1 нужны файл и, если угодно, имя выходного файла."_s.arg(command),
+                                 u"%1 ФАЙЛ [ВЫХОД.%1]"_s.arg(command));
     if (command != u"merge" && !withOutput && rest.size() != 1)
-        return UsageError(u"Команде %1 нужен один файл."_s.arg(command));
+        return CommandUsageError(u"Команде %1 нужен один файл."_s.arg(command), u"%1 ФАЙЛ"_s.arg(command));
 
 #ifndef VEDARIS_REPORT
     if (withOutput)
         return HandOverToReport(arguments);
 #endif
+    // What the command writes is weighed before anything is read: never over
+    // the document, its copies or another register.
+    const QString path = QDir::current().absoluteFilePath(rest[0]);
+    QString output;
+    std::optional<OutputKind> outputKind;
+    if (command == u"export") {
+        outputKind = OutputKind::Exchange;
+        output = ExportPathOf(path);
+    } else if (command == u"stats") {
+        outputKind = OutputKind::Statistics;
+        output = StatisticReportPathOf(path);
+    }
+#ifdef VEDARIS_REPORT
+    else if (withOutput) {
+        outputKind = command == u"pdf" ? OutputKind::Pdf : OutputKind::Xlsx;
+        output = rest.size() > 1 ? rest[1] : BesideDocument(path, command);
+    }
+#endif
+    if (outputKind) {
+        const OutputTarget target = CheckOutputTarget(output, GuardedFilesOf(path), *outputKind);
+        if (!target.Refusal.isEmpty()) {
+            PrintErr(target.Refusal);
+            return 1;
+        }
+        output = target.Path;
+    }
     const QString filesFolder = ChooseFilesFolder(DefaultFilesFolderChoice(filesOption));
     CliInteraction ui;
     ui.SchoolAnswers = schoolAnswers;
@@ -199,7 +261,6 @@ int Run(const QStringList& arguments)
         return out.CutShort.isEmpty() && ui.Errors == 0 ? 0 : 1;
     }
     OpenDocument doc;
-    const QString path = QDir::current().absoluteFilePath(rest[0]);
     if (!OpenGivenDocument(doc, c, ui, path))
         return 1;
     if (command == u"show") {
@@ -212,7 +273,7 @@ int Run(const QStringList& arguments)
         result = doc.CurrentFileName();
     } else if (withOutput) {
 #ifdef VEDARIS_REPORT
-        result = rest.size() > 1 ? QDir::current().absoluteFilePath(rest[1]) : BesideDocument(path, command);
+        result = output;
         const GridView all = GridView::WholeDocument(doc);
         if (command == u"pdf")
             WriteRegisterPdf(result, doc, c, all, HeadingOf(doc, c, QDate::currentDate()), ui);

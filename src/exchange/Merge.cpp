@@ -4,6 +4,7 @@
 #include "core/DocumentFile.h"
 #include "exchange/DocumentKinds.h"
 #include "core/GridFill.h"
+#include "core/OutputTarget.h"
 #include "core/RepeatedKeys.h"
 #include "base/InOrderRuns.h"
 #include "base/TextFile.h"
@@ -343,7 +344,8 @@ MergeOutcome MergeFiles(const Classifiers& c, UserInteraction& ui, const QString
     }
     const QString result = QDir::cleanPath(QFileInfo(files.first()).absoluteDir().absoluteFilePath(resultName + u".diplom"_s));
     for (const QString& f : files) {
-        if (QDir::cleanPath(QFileInfo(f).absoluteFilePath()).compare(result, Qt::CaseInsensitive) == 0) {
+        // Also the same file under another name: a link to a source.
+        if (QDir::cleanPath(QFileInfo(f).absoluteFilePath()).compare(result, Qt::CaseInsensitive) == 0 || SameFile(f, result)) {
             ui.ShowMessage(u"Укажите имя файла, отличное от имени файла-источника..."_s);
             return {};
         }

@@ -1,6 +1,7 @@
 #include "exchange/Statistics.h"
 
 #include "base/Cp1251.h"
+#include "core/OutputTarget.h"
 #include "core/Record.h"
 #include "base/TextFile.h"
 #include "base/UserInteraction.h"
@@ -59,7 +60,12 @@ QByteArray N(qsizetype n) { return QByteArray::number(n); }
 
 QString StatisticReportPath(const OpenDocument& doc)
 {
-    return QDir::current().absoluteFilePath(u'_' + QFileInfo(doc.CurrentFileName()).fileName() + u".txt"_s);
+    return StatisticReportPathOf(doc.CurrentFileName());
+}
+
+QString StatisticReportPathOf(const QString& documentPath)
+{
+    return QDir::current().absoluteFilePath(u'_' + QFileInfo(documentPath).fileName() + u".txt"_s);
 }
 
 QString StatisticReport(const OpenDocument& doc, const Classifiers& c, UserInteraction& ui, const QDateTime& now)
@@ -130,6 +136,12 @@ QString StatisticReport(const OpenDocument& doc, const Classifiers& c, UserInter
 
 QString StatisticsCommand(const OpenDocument& doc, const Classifiers& c, UserInteraction& ui, const QDateTime& now)
 {
+    const OutputTarget target = CheckOutputTarget(StatisticReportPath(doc), GuardedFilesOf(doc.CurrentFileName()),
+                                                  OutputKind::Statistics);
+    if (!target.Refusal.isEmpty()) {
+        ui.ShowMessage(target.Refusal);
+        return QString();
+    }
     WaitWindow wait(ui, u"Сбор информации о документах"_s);
     return StatisticReport(doc, c, ui, now);
 }

@@ -4,6 +4,7 @@
 #include "base/Hashing.h"
 #include "base/InOrderRuns.h"
 #include "core/GridFill.h"
+#include "core/OutputTarget.h"
 #include "core/Record.h"
 #include "base/TextFile.h"
 #include "base/UserInteraction.h"
@@ -273,6 +274,12 @@ QString ExportToXml(const OpenDocument& doc, const Classifiers& c, UserInteracti
 
 QString ExportCommand(const OpenDocument& doc, const Classifiers& c, UserInteraction& ui)
 {
+    const OutputTarget target = CheckOutputTarget(ExportPathOf(doc.CurrentFileName()), GuardedFilesOf(doc.CurrentFileName()),
+                                                  OutputKind::Exchange);
+    if (!target.Refusal.isEmpty()) {
+        ui.ShowMessage(target.Refusal);
+        return QString();
+    }
     QString path;
     {
         // The outcome is told once the wait window is gone.

@@ -23,7 +23,9 @@ QString ExportPathOf(const QString& documentPath);
 // не выполнен", in that order, in both programs.
 QString ExportToXml(const OpenDocument& doc, const Classifiers& classifiers, UserInteraction& ui);
 
-// The export command: runs ExportToXml under a wait window and tells the user the outcome.
+// The export command: runs ExportToXml under a wait window and tells the user
+// the outcome; refused (with its message, returning "") when the exchange file
+// would replace the document.
 QString ExportCommand(const OpenDocument& doc, const Classifiers& classifiers, UserInteraction& ui);
 
 // Reads an exchange file and appends its records to DiplomList. The whole file

@@ -759,14 +759,29 @@ void TMainForm::PrintButtonClick()
     RunCommand([&] { PaintTo(printer, ShownView(), HeadingOf(Doc, C, QDate::currentDate())); });
 }
 
-void TMainForm::ExportShown(const QString& caption, const QString& extension, const QString& filter,
+void TMainForm::ExportShown(const QString& caption, OutputKind kind, const QString& filter,
                             const std::function<QString(const QString& path)>& write)
 {
     if (!CanPrint())
         return;
-    const QString path = Ui.SaveFileName(caption, BesideDocument(SaveTargetOf(Doc.CurrentFileName()), extension), filter);
-    if (path.isEmpty())
+    const QString chosen =
+        Ui.SaveFileName(caption, BesideDocument(SaveTargetOf(Doc.CurrentFileName()), OutputExtension(kind)), filter);
+    if (chosen.isEmpty())
         return;
+    // Never over the open document, its copies or another register.
+    const OutputTarget target = CheckOutputTarget(chosen, GuardedFilesOf(Doc.CurrentFileName()), kind);
+    if (!target.Refusal.isEmpty()) {
+        Ui.ShowMessage(target.Refusal);
+        TreeList1->setFocus();
+        return;
+    }
+    const QString path = target.Path;
+    // The dialog asked about replacing the name as typed, not the one with the extension.
+    if (QFileInfo(path).fileName() != QFileInfo(chosen).fileName() && QFileInfo::exists(path)
+        && !Ui.AskYesNo(u"Файл «%1» уже существует. Заменить его?"_s.arg(QDir::toNativeSeparators(path)), false)) {
+        TreeList1->setFocus();
+        return;
+    }
     RunCommand([&] {
         QString more;
         {
@@ -780,7 +795,7 @@ void TMainForm::ExportShown(const QString& caption, const QString& extension, co
 
 void TMainForm::PdfItClick()
 {
-    ExportShown(u"Сохранить в PDF"_s, u"pdf"_s, u"Файлы PDF (*.pdf)"_s, [&](const QString& path) {
+    ExportShown(u"Сохранить в PDF"_s, OutputKind::Pdf, u"Файлы PDF (*.pdf)"_s, [&](const QString& path) {
         const int pages = WriteRegisterPdf(path, Doc, C, ShownView(), HeadingOf(Doc, C, QDate::currentDate()), Ui);
         return u" (страниц: %1)"_s.arg(pages);
     });
@@ -788,7 +803,7 @@ void TMainForm::PdfItClick()
 
 void TMainForm::ExcelItClick()
 {
-    ExportShown(u"Экспорт в Excel"_s, u"xlsx"_s, u"Книги Excel (*.xlsx)"_s, [&](const QString& path) {
+    ExportShown(u"Экспорт в Excel"_s, OutputKind::Xlsx, u"Книги Excel (*.xlsx)"_s, [&](const QString& path) {
         WriteXlsx(path, Doc, C, ShownView(), Ui);
         return QString();
     });

@@ -3,6 +3,7 @@
 #include "core/Classifiers.h"
 #include "core/GridFill.h"
 #include "core/OpenDocument.h"
+#include "core/OutputTarget.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -133,7 +134,7 @@ private:
     bool CanPrint() const;
     // Asks where to write the register as the grid shows it and writes it;
     // `write` returns what the message adds to the file's name.
-    void ExportShown(const QString& caption, const QString& extension, const QString& filter,
+    void ExportShown(const QString& caption, OutputKind kind, const QString& filter,
                      const std::function<QString(const QString& path)>& write);
     // The open document closed first, with its close question: false when it stays.
     bool CloseFirst();

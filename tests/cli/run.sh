@@ -106,8 +106,46 @@ check "help exits 0" exits 0 "$CLI" --help
 check "version exits 0" exits 0 "$CLI" --version
 check "version is the project's" grep -qx "vedaris-cli $(sed -n 's/^project(Vedaris VERSION \([0-9.]*\).*/\1/p' "$SRC/CMakeLists.txt")" "$T/out"
 check "unknown option is a usage error" exits 2 "$CLI" --bogus show sample.diplom
-check "unknown option is named" grep -q "Неизвестный параметр --bogus" "$T/err"
-check "an option after the command is the command's" exits 2 "$CLI" "${FILES[@]}" show sample.diplom --files x
+check "unknown option is named" grep -qx "Неизвестный параметр «--bogus»." "$T/err"
+check "an option after the command is an option" exits 1 "$CLI" show sample.diplom --files empty
+check "the option after the command is taken" grep -q "empty/MEKOlevels.xml" "$T/err"
+
+# An unknown option, wherever it stands, is named first and stops the command
+# before anything is written.
+while IFS='|' read -r args name; do
+    check "unknown option exits 2: $args" exits 2 "$CLI" "${FILES[@]}" $args
+    check "unknown option is named: $args" bash -c 'head -1 "$1" | grep -qx "$2"' - "$T/err" "Неизвестный параметр «$name»."
+done <<'END'
+--bogus show sample.diplom|--bogus
+show --bogus sample.diplom|--bogus
+show sample.diplom --bogus|--bogus
+pdf sample.diplom --bogus|--bogus
+export sample.diplom -x|-x
+stats --bogus=1 sample.diplom|--bogus
+END
+check "an unknown option is no file name" test ! -e --bogus -a ! -e --bogus.pdf
+
+# "--" ends the options: a file whose name begins with "-".
+cp "$SRC/samples/Пример.diplom" ./-dash.diplom
+check "a document named with - after --" exits 0 "$CLI" "${FILES[@]}" show -- -dash.diplom
+check "that document is shown" same "$T/out" "$GOLD/sample.show.txt"
+check "an output named with - after --" exits 0 "$CLI" "${FILES[@]}" xlsx sample.diplom -- --out
+check "that output gets its extension" grep -qx "$T/--out.xlsx" "$T/out"
+
+# The wrong number of files names the command's usage.
+while IFS='|' read -r args usage; do
+    check "wrong files exit 2: $args" exits 2 "$CLI" "${FILES[@]}" $args
+    check "wrong files name the usage: $args" grep -qxF "Использование: vedaris-cli [ПАРАМЕТРЫ] [--] $usage" "$T/err"
+done <<'END'
+show|show ФАЙЛ
+show sample.diplom sample.diplom|show ФАЙЛ
+save|save ФАЙЛ
+export a b|export ФАЙЛ
+stats|stats ФАЙЛ
+pdf|pdf ФАЙЛ [ВЫХОД.pdf]
+xlsx a b c|xlsx ФАЙЛ [ВЫХОД.xlsx]
+merge Итог|merge ИТОГ ФАЙЛ1 ФАЙЛ2 ...
+END
 
 # A duplicate report that cannot be written: the grid is shown, the command fails.
 mkdir -p report/Error.txt/inside
@@ -124,6 +162,49 @@ check "xlsx to a named file exits 0" exits 0 "$CLI" "${FILES[@]}" xlsx sample.di
 check "xlsx prints its path" grep -qx "$T/Реестр.xlsx" "$T/out"
 check "xlsx is a workbook" bash -c 'unzip -p Реестр.xlsx xl/workbook.xml | grep -q "Реестр"'
 check "xlsx takes at most an output name" exits 2 "$CLI" "${FILES[@]}" xlsx sample.diplom a.xlsx b.xlsx
+
+# No output replaces what the command reads, a copy of it or another register:
+# refused with the file named, exit 1, every file as it was.
+mkdir guard
+(
+    cd guard || exit 1
+    for f in d h s a b other; do cp "$SRC/samples/Пример.diplom" $f.diplom; done
+    cp d.diplom d.diplom.temp
+    ln -s d.diplom sym.pdf
+    ln d.diplom hard.pdf
+    ln h.diplom Export_h.xml
+    ln s.diplom _s.diplom.txt
+    ln -s a.diplom R.diplom
+)
+guarded() { (cd "$T/guard" && md5sum -- * | sort); }
+guarded >guard.before
+while IFS='|' read -r args message; do
+    check "refused: $args" exits 1 bash -c 'cd guard && exec "$@"' - "$CLI" "${FILES[@]}" $args
+    check "refusal said: $args" grep -q "$message" "$T/err"
+    check "nothing out: $args" test ! -s "$T/out"
+    guarded >guard.after
+    check "every file as it was: $args" same guard.after guard.before
+done <<'END'
+pdf d.diplom d.diplom|^Файл «.*/guard/d.diplom» — исходный документ; выберите другое имя для PDF.$
+xlsx d.diplom d.diplom|^Файл «.*/guard/d.diplom» — исходный документ; выберите другое имя для книги Excel.$
+pdf d.diplom d.diplom.temp|^Файл «.*/guard/d.diplom.temp» — копия документа; выберите другое имя для PDF.$
+pdf d.diplom other.diplom|^Файл «.*/guard/other.diplom» — документ; выберите другое имя для PDF.$
+xlsx d.diplom Export_d.xml|^Файл «.*/guard/Export_d.xml» — документ; выберите другое имя для книги Excel.$
+pdf d.diplom x.KMFL|^Файл «.*/guard/x.KMFL» — документ; выберите другое имя для PDF.$
+pdf d.diplom sym|^Файл «.*/guard/sym.pdf» — тот же файл, что и документ «.*/guard/d.diplom»; выберите
+pdf d.diplom hard.pdf|^Файл «.*/guard/hard.pdf» — тот же файл, что и документ «.*/guard/d.diplom»; выберите
+export h.diplom|^Файл «.*/guard/Export_h.xml» — тот же файл, что и документ «.*/guard/h.diplom»; файл обмена не записан.$
+stats s.diplom|^Файл «.*/guard/_s.diplom.txt» — тот же файл, что и документ «.*/guard/s.diplom»; отчет не записан.$
+merge R a.diplom b.diplom|^Укажите имя файла, отличное от имени файла-источника...$
+END
+check "an output without its extension gets it" exits 0 bash -c 'cd guard && exec "$@"' - "$CLI" "${FILES[@]}" pdf d.diplom Реестр
+check "the PDF's path is printed" grep -qx "$T/guard/Реестр.pdf" "$T/out"
+check "the PDF is written" bash -c 'head -c 5 guard/Реестр.pdf | grep -q "%PDF-"'
+check "an extension in capitals is kept" exits 0 bash -c 'cd guard && exec "$@"' - "$CLI" "${FILES[@]}" xlsx d.diplom Книга.XLSX
+check "the workbook's path is printed" grep -qx "$T/guard/Книга.XLSX" "$T/out"
+cp guard/d.diplom guard/Export_d.xml
+check "the export replaces its own name" exits 0 bash -c 'cd guard && exec "$@"' - "$CLI" "${FILES[@]}" export d.diplom
+check "the export's own file is written" bash -c 'head -1 guard/Export_d.xml | grep -q "^<?xml" && ! cmp -s guard/Export_d.xml guard/d.diplom'
 
 # Out of memory is a message and exit 1, never an abort.
 python3 "$SRC/bench/gen_document.py" 100000 big.diplom
