@@ -24,7 +24,7 @@ RecordEntry GoodEntry()
     e.Num = u"0012345"_s;
     e.Start = u"2002"_s;
     e.Stop = u"2007"_s;
-    e.Issued = QDate(2007, 6, 30);
+    e.Issued = u"30.06.2007"_s;
     e.Pasp = u"Не установлен"_s;
     e.Spec = u"Экономика"_s;
     e.Spz = u"Финансы"_s;
@@ -63,6 +63,18 @@ private slots:
         QTest::newRow("issued before the end") << u"Issued"_s << u"31.12.2006"_s
                                                << u"Дата выдачи диплома должна быть больше даты окончания"_s << stop;
         QTest::newRow("issued on 1 January of the end") << u"Issued"_s << u"01.01.2007"_s << QString() << -1;
+        const int issued = int(EntryField::Issued);
+        QTest::newRow("date empty") << u"Issued"_s << QString() << QString() << issued;
+        QTest::newRow("date digits only") << u"Issued"_s << u"30062007"_s << QString() << -1;
+        QTest::newRow("date of one-digit day and month") << u"Issued"_s << u"1.7.2007"_s << QString() << -1;
+        QTest::newRow("date two-digit year") << u"Issued"_s << u"15.07.07"_s << u"date"_s << issued;
+        QTest::newRow("date without year") << u"Issued"_s << u"15.07."_s << u"date"_s << issued;
+        QTest::newRow("date 31 February") << u"Issued"_s << u"31.02.2007"_s << u"date"_s << issued;
+        QTest::newRow("date 29 February of a common year") << u"Issued"_s << u"29.02.2007"_s << u"date"_s << issued;
+        QTest::newRow("date 29 February of a leap year") << u"Issued"_s << u"29.02.2008"_s << QString() << -1;
+        QTest::newRow("date month 13") << u"Issued"_s << u"15.13.2007"_s << u"date"_s << issued;
+        QTest::newRow("date seven digits") << u"Issued"_s << u"1507207"_s << u"date"_s << issued;
+        QTest::newRow("date before the year checks") << u"Issued+Start"_s << u"15.07.20"_s << u"date"_s << issued;
         QTest::newRow("entry 1985 skips year checks") << u"Start"_s << u"1985"_s << QString() << -1;
         QTest::newRow("entry no number skips year checks") << u"Start"_s << u"года"_s << QString() << -1;
         QTest::newRow("end 1990 skips year checks") << u"Stop"_s << u"1990"_s << QString() << -1;
@@ -93,11 +105,12 @@ private slots:
         if (field == u"Stop") e.Stop = value;
         if (field == u"Num") e.Num = value;
         if (field == u"Spec") e.Spec = value;
-        if (field == u"DocTypeText") { e.DocTypeText = value; e.Issued = QDate(2001, 1, 1); }
-        if (field == u"Issued") e.Issued = QDate::fromString(value, u"dd.MM.yyyy"_s);
+        if (field == u"DocTypeText") { e.DocTypeText = value; e.Issued = u"01.01.2001"_s; }
+        if (field == u"Issued") e.Issued = value;
+        if (field == u"Issued+Start") { e.Issued = value; e.Start = u"2008"_s; }
         if (field == u"Start+Num") { e.Start = value; e.Num = u"12"_s; }
-        if (field.startsWith(u"Start") && value == u"1985") e.Issued = QDate(2000, 1, 1);
-        if (field == u"Stop" && value == u"1990") e.Issued = QDate(1989, 1, 1);
+        if (field.startsWith(u"Start") && value == u"1985") e.Issued = u"01.01.2000"_s;
+        if (field == u"Stop" && value == u"1990") e.Issued = u"01.01.1989"_s;
         const OpenDocument doc = DocWith({Line(Fields(u"1"_s, u"3"_s, u"АБ"_s, u"54321"_s, u"12"_s))});
         const EntryCheck check = CheckRecordEntry(e, EditOrigin{}, &doc);
         QCOMPARE(check.Accepted, focus < 0);
@@ -105,6 +118,9 @@ private slots:
             QCOMPARE(int(check.Focus), focus);
             if (message == u"*")
                 QVERIFY(check.Message.contains(u"Windows-1251"_s));
+            else if (message == u"date")
+                QCOMPARE(check.Message, u"Дата выдачи документа \"%1\" указана неверно. Введите день, месяц и год "
+                                        "полностью, например 15.07.2025 или 15072025."_s.arg(value));
             else
                 QCOMPARE(check.Message, message);
         }
@@ -117,6 +133,10 @@ private slots:
         QVERIFY(CheckRecordEntry(e, {}, nullptr).Accepted);
         QCOMPARE(e.Ser, u"АБ"_s);
         QCOMPARE(e.Num, u"0012345"_s); // as printed on the blank
+        // A date typed as digits only is written with its points.
+        e.Issued = u"30062007"_s;
+        QVERIFY(CheckRecordEntry(e, {}, nullptr).Accepted);
+        QCOMPARE(e.Issued, u"30.06.2007"_s);
         const QStringList f = SplitRecordTexts(BuildRecordLine(e, "12"));
         QCOMPARE(f, (QStringList{u"15"_s, u"0"_s, u"3"_s, u"Иванов"_s, u"Иван"_s, u"Иванович"_s, u"2002"_s, u"2007"_s,
                                  u"30.06.2007"_s, u"АБ"_s, u"0012345"_s, u"-"_s, u"Экономика"_s, u"Финансы"_s, u"3"_s, u"12"_s}));

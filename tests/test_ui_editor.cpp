@@ -7,9 +7,10 @@
 #include "ui/MainUnit.h"
 #include "ui/SpecOptionsUnit.h"
 
+#include <QCalendarWidget>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDir>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -56,6 +57,27 @@ class TestUiEditor : public QObject {
             QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
             QApplication::sendEvent(w, &release);
         }
+    }
+
+    // Presses keys as QTest does; besides the characters, ⌫ is Backspace,
+    // ⌦ Delete, ← and → the arrows, ⇱ Home and ⇲ End.
+    static void Press(QWidget* w, const QString& keys)
+    {
+        static const QHash<QChar, Qt::Key> named{{u'⌫', Qt::Key_Backspace}, {u'⌦', Qt::Key_Delete},
+                                                 {u'←', Qt::Key_Left},      {u'→', Qt::Key_Right},
+                                                 {u'⇱', Qt::Key_Home},      {u'⇲', Qt::Key_End}};
+        for (QChar c : keys) {
+            if (named.contains(c))
+                QTest::keyClick(w, named[c]);
+            else
+                QTest::keyClick(w, char(c.toLatin1()));
+        }
+    }
+
+    static QString DateMessage(const QString& typed)
+    {
+        return u"Дата выдачи документа \"%1\" указана неверно. Введите день, месяц и год полностью, "
+               "например 15.07.2025 или 15072025."_s.arg(typed);
     }
 
 private slots:
@@ -206,6 +228,146 @@ private slots:
             TypeKeys(box->lineEdit(), box == e.SName_CB ? u"Шв"_s : u"201"_s);
             QCOMPARE(box->currentText(), box == e.SName_CB ? u"Шв"_s : u"201"_s);
         }
+    }
+
+    // The clerk arrives at the date by Enter, over the date the form holds (a
+    // new record: the one carried over; F2: the stored one), types keys and
+    // clicks OK. The record holds exactly the date typed, or OK refuses with
+    // the typed text selected and nothing changes.
+    void typedDateIsStored_data()
+    {
+        QTest::addColumn<bool>("edit");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("shown");  // the field once the keys are typed
+        QTest::addColumn<QString>("stored"); // the record's date; empty: refused
+        const auto row = [](const char* name, bool edit, const QString& keys, const QString& shown, const QString& stored) {
+            QTest::newRow(name) << edit << keys << shown << stored;
+        };
+        row("new: points", false, u"15.07.2025"_s, u"15.07.2025"_s, u"15.07.2025"_s);
+        row("new: the last day of June", false, u"30.06.2025"_s, u"30.06.2025"_s, u"30.06.2025"_s);
+        row("new: digits only", false, u"15072025"_s, u"15.07.2025"_s, u"15.07.2025"_s);
+        row("new: one-digit day and month", false, u"1.7.2025"_s, u"1.7.2025"_s, u"01.07.2025"_s);
+        row("new: points typed twice", false, u"15..07..2025"_s, u"15.07.2025"_s, u"15.07.2025"_s);
+        row("new: keypad comma", false, u"15,07,2025"_s, u"15.07.2025"_s, u"15.07.2025"_s);
+        row("new: letters and blanks ignored", false, u"15a07 2025x"_s, u"15.07.2025"_s, u"15.07.2025"_s);
+        row("new: point first keeps the old date selected", false, u".15.07.2025"_s, u"15.07.2025"_s, u"15.07.2025"_s);
+        row("new: backspace over the put-in point", false, u"16⌫⌫5072025"_s, u"15.07.2025"_s, u"15.07.2025"_s);
+        row("new: backspaces in the year", false, u"15.07.2024⌫⌫25"_s, u"15.07.2025"_s, u"15.07.2025"_s);
+        row("new: a fifth year digit refused", false, u"15.07.20251"_s, u"15.07.2025"_s, u"15.07.2025"_s);
+        row("new: back into the day", false, u"25.07.2025⇱→⌫1"_s, u"15.07.2025"_s, u"15.07.2025"_s);
+        row("new: a digit into a full day refused", false, u"15.07.2025⇱9"_s, u"15.07.2025"_s, u"15.07.2025"_s);
+        row("new: point over a point steps over it", false, u"15.08.2025⇱→→.⌦⌦07"_s, u"15.07.2025"_s, u"15.07.2025"_s);
+        row("new: a deleted point typed again", false, u"15.07.2025⇱→→⌦."_s, u"15.07.2025"_s, u"15.07.2025"_s);
+        row("new: two-digit year refused", false, u"15.07.25"_s, u"15.07.25"_s, QString());
+        row("new: year incomplete", false, u"15.07.20"_s, u"15.07.20"_s, QString());
+        row("new: digits short of the year", false, u"1507202"_s, u"15.07.202"_s, QString());
+        row("new: 31 February", false, u"31.02.2025"_s, u"31.02.2025"_s, QString());
+        row("new: month 13", false, u"15.13.2025"_s, u"15.13.2025"_s, QString());
+        row("new: day 00", false, u"00.07.2025"_s, u"00.07.2025"_s, QString());
+        row("new: emptied", false, u"⌫"_s, QString(), QString());
+        row("F2: points", true, u"15.07.2025"_s, u"15.07.2025"_s, u"15.07.2025"_s);
+        row("F2: digits only", true, u"15072025"_s, u"15.07.2025"_s, u"15.07.2025"_s);
+        row("F2: untouched", true, QString(), u"15.06.2004"_s, u"15.06.2004"_s);
+        row("F2: a new year at the end", true, u"⇲⌫⌫⌫⌫2025"_s, u"15.06.2025"_s, u"15.06.2025"_s);
+        row("F2: year incomplete", true, u"15.07.20"_s, u"15.07.20"_s, QString());
+        row("F2: 29 February of a common year", true, u"29022025"_s, u"29.02.2025"_s, QString());
+        row("F2: 29 February of a leap year", true, u"29022024"_s, u"29.02.2024"_s, u"29.02.2024"_s);
+    }
+    void typedDateIsStored()
+    {
+        QFETCH(bool, edit);
+        QFETCH(QString, keys);
+        QFETCH(QString, shown);
+        QFETCH(QString, stored);
+        const QByteArray old = Line(Fields(u"1"_s, u"3"_s, u"АБ"_s, u"54321"_s, u"12"_s, u"1999"_s, u"2004"_s,
+                                           u"15.06.2004"_s));
+        WriteAll(P(u"t.diplom"_s), Document({old}));
+        ScriptedInteraction ui;
+        ui.FileAnswers = {{P(u"t.diplom"_s)}};
+        TMainForm w(C, AllColumnsVisible(), ui, Dir.path());
+        w.OpenFileButtonClick();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        TEditDiplomForm& e = *w.Editor();
+        ui.Messages.clear();
+        int shows = 0;
+        QString typed;
+        bool refusedAsTyped = false; // the field keeps what was typed, selected, with the focus
+        w.ExecDialog = [&](QDialog& d) {
+            if (++shows > 1)
+                return int(QDialog::Rejected); // the next new record
+            if (!edit) {
+                Type(e, u"10"_s, u"Петрова"_s, u"0358519"_s);
+                e.YearBegin_CB->setEditText(u"2020"_s);
+                e.YearEnd_CB->setEditText(u"2025"_s);
+                e.IssDate_C->setText(u"01.03.2025"_s); // carried over from the record before
+            }
+            d.show();
+            QApplication::setActiveWindow(&d);
+            if (!QTest::qWaitForWindowActive(&d))
+                return int(QDialog::Rejected);
+            auto* date = d.findChild<QLineEdit*>(u"IssDate_C"_s);
+            e.DNum_Edit->setFocus();
+            QTest::keyClick(e.DNum_Edit, Qt::Key_Return);
+            if (QApplication::focusWidget() != date || date->selectedText() != date->text())
+                return int(QDialog::Rejected); // caught below: nothing stored
+            Press(date, keys);
+            typed = date->text();
+            d.setResult(0);
+            QTest::mouseClick(d.findChild<QPushButton*>(u"AddDiplomButton"_s), Qt::LeftButton);
+            refusedAsTyped = d.result() != QDialog::Accepted && QApplication::focusWidget() == date &&
+                             date->text() == typed && date->selectedText() == typed;
+            d.hide();
+            return d.result();
+        };
+        if (edit) {
+            w.Grid()->setFocus();
+            w.Grid()->setCurrentIndex(w.Model()->index(0, 0));
+            QTest::keyClick(w.Grid(), Qt::Key_F2);
+        } else {
+            w.AddRecordButtonClick();
+        }
+        QVERIFY(shows > 0);
+        QCOMPARE(typed, shown);
+        const QList<QByteArray> lines = [&] {
+            QList<QByteArray> l;
+            for (QByteArrayView v : w.Document().DiplomList())
+                l.append(v.toByteArray());
+            return l;
+        }();
+        if (stored.isEmpty()) {
+            QVERIFY(refusedAsTyped);
+            QCOMPARE(lines, QList<QByteArray>{old});
+            QCOMPARE(ui.Messages, shown.isEmpty() ? QStringList() : QStringList{DateMessage(shown)});
+        } else {
+            QCOMPARE(lines.size(), edit ? 1 : 2);
+            QCOMPARE(SplitRecordTexts(lines.last())[Create], stored);
+            QCOMPARE(e.IssDate_C->text(), stored); // shown as it is stored
+            QVERIFY(ui.Messages.isEmpty());
+        }
+    }
+
+    void calendarPicksADate()
+    {
+        ScriptedInteraction ui;
+        TEditDiplomForm e(C, ui);
+        e.show();
+        QVERIFY(QTest::qWaitForWindowActive(&e));
+        e.IssDate_C->setText(u"15.07.20"_s);
+        e.IssDate_C->setFocus();
+        QTest::keyClick(e.IssDate_C, Qt::Key_Down, Qt::AltModifier);
+        QCalendarWidget* calendar = e.IssDate_C->Calendar();
+        QVERIFY(calendar && calendar->isVisible());
+        QCOMPARE(calendar->selectedDate(), QDate::currentDate()); // no date typed yet
+        QTest::keyClick(calendar, Qt::Key_Escape);
+        QVERIFY(!calendar->isVisible());
+        QCOMPARE(e.IssDate_C->text(), u"15.07.20"_s);
+        e.IssDate_C->setText(u"15072025"_s);
+        QTest::keyClick(e.IssDate_C, Qt::Key_F4);
+        QCOMPARE(calendar->selectedDate(), QDate(2025, 7, 15));
+        emit calendar->activated(QDate(2025, 7, 16));
+        QVERIFY(!calendar->isVisible());
+        QCOMPARE(e.IssDate_C->text(), u"16.07.2025"_s);
     }
 
     void gradeWithAMissingBoundIsExpanded()
@@ -359,17 +521,20 @@ private slots:
         ui.Messages.clear();
         w.Grid()->setCurrentIndex(w.Model()->index(0, 0));
         TEditDiplomForm& e = *w.Editor();
-        QDate shown;
+        QString shown;
         w.ExecDialog = [&](QDialog& d) {
-            shown = e.IssDate_C->date();
-            e.IssDate_C->setDate(QDate(2004, 6, 30));
+            shown = e.IssDate_C->text();
+            e.AddDiplomButtonClick(); // no date put in its place
+            if (d.result() == QDialog::Accepted)
+                return d.result();
+            e.IssDate_C->setText(u"30062004"_s);
             e.AddDiplomButtonClick();
             return d.result();
         };
         w.EditButtonClick();
-        QCOMPARE(shown, QDate(2007, 3, 1)); // the default date, to be put right
-        QCOMPARE(ui.Messages.size(), 1);
-        QVERIFY(ui.Messages[0].contains(u"\"вчера\""_s));
+        QCOMPARE(shown, u"вчера"_s); // the stored text, to be put right
+        QCOMPARE(ui.Messages, (QStringList{u"Дата выдачи документа \"вчера\" не является датой. Укажите верную дату."_s,
+                                           DateMessage(u"вчера"_s)}));
         QCOMPARE(SplitRecordTexts(w.Document().DiplomList()[0])[Create], u"30.06.2004"_s);
     }
 

@@ -109,24 +109,35 @@ EntryCheck CheckRecordEntry(RecordEntry& e, const EditOrigin& origin, const Open
     const std::pair<const QString*, EntryField> required[] = {
         {&e.DocTypeText, EntryField::DocType}, {&e.LevelText, EntryField::Level}, {&e.RegNum, EntryField::RegNum},
         {&e.F, EntryField::F}, {&e.I, EntryField::I}, {&e.O, EntryField::O}, {&e.Ser, EntryField::Ser},
-        {&e.Num, EntryField::Num}, {&e.Start, EntryField::Start}, {&e.Stop, EntryField::Stop},
-        {&e.Pasp, EntryField::Pasp}, {&e.Spec, EntryField::Spec}, {&e.Spz, EntryField::Spz}, {&e.Kw, EntryField::Kw},
+        {&e.Num, EntryField::Num}, {&e.Issued, EntryField::Issued}, {&e.Start, EntryField::Start},
+        {&e.Stop, EntryField::Stop}, {&e.Pasp, EntryField::Pasp}, {&e.Spec, EntryField::Spec},
+        {&e.Spz, EntryField::Spz}, {&e.Kw, EntryField::Kw},
     };
     for (const auto& [text, field] : required)
         if (text->isEmpty())
             return refuse(QString(), field);
+    // The issue date has a check of its own, below.
     for (const auto& [text, field] : required)
-        if (!Storable(*text))
+        if (field != EntryField::Issued && !Storable(*text))
             return refuse(u"Поле содержит перевод строки или символ, которого нет в кодировке Windows-1251: "
                                          "такую запись нельзя сохранить. Исправьте текст поля."_s,
                           field);
+    // A date that is incomplete or not in the calendar is put right by the
+    // clerk; no other date is put in its place.
+    const QDate issued = ParseTypedDate(e.Issued);
+    if (!issued.isValid())
+        return refuse(u"Дата выдачи документа \"%1\" указана неверно. Введите день, месяц и год полностью, "
+                                     "например 15.07.2025 или 15072025."_s
+                          .arg(e.Issued),
+                      EntryField::Issued);
+    e.Issued = FormatDate(issued);
 
     const int start = ParseInt(e.Start).value_or(0);
     const auto stop = ParseInt(e.Stop);
     if (start >= 1986 && stop.value_or(0) >= 1991 && !e.DocTypeText.contains(u"Дубликат"_s)) {
         if (start > *stop)
             return refuse(u"Дата окончания должна быть больше даты начала обучения "_s, EntryField::Stop);
-        if (e.Issued.year() < *stop)
+        if (issued.year() < *stop)
             return refuse(u"Дата выдачи диплома должна быть больше даты окончания"_s, EntryField::Stop);
     }
     e.Ser = UpperSeries(e.Ser);
@@ -146,8 +157,10 @@ EntryCheck CheckRecordEntry(RecordEntry& e, const EditOrigin& origin, const Open
 QByteArray BuildRecordLine(const RecordEntry& e, QByteArrayView school)
 {
     const QString pasp = e.Pasp.isEmpty() || e.Pasp == UnsetPaspText ? u"-"_s : e.Pasp;
+    const QDate issued = ParseTypedDate(e.Issued);
+    const QString create = issued.isValid() ? FormatDate(issued) : e.Issued;
     const QStringList texts{e.RegNum, QString::number(e.Level), QString::number(e.DocType), e.F, e.I, e.O,
-                            e.Start, e.Stop, FormatDate(e.Issued), e.Ser, e.Num, pasp, e.Spec, e.Spz, e.Kw};
+                            e.Start, e.Stop, create, e.Ser, e.Num, pasp, e.Spec, e.Spz, e.Kw};
     QByteArray line;
     for (const QString& t : texts) {
         line.append(cp1251::Encode(t, u"Запись"_s));

@@ -20,7 +20,7 @@ struct RecordEntry {
     int Level = -1;
     QString LevelText;
     QString RegNum, F, I, O, Ser, Num, Start, Stop, Pasp, Spec, Spz, Kw;
-    QDate Issued;
+    QString Issued; // the issue date as typed (ParseTypedDate)
 };
 
 enum class EntryField { DocType, Level, RegNum, F, I, O, Ser, Num, Issued, Start, Stop, Pasp, Spec, Spz, Kw };
@@ -39,8 +39,9 @@ struct EntryCheck {
 };
 
 // The OK checks in their fixed order. Upper-cases the series in `entry` on the
-// way, as the editor shows it, even when a later check refuses. The number
-// stays as typed; numbers that differ only by leading zeros are one document.
+// way, as the editor shows it, even when a later check refuses, and writes a
+// good issue date as dd.mm.yyyy. The number stays as typed; numbers that
+// differ only by leading zeros are one document.
 EntryCheck CheckRecordEntry(RecordEntry& entry, const EditOrigin& origin, const OpenDocument* doc);
 
 // Whether the document holds a record of this type, series and number.

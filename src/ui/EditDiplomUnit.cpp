@@ -2,19 +2,24 @@
 
 #include "classifiers/ClassifierFiles.h"
 #include "base/Cp1251.h"
+#include "base/Parse.h"
 #include "core/Record.h"
 #include "base/UserInteraction.h"
 #include "base/VedarisError.h"
 
+#include <QAction>
+#include <QCalendarWidget>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOption>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -56,6 +61,99 @@ qsizetype LengthAfterKey(const QLineEdit* edit, const QString& typed)
 
 } // namespace
 
+TDateEdit::TDateEdit(QWidget* parent) : QLineEdit(parent)
+{
+    setPlaceholderText(u"дд.мм.гггг"_s);
+    // The drop-down arrow of the style, as on the other lists of the form.
+    QPixmap arrow(12, 12);
+    arrow.fill(Qt::transparent);
+    {
+        QPainter painter(&arrow);
+        QStyleOption option;
+        option.initFrom(this);
+        option.rect = arrow.rect();
+        style()->drawPrimitive(QStyle::PE_IndicatorArrowDown, &option, &painter, this);
+    }
+    QAction* drop = addAction(QIcon(arrow), QLineEdit::TrailingPosition);
+    drop->setToolTip(u"Выбрать дату в календаре (Alt+Стрелка вниз)"_s);
+    connect(drop, &QAction::triggered, this, &TDateEdit::ShowCalendar);
+    // Wide enough for the date and the arrow, not the whole dialog.
+    setMaximumWidth(fontMetrics().horizontalAdvance(u"00.00.00000"_s) + 48);
+}
+
+QDate TDateEdit::date() const
+{
+    return ParseTypedDate(text());
+}
+
+void TDateEdit::setDate(QDate date)
+{
+    setText(date.isValid() ? FormatDate(date) : QString());
+}
+
+void TDateEdit::ShowCalendar()
+{
+    if (!CalendarPopup) {
+        CalendarPopup = new QCalendarWidget(this);
+        CalendarPopup->setObjectName(u"Calendar"_s);
+        CalendarPopup->setWindowFlags(Qt::Popup);
+        CalendarPopup->setLocale(QLocale(QLocale::Russian, QLocale::Russia));
+        CalendarPopup->setFirstDayOfWeek(Qt::Monday);
+        CalendarPopup->setGridVisible(true);
+        CalendarPopup->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+        // A click or Enter picks the day; Esc closes the calendar and leaves the text.
+        const auto pick = [this](QDate picked) {
+            CalendarPopup->hide();
+            setDate(picked);
+            setFocus(Qt::PopupFocusReason);
+        };
+        connect(CalendarPopup, &QCalendarWidget::clicked, this, pick);
+        connect(CalendarPopup, &QCalendarWidget::activated, this, pick);
+    }
+    const QDate typed = date();
+    CalendarPopup->setSelectedDate(typed.isValid() ? typed : QDate::currentDate());
+    CalendarPopup->adjustSize();
+    CalendarPopup->move(mapToGlobal(QPoint(0, height())));
+    CalendarPopup->show();
+    CalendarPopup->setFocus(Qt::PopupFocusReason);
+}
+
+void TDateEdit::keyPressEvent(QKeyEvent* event)
+{
+    if ((event->key() == Qt::Key_Down && (event->modifiers() & Qt::AltModifier)) || event->key() == Qt::Key_F4) {
+        ShowCalendar();
+        return;
+    }
+    const QString typed = event->text();
+    const bool printable = !typed.isEmpty() && typed.at(0).unicode() >= 32 && typed.at(0).unicode() != 127 &&
+                           !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    if (!printable) {
+        QLineEdit::keyPressEvent(event); // Backspace, Delete, arrows, Ctrl+V and the rest as in any edit
+        return;
+    }
+    event->accept();
+    QString now = text();
+    qsizetype start = hasSelectedText() ? selectionStart() : cursorPosition();
+    qsizetype length = selectedText().size();
+    bool taken = false;
+    for (QChar c : typed) {
+        const auto after = TypeIntoDate(now, start, length, c);
+        if (!after)
+            break;
+        now = after->Text;
+        start = after->Cursor;
+        length = 0;
+        taken = true;
+    }
+    if (!taken)
+        return;
+    if (now != text()) {
+        selectAll();
+        insert(now); // one step for Ctrl+Z
+    }
+    setCursorPosition(int(start));
+}
+
 TEditDiplomForm::TEditDiplomForm(const Classifiers& classifiers, UserInteraction& ui, QWidget* parent, QDate today)
     : QDialog(parent), C(classifiers), Ui(ui), Today(today)
 {
@@ -85,10 +183,8 @@ TEditDiplomForm::TEditDiplomForm(const Classifiers& classifiers, UserInteraction
     O_Edit = Edit(this, "O_Edit");
     DSeria_Edit = Edit(this, "DSeria_Edit");
     DNum_Edit = Edit(this, "DNum_Edit");
-    IssDate_C = new QDateEdit(this);
+    IssDate_C = new TDateEdit(this);
     IssDate_C->setObjectName(u"IssDate_C"_s);
-    IssDate_C->setDisplayFormat(u"dd.MM.yyyy"_s);
-    IssDate_C->setCalendarPopup(true);
     YearBegin_CB = Combo(this, "YearBegin_CB", true);
     YearEnd_CB = Combo(this, "YearEnd_CB", true);
     PasportEdit = Edit(this, "PasportEdit");
@@ -158,7 +254,6 @@ TEditDiplomForm::TEditDiplomForm(const Classifiers& classifiers, UserInteraction
         if (auto* box = qobject_cast<QComboBox*>(w); box && box->lineEdit())
             box->lineEdit()->installEventFilter(this);
     }
-    IssDate_C->findChild<QLineEdit*>()->installEventFilter(this);
     InitVariables();
     setMinimumWidth(820);
 }
@@ -253,7 +348,7 @@ RecordEntry TEditDiplomForm::Entry() const
     e.O = O_Edit->text();
     e.Ser = DSeria_Edit->text();
     e.Num = DNum_Edit->text();
-    e.Issued = IssDate_C->date();
+    e.Issued = IssDate_C->text();
     e.Start = YearBegin_CB->currentText();
     e.Stop = YearEnd_CB->currentText();
     e.Pasp = PasportEdit->text();
@@ -294,9 +389,11 @@ void TEditDiplomForm::AddDiplomButtonClick()
 {
     RecordEntry e = Entry();
     const EntryCheck check = CheckRecordEntry(e, Origin, Document);
-    // The series is shown upper-cased, even on a refusal.
+    // The series is shown upper-cased, even on a refusal; a good date as dd.mm.yyyy.
     if (DSeria_Edit->text() != e.Ser)
         DSeria_Edit->setText(e.Ser);
+    if (IssDate_C->text() != e.Issued)
+        IssDate_C->setText(e.Issued);
     if (check.Accepted) {
         accept();
         return;
@@ -304,6 +401,9 @@ void TEditDiplomForm::AddDiplomButtonClick()
     if (!check.Message.isEmpty())
         Ui.ShowMessage(check.Message);
     FieldWidget(check.Focus)->setFocus();
+    // A wrong date is selected, so the right one typed replaces it.
+    if (check.Focus == EntryField::Issued)
+        IssDate_C->selectAll();
 }
 
 void TEditDiplomForm::CancelButtonClick()
@@ -341,7 +441,11 @@ bool TEditDiplomForm::ShowRecord(const QByteArray& line)
     O_Edit->setText(text(f[O]));
     DSeria_Edit->setText(text(f[Ser]));
     DNum_Edit->setText(text(f[Num]));
-    IssDate_C->setDate(issued.isValid() ? issued : QDate(C.CurrentYear, 3, 1));
+    // A stored text that is no date stays in sight, to be put right.
+    if (issued.isValid())
+        IssDate_C->setDate(issued);
+    else
+        IssDate_C->setText(text(f[Create]));
     YearBegin_CB->setEditText(text(f[Start]));
     YearEnd_CB->setEditText(text(f[Stop]));
     PasportEdit->setText(f[Pasp].isEmpty() || f[Pasp] == UnsetPasp ? UnsetPaspText : text(f[Pasp]));

@@ -4,17 +4,44 @@
 #include "core/OpenDocument.h"
 #include "core/RecordEntry.h"
 
+#include <QDate>
 #include <QDialog>
+#include <QLineEdit>
 
+class QCalendarWidget;
 class QComboBox;
-class QDateEdit;
 class QLabel;
-class QLineEdit;
 class QPushButton;
 
 namespace vedaris { class UserInteraction; }
 
 namespace vedaris::ui {
+
+// A date typed as clerks write it, "15.07.2025" or "15072025": the points
+// after the day and the month go in by themselves, a point typed where one
+// stands already only steps over it, and keys that cannot begin a date are
+// refused (TypeIntoDate). What was typed stays in the field as typed: whether
+// it is a date is decided on OK (ParseTypedDate), and a wrong date is never
+// replaced by another. Tab or Enter into the field selects its text, so typing
+// replaces it whole; Alt+Down, F4 or the arrow open a calendar to pick from.
+class TDateEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit TDateEdit(QWidget* parent = nullptr);
+    // The typed date; invalid while the text makes none.
+    QDate date() const;
+    // Shows the date as dd.mm.yyyy; an invalid date empties the field.
+    void setDate(QDate date);
+    // The drop-down calendar, on the typed date (today while there is none).
+    void ShowCalendar();
+    QCalendarWidget* Calendar() const { return CalendarPopup; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QCalendarWidget* CalendarPopup = nullptr;
+};
 
 // "Поля документа": one record entered or corrected. One instance lives for the
 // whole run, so the fields carry over from one record to the next.
@@ -34,7 +61,8 @@ public:
     vedaris::RecordEntry Entry() const;
     QByteArray RecordLine(QByteArrayView school) const;
     // Puts a stored record into the fields (the edit command). False when its
-    // issue date is no date: the date field then holds the default date.
+    // issue date is no date: the date field then shows the stored text, which
+    // OK refuses until the clerk puts a date there.
     bool ShowRecord(const QByteArray& line);
     // Empties the per-document fields for the next new record (the add command).
     void PrepareForAdd();
@@ -47,7 +75,7 @@ public:
     QLineEdit* O_Edit;
     QLineEdit* DSeria_Edit;
     QLineEdit* DNum_Edit;
-    QDateEdit* IssDate_C;
+    TDateEdit* IssDate_C;
     QComboBox* YearBegin_CB;
     QComboBox* YearEnd_CB;
     QLineEdit* PasportEdit;

@@ -890,8 +890,7 @@ void TMainForm::EditButtonClick()
         return;
     const QByteArray line = Doc.DiplomList()[record].toByteArray();
     if (!EditDiplomForm->ShowRecord(line))
-        Ui.ShowMessage(u"Дата вручения \"%1\" не является датой: в поле поставлена дата по умолчанию. "
-                                      "Укажите верную дату."_s
+        Ui.ShowMessage(u"Дата выдачи документа \"%1\" не является датой. Укажите верную дату."_s
                            .arg(cp1251::Decode(SplitRecord(line)[Create])));
     if (ExecDialog(*EditDiplomForm) == QDialog::Accepted) {
         // The institution of an edited record stays the one it was issued by.
