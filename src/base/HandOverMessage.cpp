@@ -158,7 +158,7 @@ Reply DecodeReply(QByteArrayView received)
 QByteArray AbsoluteLocalPath(QByteArrayView argument)
 {
     QByteArray path = argument.toByteArray();
-    if (!path.startsWith('/')) {
+    if (!QDir::isAbsolutePath(QFile::decodeName(path))) {
         QByteArray folder = CurrentFolderBytes();
         if (!folder.endsWith('/'))
             folder += '/';
