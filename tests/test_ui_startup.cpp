@@ -371,6 +371,8 @@ private slots:
         ui.FileAnswers = {{H(u"long-a.diplom"_s)}};
         w.OpenFileButtonClick();
         QCOMPARE(answers, (QStringList{QString(), QString()}));
+        // A kind of file the program does not open is not taken (the name keeps its blank).
+        QVERIFY(w.TakeGivenFile(H(u"long-c.diplom "_s)).contains(u"не принят"_s));
         QTRY_COMPARE(w.Document().CurrentFileName(), H(u"long-c.diplom"_s));
         QCOMPARE(seen, (QStringList{H(u"long-a.diplom"_s), H(u"long-b.diplom"_s), H(u"long-c.diplom"_s)}));
         QCOMPARE(w.Document().DiplomList().size(), 1);
