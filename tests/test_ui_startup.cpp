@@ -5,10 +5,17 @@
 
 #include "base/ProgramData.h"
 #include "base/VedarisError.h"
+#include "ui/EditDiplomUnit.h"
 #include "ui/HandOver.h"
 #include "ui/MainUnit.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialog>
+#include <QLineEdit>
+#include <QLocalServer>
 #include <QDir>
 #include <QMenu>
 #include <QSettings>
@@ -16,7 +23,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace vedaris;
 using namespace vedaris::ui;
@@ -27,6 +38,39 @@ class TestUiStartup : public QObject {
     QTemporaryDir Home;
     Classifiers C;
     QString H(const QString& name) const { return Home.filePath(name); }
+
+    // A second start handing `path` over, in a thread of its own while this one answers.
+    static HandOverOutcome Hand(const QByteArray& path, const QString& socket, int replyWaitMs = HandOverReplyWaitMs)
+    {
+        HandOverOutcome outcome;
+        std::atomic<bool> done = false;
+        std::thread second([&] {
+            outcome = HandOverToRunning(path, socket, replyWaitMs);
+            done = true;
+        });
+        while (!done)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        second.join();
+        return outcome;
+    }
+
+    // A record that passes every check of the editor.
+    static void Type(TEditDiplomForm& e)
+    {
+        e.DType_CB->setCurrentIndex(3);
+        e.RegNo_Edit->setText(u"5"_s);
+        e.F_Edit->setText(u"Петрова"_s);
+        e.I_Edit->setText(u"Анна"_s);
+        e.O_Edit->setText(u"Сергеевна"_s);
+        e.DSeria_Edit->setText(u"АБ"_s);
+        e.DNum_Edit->setText(u"54321"_s);
+        e.YearBegin_CB->setEditText(u"2002"_s);
+        e.YearEnd_CB->setEditText(u"2007"_s);
+        e.IssDate_C->setDate(QDate(2007, 6, 30));
+        e.SName_CB->setEditText(u"Экономика"_s);
+        e.Specialization_CB->setEditText(u"Финансы"_s);
+        e.Kw_CB->setEditText(u"3"_s);
+    }
 
     QStringList ActionTexts(QMenu* menu)
     {
@@ -169,27 +213,212 @@ private slots:
         QCOMPARE(ReadAll(H(u"a.diplom"_s)), Document({Line(Fields(u"1"_s, u"3"_s, u"АБ"_s, u"1"_s, u"12"_s))}));
     }
 
-    // A second start hands its file to the running program, which says it took it.
-    void secondStartHandsItsFileOver()
+    // A second start whose file the running program decides on: it is told
+    // only once the file is in line, and why not otherwise.
+    void secondStartIsToldTheDecision()
     {
         const QString socket = H(u"handover"_s);
-        bool taken = true;
-        std::thread nobody([&] { taken = HandOverToRunning(H(u"x.diplom"_s), socket); });
-        nobody.join();
-        QVERIFY(!taken);
+        QCOMPARE(Hand(QFile::encodeName(H(u"x.diplom"_s)), socket).Result, HandOverResult::NoProgram);
+
+        const QByteArray home = QFile::encodeName(Home.path());
+        // Beside each given name the one it would become trimmed, cut or read as text.
+        for (const char* name : {"/b.diplom", "/b.diplom ", "/x.diplom", "/x.diplom\n.diplom", "/\xef\xbf\xbdt.diplom"})
+            WriteAll(QFile::decodeName(home + name), "file");
+        QVERIFY(QDir().mkpath(H(u"папка.diplom"_s)));
+        const QByteArray notText = home + "/\xe9t.diplom";
+        const int made = ::creat(notText.constData(), 0600);
+        QVERIFY(made >= 0);
+        ::close(made);
 
         HandOverServer server;
         QVERIFY(server.Listen(socket));
-        QSignalSpy given(&server, &HandOverServer::FileGiven);
-        std::thread second([&] { taken = HandOverToRunning(H(u"дипломы/x.diplom"_s), socket); });
-        QTRY_COMPARE(given.size(), 1);
-        second.join();
-        QVERIFY(taken);
-        QCOMPARE(given[0][0].toString(), H(u"дипломы/x.diplom"_s));
+        QStringList taken;
+        QString refusal;
+        server.Take = [&](const QString& path) {
+            taken.append(path);
+            return refusal;
+        };
+        struct Case {
+            QByteArray Path;
+            HandOverResult Result;
+            QString Reason; // a part of it
+        };
+        const QList<Case> cases = {
+            {home + "/b.diplom ", HandOverResult::Taken, {}},
+            {home + "/x.diplom\n.diplom", HandOverResult::Taken, {}},
+            {(Home.path() + u"/Дипломы 2024/в а.diplom"_s).toUtf8(), HandOverResult::Refused, u"не найден"_s},
+            {home + "/папка.diplom"_ba, HandOverResult::Refused, u"это папка"_s},
+            {notText, HandOverResult::Refused, u"не читаются как текст UTF-8"_s},
+        };
+        for (const Case& c : cases) {
+            const HandOverOutcome outcome = Hand(c.Path, socket);
+            QCOMPARE(outcome.Result, c.Result);
+            QVERIFY2(outcome.Reason.contains(c.Reason), qPrintable(outcome.Reason));
+        }
+        // Exactly the files named, nothing trimmed or cut at the line break.
+        QCOMPARE(taken, (QStringList{H(u"b.diplom "_s), H(u"x.diplom\n.diplom"_s)}));
+
+        refusal = u"Программа Ведарис закрывается."_s;
+        const HandOverOutcome closing = Hand(home + "/b.diplom", socket);
+        QCOMPARE(closing.Result, HandOverResult::Refused);
+        QCOMPARE(closing.Reason, refusal);
 
         // A second running program does not take the socket of the first.
         HandOverServer other;
         QVERIFY(!other.Listen(socket));
+        ::unlink(notText.constData()); // QDir cannot name it to remove it
+    }
+
+    // A program that listens and never answers has not taken the file.
+    void silenceIsNoTaking()
+    {
+        const QString socket = H(u"silent"_s);
+        QLocalServer silent;
+        QVERIFY(silent.listen(socket));
+        const HandOverOutcome outcome = Hand(QFile::encodeName(H(u"b.diplom"_s)), socket, 300);
+        QCOMPARE(outcome.Result, HandOverResult::Refused);
+        QVERIFY2(outcome.Reason.contains(u"не ответила"_s), qPrintable(outcome.Reason));
+    }
+
+    // The record editor open on a, b handed over meanwhile: the record goes
+    // to a, and b opens after the editor closes, with the close question.
+    void handOverWaitsForTheEditor_data()
+    {
+        QTest::addColumn<bool>("add");
+        QTest::newRow("add") << true;
+        QTest::newRow("edit") << false;
+    }
+
+    void handOverWaitsForTheEditor()
+    {
+        QFETCH(bool, add);
+        const QString a = H(u"editor-a.diplom"_s);
+        const QString b = H(u"editor-b.diplom"_s);
+        WriteAll(a, Document({Line(Fields(u"1"_s, u"3"_s, u"АБ"_s, u"1"_s, u"12"_s))}));
+        const QByteArray bBytes = Document({Line(Fields(u"2"_s, u"3"_s, u"ВГ"_s, u"2"_s, u"12"_s))});
+        WriteAll(b, bBytes);
+        ScriptedInteraction ui;
+        TMainForm w(C, AllColumnsVisible(), ui, Home.path());
+        w.show();
+        HandOverServer server;
+        QVERIFY(server.Listen(H(u"editor-socket"_s)));
+        server.Take = [&w](const QString& path) { return w.TakeGivenFile(path); };
+        w.OpenGivenFile(a);
+        QCOMPARE(w.Document().CurrentFileName(), a);
+
+        int shown = 0;
+        w.ExecDialog = [&](QDialog& d) {
+            if (++shown > 1)
+                return int(QDialog::Rejected); // the next record of the add is not typed
+            // Modal as the real one, without its loop.
+            d.setWindowModality(Qt::ApplicationModal);
+            d.show();
+            [&] {
+                QCOMPARE(QApplication::activeModalWidget(), &d);
+                QCOMPARE(Hand(QFile::encodeName(b), H(u"editor-socket"_s)).Result, HandOverResult::Taken);
+                QTest::qWait(300); // the queue is looked at meanwhile
+                QCOMPARE(w.Document().CurrentFileName(), a);
+            }();
+            TEditDiplomForm& e = *w.Editor();
+            if (add)
+                Type(e);
+            else
+                e.DNum_Edit->setText(u"77777"_s);
+            e.AddDiplomButtonClick();
+            d.hide();
+            return d.result();
+        };
+        ui.YesNoAnswers = {true}; // save a before closing it
+        if (add)
+            w.AddRecordButtonClick();
+        else
+            w.EditButtonClick();
+        QVERIFY(!QTest::currentTestFailed());
+        QVERIFY2(ui.Messages.isEmpty(), qPrintable(ui.Messages.join(u"|")));
+        QCOMPARE(w.Document().CurrentFileName(), a); // not inside the command
+        QTRY_COMPARE(w.Document().CurrentFileName(), b);
+        QCOMPARE(ui.Questions, QStringList{u"Сохранить файл \"editor-a\" перед закрытием?"_s});
+        const QByteArray saved = ReadAll(a);
+        if (add) {
+            QCOMPARE(saved.count("\r\n"), 3);
+            QVERIFY(saved.contains(W(u"Петрова"_s)));
+        } else {
+            QCOMPARE(saved.count("\r\n"), 2);
+            QVERIFY2(saved.contains(W(u"\x0F" "77777\x0F"_s)), saved.constData());
+        }
+        QCOMPARE(ReadAll(b), bBytes);
+        QCOMPARE(w.Document().DiplomList().size(), 1);
+    }
+
+    // Files handed over during a long command (an open from the file dialog)
+    // wait for it, then open in the order they came.
+    void handOversWaitForALongCommandInOrder()
+    {
+        for (const QString& name : {u"long-a"_s, u"long-b"_s, u"long-c"_s})
+            WriteAll(H(name + u".diplom"_s), Document({Line(Fields(u"1"_s, u"3"_s, u"АБ"_s, u"1"_s, u"12"_s))}));
+        ScriptedInteraction ui;
+        TMainForm w(C, AllColumnsVisible(), ui, Home.path());
+        QStringList answers;
+        QStringList seen; // the open file at each step, once per run of steps
+        ui.OnProgress = [&] {
+            if (answers.isEmpty())
+                for (const QString& name : {u"long-b"_s, u"long-c"_s})
+                    answers.append(w.TakeGivenFile(H(name + u".diplom"_s)));
+            QCoreApplication::processEvents(); // as the wait window lets the window system run
+            if (seen.isEmpty() || seen.last() != w.Document().CurrentFileName())
+                seen.append(w.Document().CurrentFileName());
+        };
+        ui.FileAnswers = {{H(u"long-a.diplom"_s)}};
+        w.OpenFileButtonClick();
+        QCOMPARE(answers, (QStringList{QString(), QString()}));
+        // A kind of file the program does not open is not taken (the name keeps its blank).
+        QVERIFY(w.TakeGivenFile(H(u"long-c.diplom "_s)).contains(u"не принят"_s));
+        QTRY_COMPARE(w.Document().CurrentFileName(), H(u"long-c.diplom"_s));
+        QCOMPARE(seen, (QStringList{H(u"long-a.diplom"_s), H(u"long-b.diplom"_s), H(u"long-c.diplom"_s)}));
+        QCOMPARE(w.Document().DiplomList().size(), 1);
+        QCOMPARE(RecentFiles(*UserSettings()).mid(0, 3),
+                 (QStringList{H(u"long-c.diplom"_s), H(u"long-b.diplom"_s), H(u"long-a.diplom"_s)}));
+    }
+
+    // A file handed over while the window closes is refused with the reason;
+    // one that waited before the closing opens instead of being lost.
+    void closingWindowLosesNoFile()
+    {
+        WriteAll(H(u"close-a.diplom"_s), Document({Line(Fields(u"1"_s, u"3"_s, u"АБ"_s, u"1"_s, u"12"_s))}));
+        WriteAll(H(u"close-b.diplom"_s), Document({Line(Fields(u"2"_s, u"3"_s, u"АБ"_s, u"2"_s, u"12"_s))}));
+        struct Asking : ScriptedInteraction {
+            std::function<void()> OnQuestion;
+            Answer AskYesNoCancel(const QString& text) override
+            {
+                if (OnQuestion)
+                    OnQuestion();
+                return ScriptedInteraction::AskYesNoCancel(text);
+            }
+        } ui;
+        auto* w = new TMainForm(C, AllColumnsVisible(), ui, Home.path());
+        w->show();
+        w->OpenGivenFile(H(u"close-a.diplom"_s));
+        w->Document().SetModified(true);
+        QString reason;
+        ui.OnQuestion = [&] { reason = w->TakeGivenFile(H(u"close-b.diplom"_s)); };
+        ui.CancelQuestions = 1;
+        QVERIFY(!w->close());
+        QVERIFY2(reason.contains(u"закрывается"_s) && reason.contains(H(u"close-b.diplom"_s)), qPrintable(reason));
+        QTest::qWait(150);
+        QCOMPARE(w->Document().CurrentFileName(), H(u"close-a.diplom"_s));
+
+        // Waiting behind a dialog when the window is asked to close.
+        ui.OnQuestion = nullptr;
+        QDialog dialog;
+        dialog.setWindowModality(Qt::ApplicationModal);
+        dialog.show();
+        QCOMPARE(w->TakeGivenFile(H(u"close-b.diplom"_s)), QString());
+        QVERIFY(!w->close());
+        dialog.hide();
+        ui.YesNoAnswers = {false};
+        QTRY_COMPARE(w->Document().CurrentFileName(), H(u"close-b.diplom"_s));
+        QVERIFY(w->close());
+        delete w;
     }
 };
 

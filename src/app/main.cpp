@@ -1,6 +1,7 @@
 // vedaris: the desktop program.
 #include "classifiers/ClassifierFiles.h"
 #include "base/Cp1251.h"
+#include "base/HandOverMessage.h"
 #include "base/VedarisError.h"
 #include "ui/AboutUnit.h"
 #include "base/ProgramData.h"
@@ -11,6 +12,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QIcon>
 #include <QLibraryInfo>
@@ -93,6 +95,16 @@ bool OnlyText(int argc, char** argv)
     return false;
 }
 
+// The given file's own bytes: Qt's reading of the command line turns bytes
+// that are no text into "�", which would name another file.
+QByteArray GivenArgument(int argc, char** argv, const QString& given)
+{
+    for (int i = argc - 1; i > 0; --i)
+        if (QString::fromLocal8Bit(argv[i]) == given)
+            return QByteArray(argv[i]);
+    return QFile::encodeName(given);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -122,12 +134,22 @@ int main(int argc, char** argv)
         std::fputs("Укажите не более одного файла.\n", stderr);
         return 2;
     }
-    const QString given = parser.positionalArguments().isEmpty()
-                              ? QString()
-                              : QFileInfo(parser.positionalArguments().first()).absoluteFilePath();
-    // A double-click while the program is open: the open program takes the file.
-    if (!given.isEmpty() && HandOverToRunning(given))
-        return 0;
+    const QByteArray given = parser.positionalArguments().isEmpty()
+                                 ? QByteArray()
+                                 : vedaris::handover::AbsoluteLocalPath(
+                                       GivenArgument(argc, argv, parser.positionalArguments().first()));
+    // A double-click while the program is open: the open program takes the
+    // file, or says why not; this start ends either way.
+    if (!given.isEmpty()) {
+        const HandOverOutcome handedOver = HandOverToRunning(given);
+        if (handedOver.Result == HandOverResult::Taken)
+            return 0;
+        if (handedOver.Result == HandOverResult::Refused) {
+            std::fputs((handedOver.Reason + u'\n').toLocal8Bit().constData(), stderr);
+            GuiInteraction().ShowError(handedOver.Reason);
+            return 1;
+        }
+    }
 
     GuiInteraction ui;
     app.Ui = &ui;
@@ -159,10 +181,16 @@ int main(int argc, char** argv)
     TMainForm window(classifiers, columns, ui, documents);
     ui.SetParent(&window);
     HandOverServer handOver;
-    QObject::connect(&handOver, &HandOverServer::FileGiven, &window, &TMainForm::OpenGivenFile);
+    handOver.Take = [&window](const QString& path) { return window.TakeGivenFile(path); };
     handOver.Listen();
     window.show();
     if (!given.isEmpty())
-        QTimer::singleShot(0, &window, [&window, given] { window.OpenGivenFile(given); });
+        QTimer::singleShot(0, &window, [&window, &ui, given] {
+            // A name that is no text is refused here as the running program refuses it.
+            if (const QString problem = vedaris::handover::PathNameProblem(given); !problem.isEmpty())
+                ui.ShowMessage(problem);
+            else
+                window.OpenGivenFile(QFile::decodeName(given));
+        });
     return app.exec();
 }

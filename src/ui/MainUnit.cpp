@@ -6,6 +6,7 @@
 #include "exchange/DocumentFormats.h"
 #include "exchange/DocumentKinds.h"
 #include "base/Cp1251.h"
+#include "base/HandOverMessage.h"
 #include "core/GridFill.h"
 #include "base/ProgramData.h"
 #include "core/Record.h"
@@ -34,6 +35,7 @@
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -53,6 +55,8 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QTableView>
+#include <QThread>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -113,6 +117,10 @@ TMainForm::TMainForm(Classifiers& classifiers, const ColumnVisibility& columns, 
 {
     setObjectName(u"MainForm"_s);
     ExecDialog = [](QDialog& d) { return d.exec(); };
+    // Given files waiting behind a dialog are looked at now and then until it closes.
+    WaitingFilesTimer = new QTimer(this);
+    WaitingFilesTimer->setInterval(100);
+    connect(WaitingFilesTimer, &QTimer::timeout, this, &TMainForm::OpenWaitingFiles);
     resize(995, 531);
 
     // Main menu.
@@ -570,16 +578,71 @@ bool TMainForm::RunFileCommand(const std::function<void()>& command, const QStri
 
 void TMainForm::OpenGivenFile(const QString& path)
 {
+    WaitingFiles.append(path);
+    OpenWaitingFiles();
+}
+
+QString TMainForm::TakeGivenFile(const QString& path)
+{
+    // A file taken now would be lost with the program: the second start says so instead.
+    if (Closing)
+        return u"Программа Ведарис закрывается и файл \"%1\" не приняла. Откройте его снова, когда она закроется."_s
+            .arg(QDir::toNativeSeparators(path));
+    // A file the program does not open is not taken either: the second start says why.
+    if (DocumentFormatOf(path) == DocumentFormat::Other)
+        return u"Файл \"%1\" не принят: открываются только документы Ведарис (*.diplom), файлы XML (*.xml) "
+               "и файлы kmFL (*.kmFL)."_s.arg(QDir::toNativeSeparators(path));
+    WaitingFiles.append(path);
+    // Opened from the event loop, never inside the answer to the second start.
+    WaitingFilesTimer->start();
+    QTimer::singleShot(0, this, &TMainForm::OpenWaitingFiles);
+    if (!CanOpenGivenFile())
+        QApplication::alert(this); // the clerk's dialog keeps the focus
+    return {};
+}
+
+bool TMainForm::CanOpenGivenFile() const
+{
+    // A dialog (the record editor, a settings dialog, a file dialog, a message)
+    // works on the open document or asks about it: it must not change under it.
+    return !Busy && !OpeningWaiting && !QApplication::activeModalWidget() && !QGuiApplication::modalWindow()
+           && !QApplication::activePopupWidget() && QThread::currentThread()->loopLevel() <= 1;
+}
+
+void TMainForm::OpenWaitingFiles()
+{
+    if (WaitingFiles.isEmpty()) {
+        WaitingFilesTimer->stop();
+        return;
+    }
+    if (!CanOpenGivenFile()) {
+        if (!WaitingFilesTimer->isActive())
+            WaitingFilesTimer->start();
+        return;
+    }
+    WaitingFilesTimer->stop();
+    struct Opening {
+        bool& Flag;
+        explicit Opening(bool& f) : Flag(f) { Flag = true; }
+        ~Opening() { Flag = false; }
+    } opening(OpeningWaiting);
     raise();
     activateWindow();
-    if (Busy)
-        return;
-    if (!CloseFirst())
-        return;
-    // Reports go to the document's folder, as after the file dialog.
-    QDir::setCurrent(QFileInfo(path).absolutePath());
-    Doc.CreateLists();
-    RunFileCommand([&] { OpenGivenDocument(Doc, C, Ui, path); }, u"Выполняется открытие файла"_s);
+    // Files given meanwhile (behind the close question) join the line and open in turn.
+    while (!WaitingFiles.isEmpty()) {
+        const QString path = WaitingFiles.takeFirst();
+        // It may have gone while it waited.
+        if (const QString problem = handover::GivenFileProblem(QFile::encodeName(path)); !problem.isEmpty()) {
+            Ui.ShowMessage(problem);
+            continue;
+        }
+        if (!CloseFirst())
+            continue;
+        // Reports go to the document's folder, as after the file dialog.
+        QDir::setCurrent(QFileInfo(path).absolutePath());
+        Doc.CreateLists();
+        RunFileCommand([&] { OpenGivenDocument(Doc, C, Ui, path); }, u"Выполняется открытие файла"_s);
+    }
 }
 
 bool TMainForm::CloseFirst()
@@ -847,9 +910,18 @@ void TMainForm::CloseItButtonClick()
 
 void TMainForm::closeEvent(QCloseEvent* event)
 {
+    // Files handed over before the clerk asked to leave were promised to
+    // open: they do, and the window stays.
+    if (!WaitingFiles.isEmpty()) {
+        event->ignore();
+        QTimer::singleShot(0, this, &TMainForm::OpenWaitingFiles);
+        return;
+    }
     // A failed save on the way out, or "Отмена", keeps the window and the changes.
     bool closed = false;
+    Closing = true;
     if (Busy || !RunFileCommand([&] { closed = CloseDocument(Doc, C, Ui); }) || !closed) {
+        Closing = false;
         event->ignore();
         return;
     }

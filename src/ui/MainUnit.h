@@ -17,6 +17,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QTableView;
+class QTimer;
 class QToolBar;
 class QToolButton;
 class QPrinter;
@@ -94,9 +95,15 @@ public slots:
     void PdfItClick();
     void ExcelItClick();
     void RedoItClick();
-    // A document given on the command line or by a second start of the
-    // program: the close question first, then it opens.
+    // A document given on the command line or from the recent files. It
+    // waits in line until the clerk is back at this window, with no dialog,
+    // message, menu or long command open (never swapped under a dialog that
+    // works on the open document); then the close question, and it opens.
+    // The files waiting open in the order they came.
     void OpenGivenFile(const QString& path);
+    // A document handed over by a second start of the program, which is told
+    // at once: an empty text when the file waits in line, else why it is not taken.
+    QString TakeGivenFile(const QString& path);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -138,6 +145,9 @@ private:
                      const std::function<QString(const QString& path)>& write);
     // The open document closed first, with its close question: false when it stays.
     bool CloseFirst();
+    // The clerk is back at this window: the given files may open now.
+    bool CanOpenGivenFile() const;
+    void OpenWaitingFiles();
     void PaintTo(QPrinter& printer, const vedaris::GridView& view, const vedaris::RegisterHeading& heading);
 
     vedaris::Classifiers& C;
@@ -145,6 +155,10 @@ private:
     QString DocumentsFolder; // where New creates its file before any file dialog
     vedaris::OpenDocument Doc;
     bool Busy = false;
+    QStringList WaitingFiles; // given files in the order they came, opened when the clerk is free
+    QTimer* WaitingFilesTimer = nullptr;
+    bool OpeningWaiting = false;
+    bool Closing = false; // the window is being closed: no file is taken any more
     QMenu* RecentMenu = nullptr;
     QString RefillText = RedrawText; // the wait text of a large refill
     QUndoStack* Undo = nullptr;
