@@ -139,7 +139,8 @@ TMainForm::TMainForm(Classifiers& classifiers, const ColumnVisibility& columns, 
     connect(RecentMenu, &QMenu::aboutToShow, this, &TMainForm::FillRecentMenu);
     MenuItem(file, "ImportFromDBDF", u"&Импорт данных из kmFL"_s, &TMainForm::ImportFromDBDFClick)->setVisible(false);
     MenuItem(file, "SaveIt", u"&Сохранить"_s, &TMainForm::SaveFileButtonClick)->setShortcut(QKeySequence::Save);
-    MenuItem(file, "SaveAsIt", u"Сохранить &как..."_s, &TMainForm::SaveAsItClick)->setShortcut(QKeySequence::SaveAs);
+    MenuItem(file, "SaveAsIt", u"Сохранить &как..."_s, &TMainForm::SaveAsItClick)
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     MenuItem(file, "CloseIt", u"&Закрыть"_s, &TMainForm::CloseItButtonClick)->setShortcut(QKeySequence::Close);
     MenuItem(file, "RestoreIt", u"Восстановить из &резервной копии..."_s, &TMainForm::RestoreBackupClick);
     file->addSeparator()->setObjectName(u"N16"_s);
