@@ -291,8 +291,9 @@ std::optional<FillReport> SaveDocumentAs(OpenDocument& doc, const Classifiers& c
     const bool same = target == current;
     // The document's own lock stays; another name (or the own file of a
     // read-only document) is locked before anything is written.
+    const bool relock = doc.Locking() && (!same || doc.ReadOnly());
     LockOutcome lock;
-    if (doc.Locking() && (!same || doc.ReadOnly())) {
+    if (relock) {
         lock = TakeDocumentLock(target);
         if (!lock.HeldBy.isEmpty()) {
             ui.ShowMessage(lock.HeldBy + u": сохранить документ под этим именем нельзя. Выберите другое имя."_s);
@@ -305,7 +306,7 @@ std::optional<FillReport> SaveDocumentAs(OpenDocument& doc, const Classifiers& c
                         false))
         return std::nullopt;
     FillReport report = WriteDocument(doc, c, ui, target, open);
-    if (lock.Lock)
+    if (relock)
         doc.HoldLock(std::move(lock.Lock)); // the old name's lock goes
     doc.SetReadOnly(false);
     doc.SetOnDisk(ReadFileState(target));
