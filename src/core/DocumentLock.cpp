@@ -35,12 +35,8 @@ namespace {
 
 // The lock file keeps the program's number, name and computer; the user is
 // the owner of the file and the time is when it was written, at the locking.
-QString HeldByText(const QString& document, const QLockFile& file, const QString& lockPath)
+QString HeldByText(const QString& document, const QString& host, const QString& lockPath)
 {
-    qint64 pid = 0;
-    QString host;
-    QString app;
-    file.getLockInfo(&pid, &host, &app);
     const QFileInfo info(lockPath);
     QString text = u"Документ «%1» открыт"_s.arg(QFileInfo(document).fileName());
     if (const QString user = info.owner(); !user.isEmpty())
@@ -68,12 +64,12 @@ LockOutcome TakeDocumentLock(const QString& document)
         QString host;
         QString app;
         if (lock->File.getLockInfo(&pid, &host, &app))
-            return {nullptr, HeldByText(document, lock->File, path)};
+            return {nullptr, HeldByText(document, host, path)};
         // A lock file that names nobody (a program ended while writing it) is
         // stale once it is not new; one its program still holds is not removed.
         const QFileInfo info(path);
-        if (info.exists() && info.lastModified().secsTo(QDateTime::currentDateTime()) < 60)
-            return {nullptr, HeldByText(document, lock->File, path)};
+        if (info.exists() && (info.lastModified().secsTo(QDateTime::currentDateTime()) < 60 || attempt == 2))
+            return {nullptr, HeldByText(document, QString(), path)};
         lock->File.removeStaleLockFile();
     }
     return {};
