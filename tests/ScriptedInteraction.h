@@ -43,6 +43,12 @@ public:
         }
         return AskYesNo(text) ? Answer::Yes : Answer::No;
     }
+    QList<int> ChoiceAnswers; // taken in order; the way out (the last answer) when exhausted
+    int AskChoice(const QString& text, const QStringList& answers) override
+    {
+        Questions.append(text + u'|' + answers.join(u'|'));
+        return ChoiceAnswers.isEmpty() ? int(answers.size()) - 1 : ChoiceAnswers.takeFirst();
+    }
     std::optional<QString> InputText(const QString& caption, const QString& prompt, const QString&) override
     {
         Questions.append(caption + u'|' + prompt);

@@ -71,7 +71,7 @@ private slots:
         TMainForm w(C, AllColumnsVisible(), ui, Dir.path());
         const char* noFile[] = {"NewFileButton", "NewIt", "OpenFileButton", "OpenIt",
                                 "ContactFilesButton", "ContactIt", "SchoolIt", "N3", "ExitIt", "CloseButton", "AboutIt", "N2"};
-        const char* onlyOpen[] = {"SaveFileButton", "SaveIt", "CloseItButton", "CloseIt", "AddRecordButton", "AddIt"};
+        const char* onlyOpen[] = {"SaveFileButton", "SaveIt", "SaveAsIt", "CloseItButton", "CloseIt", "AddRecordButton", "AddIt"};
         const char* onlyRows[] = {"DeleteRecordButton", "DelIt", "EditButton", "EditIt", "FileStatisticButton", "StatIt",
                                   "SearchButton", "PreViewButton", "PreviewIt", "PrintButton", "PrintIt",
                                   "PdfIt", "ExcelIt", "Export_to_XML"};
@@ -370,6 +370,53 @@ private slots:
         QVERIFY(w.Document().Modified());
         QCOMPARE(w.Document().CurrentFileName(), P(u"m.diplom"_s));
         QCOMPARE(w.windowTitle(), u"Ведарис - \"m\""_s);
+    }
+
+    // Two windows on one file: the second opens it read-only, its Save refuses
+    // and "Сохранить как..." gives it a file of its own; the first, finding the
+    // file changed behind it, asks before writing.
+    void twoWindowsOnOneFile()
+    {
+        WriteAll(P(u"s.diplom"_s), Document(Sample()));
+        ScriptedInteraction firstUi;
+        firstUi.FileAnswers = {{P(u"s.diplom"_s)}};
+        TMainForm first(C, AllColumnsVisible(), firstUi, Dir.path());
+        first.OpenFileButtonClick();
+        ScriptedInteraction ui;
+        ui.FileAnswers = {{P(u"s.diplom"_s)}};
+        ui.YesNoAnswers = {true};
+        TMainForm second(C, AllColumnsVisible(), ui, Dir.path());
+        second.OpenFileButtonClick();
+        QVERIFY(ui.Questions.last().endsWith(u". Открыть его только для чтения?"_s));
+        QCOMPARE(second.windowTitle(), u"Ведарис - \"s\" (только чтение)"_s);
+        QCOMPARE(second.Model()->rowCount(), 3);
+        QVERIFY(Enabled(second, "SaveIt") && Enabled(second, "SaveAsIt"));
+        QCOMPARE(second.findChild<QAction*>(u"SaveAsIt"_s)->text(), u"Сохранить &как..."_s);
+
+        second.Document().Remove(0);
+        second.SaveFileButtonClick();
+        QVERIFY(ui.Messages.last().contains(u"«Сохранить как...»"_s));
+        QVERIFY(second.Document().Modified());
+        QCOMPARE(ReadAll(P(u"s.diplom"_s)), Document(Sample()));
+        ui.SaveAnswers = {P(u"t.diplom"_s)};
+        second.SaveAsItClick();
+        QCOMPARE(second.windowTitle(), u"Ведарис - \"t\""_s);
+        QVERIFY(!second.Document().Modified());
+        QCOMPARE(ReadAll(P(u"t.diplom"_s)).count("\r\n"), 3);
+
+        const QByteArray theirs = Document(Sample()) + Line(Fields(u"8"_s, u"3"_s, u"ЕЖ"_s, u"8"_s, u"12"_s)) + "\r\n";
+        WriteAll(P(u"s.diplom"_s), theirs);
+        first.Document().Remove(0);
+        firstUi.ChoiceAnswers = {2};
+        first.SaveFileButtonClick();
+        QVERIFY(firstUi.Questions.last().startsWith(u"Файл «s.diplom» изменен другой программой после открытия."_s));
+        QCOMPARE(ReadAll(P(u"s.diplom"_s)), theirs);
+        QVERIFY(first.Document().Modified());
+        firstUi.ChoiceAnswers = {1};
+        firstUi.SaveAnswers = {P(u"u.diplom"_s)};
+        first.SaveFileButtonClick();
+        QCOMPARE(first.windowTitle(), u"Ведарис - \"u\""_s);
+        QCOMPARE(ReadAll(P(u"s.diplom"_s)), theirs);
     }
 
     void failedCommandShowsErrorAndStaysUsable()

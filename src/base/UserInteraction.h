@@ -26,6 +26,21 @@ public:
     // window's close box also mean.
     enum class Answer { Yes, No, Cancel };
     virtual Answer AskYesNoCancel(const QString& text) { return AskYesNo(text) ? Answer::Yes : Answer::No; }
+    // A question with answers of its own: the index of the one chosen. The
+    // last is the way out, which Esc and the close box also mean; where there
+    // is nobody to ask, it is taken.
+    virtual int AskChoice(const QString& text, const QStringList& answers)
+    {
+        ShowMessage(text);
+        return int(answers.size()) - 1;
+    }
+    // A document another program holds open; `heldBy` says who and since when.
+    // True opens it read-only, false leaves it closed.
+    virtual bool OpenReadOnly(const QString& heldBy)
+    {
+        using namespace Qt::StringLiterals;
+        return AskYesNo(heldBy + u". Открыть его только для чтения?"_s);
+    }
     // Empty optional when the user cancels.
     virtual std::optional<QString> InputText(const QString& caption, const QString& prompt, const QString& initial) = 0;
 

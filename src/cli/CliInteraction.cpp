@@ -103,6 +103,18 @@ bool CliInteraction::AskYesNo(const QString& text, bool)
     return false;
 }
 
+int CliInteraction::AskChoice(const QString& text, const QStringList& answers)
+{
+    ShowMessage(text + u" — "_s + answers.last());
+    return int(answers.size()) - 1;
+}
+
+bool CliInteraction::OpenReadOnly(const QString& heldBy)
+{
+    ShowMessage(u"Команда не выполнена: "_s + heldBy + u'.');
+    return false;
+}
+
 std::optional<QString> CliInteraction::InputText(const QString&, const QString&, const QString&)
 {
     return std::nullopt;

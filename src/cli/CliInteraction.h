@@ -21,6 +21,10 @@ public:
     }
     int Errors = 0;
     bool AskYesNo(const QString& text, bool defaultYes = true) override;
+    // Nobody answers: the way out, named after the question.
+    int AskChoice(const QString& text, const QStringList& answers) override;
+    // A document another program holds is not written: the command fails naming the holder.
+    bool OpenReadOnly(const QString& heldBy) override;
     std::optional<QString> InputText(const QString& caption, const QString& prompt, const QString& initial) override;
     QString OpenFileName(const QString&, const QString&) override { return QString(); }
     QStringList OpenFileNames(const QString&, const QString&) override { return {}; }

@@ -63,7 +63,8 @@ const char Usage[] =
     "  show ФАЙЛ       открыть документ и вывести таблицу: строка на запись,\n"
     "                  16 ячеек через табуляцию, UTF-8\n"
     "  save ФАЙЛ       открыть документ и сохранить его, как команда «Сохранить»;\n"
-    "                  выводит путь сохраненного файла\n"
+    "                  выводит путь сохраненного файла; документ, открытый\n"
+    "                  другой программой, не сохраняется\n"
     "  export ФАЙЛ     записать рядом с документом файл обмена Export_ИМЯ.xml;\n"
     "                  выводит его путь\n"
     "  stats ФАЙЛ      записать в текущую папку отчет-статистику _ИМЯ.txt;\n"
@@ -261,6 +262,8 @@ int Run(const QStringList& arguments)
         return out.CutShort.isEmpty() && ui.Errors == 0 ? 0 : 1;
     }
     OpenDocument doc;
+    // A save writes the document: it holds the lock, and one another program holds is refused.
+    doc.SetLocking(command == u"save");
     if (!OpenGivenDocument(doc, c, ui, path))
         return 1;
     if (command == u"show") {
@@ -269,7 +272,8 @@ int Run(const QStringList& arguments)
     }
     QString result;
     if (command == u"save") {
-        SaveDocument(doc, c, ui);
+        if (!SaveDocument(doc, c, ui))
+            return 1;
         result = doc.CurrentFileName();
     } else if (withOutput) {
 #ifdef VEDARIS_REPORT

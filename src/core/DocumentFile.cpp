@@ -2,6 +2,8 @@
 
 #include "base/Cp1251.h"
 #include "core/Backups.h"
+#include "core/DocumentLock.h"
+#include "core/FileState.h"
 #include "core/Record.h"
 #include "base/TextFile.h"
 #include "base/UserInteraction.h"
@@ -73,7 +75,16 @@ LineStore ReadDiplomRecords(const QString& path)
 
 void ReadDiplomFile(OpenDocument& doc, const QString& path)
 {
-    doc.AppendRecords(ReadDiplomRecords(path));
+    // What was read of the document's own file is what its save compares the
+    // disk with; the time is taken first, so a write while reading is a change.
+    const bool own = path == doc.CurrentFileName();
+    FileState read = own ? StatFile(path) : FileState();
+    LineStore lines = ReadDiplomRecords(path);
+    if (own) {
+        read.Hash = ContentHash(lines.Block());
+        doc.SetOnDisk(read);
+    }
+    doc.AppendRecords(std::move(lines));
 }
 
 void WriteRecordLines(TextFileWriter& out, const LineStore& lines, const std::function<void(qsizetype)>& done)
@@ -100,6 +111,10 @@ bool LoadDocument(OpenDocument& doc, const Classifiers& c, UserInteraction& ui, 
     OpenDocument::Refill refill(doc);
     doc.CreateLists();
     doc.SetFileName(name);
+    if (!BeginEditing(doc, ui)) {
+        ResetToNoFile(doc);
+        return false;
+    }
     try {
         WaitWindow wait(ui, u"Выполняется открытие файла"_s);
         if (!read()) {
@@ -135,6 +150,12 @@ bool NewDocument(OpenDocument& doc, const Classifiers& c, UserInteraction& ui, c
         ui.ShowMessage(u"Такой файл уже существует..."_s);
         return false;
     }
+    // A program that has a document of this name open would write it on its save.
+    LockOutcome lock = doc.Locking() ? TakeDocumentLock(path) : LockOutcome();
+    if (!lock.HeldBy.isEmpty()) {
+        ui.ShowMessage(lock.HeldBy + u": файл с таким именем создать нельзя."_s);
+        return false;
+    }
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw VedarisError(FileErrorText(u"создать"_s, path, file.errorString()));
@@ -143,6 +164,8 @@ bool NewDocument(OpenDocument& doc, const Classifiers& c, UserInteraction& ui, c
     doc.SetFileName(path);
     doc.SetDisplayName(name);
     doc.CreateLists();
+    doc.HoldLock(std::move(lock.Lock));
+    doc.SetOnDisk(ReadFileState(path));
     DrawDiplomsList_dotDiplot(doc, c, ui);
     doc.SetModified(false);
     ui.ShowMessage(u"Файл \""_s + QDir::toNativeSeparators(path) + u"\" создан"_s);
@@ -177,10 +200,11 @@ static void CopyOrThrow(const QString& from, const QString& to)
                                .arg(QDir::toNativeSeparators(to), SystemReason(file.errorString())));
 }
 
-FillReport SaveDocument(OpenDocument& doc, const Classifiers& c, UserInteraction& ui, const SaveFileOpener& open)
+// The document written to `target`, which becomes its file.
+static FillReport WriteDocument(OpenDocument& doc, const Classifiers& c, UserInteraction& ui, const QString& target,
+                                const SaveFileOpener& open)
 {
     const QString source = doc.CurrentFileName();
-    const QString target = SaveTargetOf(source);
     const bool legacy = DocumentFormatOf(source) == DocumentFormat::Legacy;
 
     // The ".temp" copy keeps the state before the first save and is never
@@ -243,6 +267,63 @@ FillReport SaveDocument(OpenDocument& doc, const Classifiers& c, UserInteraction
     return report;
 }
 
+std::optional<FillReport> SaveDocument(OpenDocument& doc, const Classifiers& c, UserInteraction& ui,
+                                       const SaveFileOpener& open)
+{
+    switch (CheckBeforeSave(doc, ui)) {
+    case SaveCheck::Refused: return std::nullopt;
+    case SaveCheck::SaveAs: return SaveDocumentAs(doc, c, ui, open);
+    case SaveCheck::Write: break;
+    }
+    const QString target = SaveTargetOf(doc.CurrentFileName());
+    FillReport report = WriteDocument(doc, c, ui, target, open);
+    // The file as this save left it: the next save asks only if someone else writes it.
+    doc.SetOnDisk(ReadFileState(target));
+    return report;
+}
+
+QString SaveAsTargetOf(const QString& chosen)
+{
+    const QString path = QDir::current().absoluteFilePath(chosen);
+    return DocumentFormatOf(path) == DocumentFormat::Diplom ? path : path + u".diplom"_s;
+}
+
+std::optional<FillReport> SaveDocumentAs(OpenDocument& doc, const Classifiers& c, UserInteraction& ui,
+                                         const SaveFileOpener& open)
+{
+    const QString current = SaveTargetOf(doc.CurrentFileName());
+    // A read-only document is offered a name of its own beside the original.
+    const QString suggested = doc.ReadOnly() ? QFileInfo(current).dir().filePath(FileNameNoExt(current) + u" (копия).diplom"_s)
+                                             : current;
+    const QString chosen = ui.SaveFileName(u"Сохранить как"_s, suggested, u"Ведарис (*.diplom)"_s);
+    if (chosen.isEmpty())
+        return std::nullopt;
+    const QString target = SaveAsTargetOf(chosen);
+    const bool same = target == current;
+    // The document's own lock stays; another name (or the own file of a
+    // read-only document) is locked before anything is written.
+    const bool relock = doc.Locking() && (!same || doc.ReadOnly());
+    LockOutcome lock;
+    if (relock) {
+        lock = TakeDocumentLock(target);
+        if (!lock.HeldBy.isEmpty()) {
+            ui.ShowMessage(lock.HeldBy + u": сохранить документ под этим именем нельзя. Выберите другое имя."_s);
+            return std::nullopt;
+        }
+    }
+    if (same && !SameOnDisk(doc.OnDisk(), target)
+        && !ui.AskYesNo(u"Файл «%1» изменен другой программой после открытия. Перезаписать его?"_s.arg(
+                            QFileInfo(target).fileName()),
+                        false))
+        return std::nullopt;
+    FillReport report = WriteDocument(doc, c, ui, target, open);
+    if (relock)
+        doc.HoldLock(std::move(lock.Lock)); // the old name's lock goes
+    doc.SetReadOnly(false);
+    doc.SetOnDisk(ReadFileState(target));
+    return report;
+}
+
 bool CloseDocument(OpenDocument& doc, const Classifiers& c, UserInteraction& ui)
 {
     if (doc.IsOpen() && doc.Modified()) {
@@ -250,8 +331,9 @@ bool CloseDocument(OpenDocument& doc, const Classifiers& c, UserInteraction& ui)
                                               + u"\" перед закрытием?"_s);
         if (answer == UserInteraction::Answer::Cancel)
             return false;
-        if (answer == UserInteraction::Answer::Yes)
-            SaveDocument(doc, c, ui);
+        // A save refused or cancelled keeps the document open with its changes.
+        if (answer == UserInteraction::Answer::Yes && !SaveDocument(doc, c, ui))
+            return false;
     }
     ResetToNoFile(doc);
     return true;

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 // The ".diplom" document file and the four file commands, without windows:
 // the desktop program and the command-line tool both call these.
@@ -52,12 +53,23 @@ void ResetToNoFile(OpenDocument& doc);
 
 // Save: error check, then the whole file replaced at once. Throws VedarisError
 // when it fails; the file on disk, its ".temp" copy and the open document
-// (lines, keys, name, modified mark) are then as before.
-FillReport SaveDocument(OpenDocument& doc, const Classifiers& classifiers, UserInteraction& ui,
-                        const SaveFileOpener& open = OpenSaveFile);
+// (lines, keys, name, modified mark) are then as before. A read-only document
+// is refused, and a file another program changed since it was read is asked
+// about first (overwrite, save under another name, cancel): nothing when the
+// document was not saved.
+std::optional<FillReport> SaveDocument(OpenDocument& doc, const Classifiers& classifiers, UserInteraction& ui,
+                                       const SaveFileOpener& open = OpenSaveFile);
 
-// Close: offers to save unsaved changes. False when the user cancels: the
-// document stays open with its changes. A failed save throws and leaves the
+// "Сохранить как...": the document saved under a name the user chooses, which
+// becomes its file (and its lock moves there). Nothing when the user cancels
+// or the name is held by another program.
+std::optional<FillReport> SaveDocumentAs(OpenDocument& doc, const Classifiers& classifiers, UserInteraction& ui,
+                                         const SaveFileOpener& open = OpenSaveFile);
+// The file a chosen name saves to: always a ".diplom" file.
+QString SaveAsTargetOf(const QString& chosen);
+
+// Close: offers to save unsaved changes. False when the user cancels, or the
+// save is refused or cancelled: the document stays open with its changes. A failed save throws and leaves the
 // document open with its changes.
 bool CloseDocument(OpenDocument& doc, const Classifiers& classifiers, UserInteraction& ui);
 

@@ -17,7 +17,8 @@ OpenDocument::OpenDocument(const OpenDocument& other)
 OpenDocument::OpenDocument(OpenDocument&& other) noexcept
     : Lines(std::move(other.Lines)), Created(other.Created),
       FileName(std::move(other.FileName)), Changed(other.Changed), Display(std::move(other.Display)),
-      Generation(other.Generation)
+      Generation(other.Generation), ReadOnlyOpen(other.ReadOnlyOpen), Disk(std::move(other.Disk)),
+      LockingOn(other.LockingOn), Lock(std::move(other.Lock))
 {
 }
 
@@ -40,6 +41,10 @@ OpenDocument& OpenDocument::operator=(OpenDocument&& other) noexcept
         Changed = other.Changed;
         Display = std::move(other.Display);
         Generation = other.Generation;
+        ReadOnlyOpen = other.ReadOnlyOpen;
+        Disk = std::move(other.Disk);
+        LockingOn = other.LockingOn;
+        Lock = std::move(other.Lock);
     }
     return *this;
 }
@@ -52,6 +57,10 @@ void OpenDocument::CopyFrom(const OpenDocument& other)
     Changed = other.Changed;
     Display = other.Display;
     Generation = other.Generation;
+    ReadOnlyOpen = other.ReadOnlyOpen;
+    Disk = other.Disk;
+    LockingOn = other.LockingOn;
+    Lock = other.Lock;
 }
 
 OpenDocument::Refill::Refill(OpenDocument& doc) : Doc(doc)
@@ -72,6 +81,7 @@ void OpenDocument::CreateLists()
     Lines = {};
     Created = true;
     ++Generation;
+    ForgetFile();
 }
 
 void OpenDocument::Close()
@@ -83,6 +93,14 @@ void OpenDocument::Close()
     Lines = {};
     Created = false;
     ++Generation;
+    ForgetFile();
+}
+
+void OpenDocument::ForgetFile()
+{
+    ReadOnlyOpen = false;
+    Disk = {};
+    Lock.reset();
 }
 
 void OpenDocument::AppendRecords(LineStore lines)
@@ -184,7 +202,7 @@ QString WindowCaption(const OpenDocument& doc)
 {
     if (!doc.IsOpen())
         return u"Ведарис"_s;
-    return u"Ведарис - \""_s + doc.DisplayName() + u'"';
+    return u"Ведарис - \""_s + doc.DisplayName() + u'"' + (doc.ReadOnly() ? u" (только чтение)"_s : QString());
 }
 
 QString RecordCountText(const OpenDocument& doc)

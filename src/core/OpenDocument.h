@@ -1,14 +1,18 @@
 #pragma once
 
 #include "base/LineStore.h"
+#include "core/FileState.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 namespace vedaris {
+
+class DocumentLock;
 
 // Who follows the open document's records: the grid model. A change is told
 // before it is made and after, as Qt's models need; a reset says every record
@@ -60,6 +64,22 @@ public:
     void SetDisplayName(const QString& name) { Display = name; }
     void SetModified(bool modified) { Changed = modified; }
 
+    // Another program holds the file: the document is shown and edited, but
+    // saved only under another name. Fresh lists start writable.
+    bool ReadOnly() const { return ReadOnlyOpen; }
+    void SetReadOnly(bool readOnly) { ReadOnlyOpen = readOnly; }
+    // The file the document saves to, as it was read or last written.
+    const FileState& OnDisk() const { return Disk; }
+    void SetOnDisk(const FileState& state) { Disk = state; }
+    // Whether this document holds the lock of its file while open (the
+    // desktop program, the command-line save); one only read holds none.
+    bool Locking() const { return LockingOn; }
+    void SetLocking(bool locking) { LockingOn = locking; }
+    // The lock held, shared with the document's copies; fresh lists and
+    // Close let it go.
+    void HoldLock(std::shared_ptr<DocumentLock> lock) { Lock = std::move(lock); }
+    bool HoldsLock() const { return Lock != nullptr; }
+
     // Reading a file and the grid fill: records appended, re-coded or
     // cleaned in place. None of them sets Modified.
     void AppendRecords(LineStore lines);
@@ -96,6 +116,8 @@ public:
 
 private:
     void CopyFrom(const OpenDocument& other);
+    // Fresh lists or none: no lock, nothing known of a file.
+    void ForgetFile();
 
     LineStore Lines;
     bool Created = false;
@@ -105,13 +127,18 @@ private:
     DocumentObserver* Observer = nullptr;
     int RefillDepth = 0;
     quint64 Generation = 0;
+    bool ReadOnlyOpen = false;
+    FileState Disk;
+    bool LockingOn = false;
+    std::shared_ptr<DocumentLock> Lock;
 };
 
 // The records whose lines differ between two states of the same records, in
 // order, at most `limit` of them.
 std::vector<qsizetype> RewrittenRecords(const LineStore& before, const LineStore& after, qsizetype limit);
 
-// "Ведарис" with no file open, "Ведарис - \"name\"" with one.
+// "Ведарис" with no file open, "Ведарис - \"name\"" with one, followed by
+// " (только чтение)" for a document another program holds.
 QString WindowCaption(const OpenDocument& doc);
 // Status panel 0: "Записей: n", empty for an empty list.
 QString RecordCountText(const OpenDocument& doc);

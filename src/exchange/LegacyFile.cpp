@@ -1,6 +1,7 @@
 #include "exchange/LegacyFile.h"
 
 #include "base/Cp1251.h"
+#include "core/DocumentLock.h"
 #include "core/GridFill.h"
 #include "core/RepeatedKeys.h"
 #include "base/TextFile.h"
@@ -238,6 +239,10 @@ bool ImportLegacyDocument(OpenDocument& doc, const Classifiers& c, UserInteracti
     bool converted = false;
     doc.CreateLists();
     doc.SetFileName(path);
+    if (!BeginEditing(doc, ui)) {
+        doc.Close();
+        return false;
+    }
     TkmFL legacy(path);
     try {
         WaitWindow wait(ui, u"Выполняется открытие файла"_s);

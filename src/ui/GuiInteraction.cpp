@@ -14,6 +14,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 
 using namespace Qt::StringLiterals;
 
@@ -105,6 +106,23 @@ UserInteraction::Answer GuiInteraction::AskYesNoCancel(const QString& text)
     case QMessageBox::No: return Answer::No;
     default: return Answer::Cancel;
     }
+}
+
+int GuiInteraction::AskChoice(const QString& text, const QStringList& answers)
+{
+    WaitAside aside(Wait);
+    QMessageBox box(QMessageBox::Warning, u"Ведарис"_s, text, QMessageBox::NoButton, Parent);
+    QList<QAbstractButton*> buttons;
+    for (qsizetype i = 0; i < answers.size(); ++i) {
+        // The first is what Enter means, the last the way out of Esc and the close box.
+        const auto role = i == answers.size() - 1 ? QMessageBox::RejectRole : QMessageBox::AcceptRole;
+        buttons.append(box.addButton(answers[i], role));
+    }
+    box.setDefaultButton(qobject_cast<QPushButton*>(buttons.value(0)));
+    box.setEscapeButton(buttons.value(buttons.size() - 1));
+    box.exec();
+    const qsizetype chosen = buttons.indexOf(box.clickedButton());
+    return int(chosen < 0 ? answers.size() - 1 : chosen);
 }
 
 std::optional<QString> GuiInteraction::InputText(const QString& caption, const QString& prompt, const QString& initial)

@@ -22,6 +22,7 @@ public:
     void ShowError(const QString& text) override;
     bool AskYesNo(const QString& text, bool defaultYes = true) override;
     Answer AskYesNoCancel(const QString& text) override;
+    int AskChoice(const QString& text, const QStringList& answers) override;
     QString LastChosenFolder() const override { return ChosenFolder; }
     std::optional<QString> InputText(const QString& caption, const QString& prompt, const QString& initial) override;
     QString OpenFileName(const QString& caption, const QString& filter) override;

@@ -121,6 +121,8 @@ TMainForm::TMainForm(Classifiers& classifiers, const ColumnVisibility& columns, 
     WaitingFilesTimer = new QTimer(this);
     WaitingFilesTimer->setInterval(100);
     connect(WaitingFilesTimer, &QTimer::timeout, this, &TMainForm::OpenWaitingFiles);
+    // A clerk on a shared folder holds the document open: a second program is told who.
+    Doc.SetLocking(true);
     resize(995, 531);
 
     // Main menu.
@@ -144,6 +146,8 @@ TMainForm::TMainForm(Classifiers& classifiers, const ColumnVisibility& columns, 
     connect(RecentMenu, &QMenu::aboutToShow, this, &TMainForm::FillRecentMenu);
     MenuItem(file, "ImportFromDBDF", u"&Импорт данных из kmFL"_s, &TMainForm::ImportFromDBDFClick)->setVisible(false);
     MenuItem(file, "SaveIt", u"&Сохранить"_s, &TMainForm::SaveFileButtonClick)->setShortcut(QKeySequence::Save);
+    MenuItem(file, "SaveAsIt", u"Сохранить &как..."_s, &TMainForm::SaveAsItClick)
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     MenuItem(file, "CloseIt", u"&Закрыть"_s, &TMainForm::CloseItButtonClick)->setShortcut(QKeySequence::Close);
     MenuItem(file, "RestoreIt", u"Восстановить из &резервной копии..."_s, &TMainForm::RestoreBackupClick);
     file->addSeparator()->setObjectName(u"N16"_s);
@@ -393,7 +397,7 @@ void TMainForm::ShowActiveButton()
     const bool rows = open && GridModel->rowCount() > 0;
     for (const char* n : {"NewFileButton", "NewIt", "OpenFileButton", "OpenIt", "RecentIt", "ImportFromDBDF"})
         SetEnabled(n, !open);
-    for (const char* n : {"SaveFileButton", "SaveIt", "CloseItButton", "CloseIt", "AddRecordButton", "AddIt", "RestoreIt"})
+    for (const char* n : {"SaveFileButton", "SaveIt", "SaveAsIt", "CloseItButton", "CloseIt", "AddRecordButton", "AddIt", "RestoreIt"})
         SetEnabled(n, open);
     for (const char* n : {"DeleteRecordButton", "DelIt", "EditButton", "EditIt", "FileStatisticButton", "StatIt",
                           "SearchButton", "PreViewButton", "PreviewIt", "PrintButton", "PrintIt", "PdfIt", "ExcelIt",
@@ -689,6 +693,14 @@ void TMainForm::SaveFileButtonClick()
         Undo->setClean();
 }
 
+void TMainForm::SaveAsItClick()
+{
+    if (!Doc.IsOpen() || Busy)
+        return;
+    if (RunCleaning(u"исправление ошибок при сохранении"_s, [&] { return SaveDocumentAs(Doc, C, Ui); }))
+        Undo->setClean();
+}
+
 void TMainForm::ErrorCheckClick()
 {
     RunCleaning(u"исправление ошибок"_s, [&] {
@@ -697,18 +709,19 @@ void TMainForm::ErrorCheckClick()
         OpenDocument checked = Doc;
         FillReport report = ErrorCheck(checked, C, Ui);
         Doc.TakeChecked(std::move(checked));
-        return report;
+        return std::optional<FillReport>(std::move(report));
     });
 }
 
-bool TMainForm::RunCleaning(const QString& text, const std::function<FillReport()>& command)
+bool TMainForm::RunCleaning(const QString& text, const std::function<std::optional<FillReport>()>& command)
 {
     CleaningCommand::Lists before = CleaningCommand::Of(Doc);
-    FillReport report;
-    if (!RunFileCommand([&] { report = command(); }))
+    std::optional<FillReport> report;
+    // A save refused or cancelled did nothing: the problems shown stay.
+    if (!RunFileCommand([&] { report = command(); }) || !report)
         return false;
-    Problems->Show(report, Doc);
-    if (report.ProblemCount > 0)
+    Problems->Show(*report, Doc);
+    if (report->ProblemCount > 0)
         Problems->show();
     CleaningCommand::Lists after = CleaningCommand::Of(Doc);
     if (CleaningCommand::Differ(before, after))

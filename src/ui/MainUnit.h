@@ -9,6 +9,7 @@
 #include <QMainWindow>
 
 #include <functional>
+#include <optional>
 
 
 class QAction;
@@ -68,6 +69,8 @@ public slots:
     void NewFileButtonClick();
     void OpenFileButtonClick();
     void SaveFileButtonClick();
+    // "Сохранить как...": the document under a name the user chooses, which becomes its file.
+    void SaveAsItClick();
     void CloseItButtonClick();
     void AddRecordButtonClick();
     void DeleteRecordButtonClick();
@@ -133,8 +136,9 @@ private:
     void OpenRecentFile(const QString& path);
     // One step of undo or redo, with the focus and the panels after it.
     void UndoStep(bool back);
-    // The cleaning a save or the error check made, pushed as one step.
-    bool RunCleaning(const QString& text, const std::function<vedaris::FillReport()>& command);
+    // The cleaning a save or the error check made, pushed as one step. False
+    // when the command failed or did nothing (a save refused or cancelled).
+    bool RunCleaning(const QString& text, const std::function<std::optional<vedaris::FillReport>()>& command);
     void UpdateUndoActions();
     // The shown columns in their order and the records in the order of the rows.
     vedaris::GridView ShownView() const;
