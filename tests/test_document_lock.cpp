@@ -5,6 +5,7 @@
 #include "core/DocumentFile.h"
 #include "core/DocumentLock.h"
 #include "exchange/DocumentFormats.h"
+#include "exchange/Merge.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -305,6 +306,31 @@ private slots:
         QCOMPARE(cli({u"save"_s, u"p.diplom"_s}), 0);
         QVERIFY(QFile::exists(P(u"p.diplom.temp"_s)));
         QVERIFY(!QFile::exists(P(u".p.diplom.lock"_s))); // let go when the command ends
+    }
+
+    // A merge result named as a document another program holds open would be
+    // lost or brought back by that program's next save: refused, nothing written.
+    void mergeRefusesAHeldResult()
+    {
+        WriteAll(P(u"a.diplom"_s), Document({Sample()[0]}));
+        WriteAll(P(u"b.diplom"_s), Document({Sample()[1]}));
+        const QByteArray held = Document(Sample());
+        WriteAll(P(u"R.diplom"_s), held);
+        ScriptedInteraction holderUi;
+        auto holder = Program();
+        QVERIFY(OpenDocumentFile(*holder, C, holderUi, P(u"R.diplom"_s)));
+
+        ScriptedInteraction ui;
+        QVERIFY(!MergeFiles(C, ui, {P(u"a.diplom"_s), P(u"b.diplom"_s)}, u"R"_s).Written);
+        QCOMPARE(ui.Messages.size(), 1);
+        QVERIFY(ui.Messages[0].startsWith(HeldBy(u"R.diplom"_s, P(u".R.diplom.lock"_s)) + u'.'));
+        QCOMPARE(ReadAll(P(u"R.diplom"_s)), held);
+        QVERIFY(!QFile::exists(P(u"Error.txt"_s)));
+
+        holder.reset();
+        ScriptedInteraction again;
+        QVERIFY(MergeFiles(C, again, {P(u"a.diplom"_s), P(u"b.diplom"_s)}, u"R"_s).Written);
+        QVERIFY(!QFile::exists(P(u".R.diplom.lock"_s)));
     }
 };
 

@@ -1,5 +1,7 @@
 #include "exchange/Merge.h"
 
+#include "core/DocumentLock.h"
+
 #include "base/Cp1251.h"
 #include "core/DocumentFile.h"
 #include "exchange/DocumentKinds.h"
@@ -349,6 +351,13 @@ MergeOutcome MergeFiles(const Classifiers& c, UserInteraction& ui, const QString
             ui.ShowMessage(u"Укажите имя файла, отличное от имени файла-источника..."_s);
             return {};
         }
+    }
+    // The result replaces its file: not one a program holds open, whose work
+    // its next save would lose or bring back. Held until the result is written.
+    const LockOutcome lock = TakeDocumentLock(result);
+    if (!lock.HeldBy.isEmpty()) {
+        ui.ShowMessage(lock.HeldBy + u".\nФайлы не объединены: укажите другое имя результирующего файла."_s);
+        return {};
     }
     TContact contact(c, ui, sizes);
     return contact.ContactFiles(files, result);
