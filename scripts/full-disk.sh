@@ -14,7 +14,7 @@ WORK=$(mktemp -d)
 DISK=$WORK/disk
 mkdir -p "$DISK"
 mount -t tmpfs -o size=2m tmpfs "$DISK" || { echo "full-disk: cannot mount a tmpfs (root needed)"; exit 2; }
-trap 'umount "$DISK" 2>/dev/null; rm -rf "$WORK"' EXIT
+trap 'umount "$DISK/.vedaris-backup" 2>/dev/null; umount "$DISK" 2>/dev/null; rm -rf "$WORK"' EXIT
 # Both have duplicates, so that every command writes "Error.txt" too.
 python3 bench/gen_document.py 40 "$WORK/small.diplom" >/dev/null 2>&1
 tail -n 1 "$WORK/small.diplom" >>"$WORK/small.diplom"
@@ -78,6 +78,15 @@ cp tests/data/cli/merge_a.diplom tests/data/cli/merge_b.diplom "$DISK/"
 echo "old report" >"$DISK/Error.txt"
 fill
 attempt "merge duplicate report" "Error.txt$NOSPACE" "$CLI" "${FILES[@]}" merge Итог merge_a.diplom merge_b.diplom
+
+# The backups on a disk of their own that is full: there the backup is a
+# copy, and the copy that cannot be written says why.
+fresh large saved
+mkdir "$DISK/.vedaris-backup"
+mount -t tmpfs -o size=64k tmpfs "$DISK/.vedaris-backup"
+head -c 1000000 /dev/zero >"$DISK/.vedaris-backup/filler" 2>/dev/null
+attempt "save with its backups on a full disk" "No space left on device)." "$CLI" "${FILES[@]}" save doc.diplom
+umount "$DISK/.vedaris-backup"
 
 # read-only: root ignores permissions, a read-only mount it does not
 fresh large saved
