@@ -503,6 +503,11 @@ private slots:
         QCOMPARE(listed(), QStringList{saves[1].second + u"=v3"_s});
         for (const QString& other : others)
             QVERIFY2(QFileInfo::exists(folder.filePath(other)), qPrintable(other));
+
+        // Past the largest number a name holds comes the next millisecond.
+        WriteAll(folder.filePath(u"n_2026-03-01_23-59-59-999-999999.diplom"_s), "v6");
+        QCOMPARE(QFileInfo(KeepBackup(doc, t)).fileName(), u"n_2026-03-02_00-00-00-000.diplom"_s);
+        QCOMPARE(QFileInfo(ListBackups(doc).first().Path).fileName(), u"n_2026-03-02_00-00-00-000.diplom"_s);
         QDir(folder).removeRecursively();
     }
 

@@ -32,6 +32,7 @@ namespace {
 const QString BackupCountKey = u"BackupCount"_s;
 const QString DateFormat = u"yyyy-MM-dd"_s;
 const QString TimeFormat = u"HH-mm-ss-zzz"_s;
+constexpr int MaxRepeat = 999999; // the number after the moment has up to six digits
 
 // The moment in a name as the clock on the wall showed it: names compare by
 // it, so an hour that repeats when the clocks go back still orders by name.
@@ -168,14 +169,22 @@ QString KeepBackup(const QString& document, const QDateTime& now)
     const QString base = info.completeBaseName();
     // The moment of this save; when the newest backup is not older (a clock
     // that ticks coarsely or was turned back), the one after it.
-    Moment moment{now.date(), QTime::fromMSecsSinceStartOfDay(now.time().msecsSinceStartOfDay())};
+    Moment moment{now.date(), now.time()};
+    // The name after: the next number, or past the last one the next millisecond.
+    const auto next = [&] {
+        if (moment.Repeat < MaxRepeat) {
+            moment.Repeat = std::max(moment.Repeat, 1) + 1;
+            return;
+        }
+        const QDateTime later = QDateTime(moment.Date, moment.Time, Qt::UTC).addMSecs(1);
+        moment = {later.date(), later.time(), 0};
+    };
     const QList<Found> existing = FindBackups(document);
     if (!existing.isEmpty() && !(existing.first().Key < moment)) {
         moment = existing.first().Key;
-        moment.Repeat = std::max(moment.Repeat, 1) + 1;
+        next();
     }
     // The name is taken by making the file, so that two saves never share one.
-    const auto next = [&] { moment.Repeat = std::max(moment.Repeat, 1) + 1; };
     QDir dir(folder);
     // A save never writes into the document: it puts a new file in its
     // place. So a second name for the file as it stands is a backup that
