@@ -162,10 +162,6 @@ QString KeepBackup(const QString& document, const QDateTime& now)
         return {};
     const QString folder = BackupFolderOf(document);
     const bool madeFolder = MakeFolder(folder);
-    const auto removeFolder = [&] {
-        if (madeFolder)
-            QDir().rmdir(folder);
-    };
     const QString base = info.completeBaseName();
     // The moment of this save; when the newest backup is not older (a clock
     // that ticks coarsely or was turned back), the one after it.
@@ -191,31 +187,35 @@ QString KeepBackup(const QString& document, const QDateTime& now)
     // costs nothing, and stays as it is; where the disk has no such names,
     // the bytes are copied.
     const QByteArray from = QFile::encodeName(document);
+    QString failedAt;
+    int error = EEXIST;
     for (int attempts = 0; attempts < 1000; ++attempts, next()) {
         const QString target = dir.filePath(BackupName(base, moment));
-        if (::link(from.constData(), QFile::encodeName(target).constData()) == 0)
+        const QByteArray to = QFile::encodeName(target);
+        if (::link(from.constData(), to.constData()) == 0)
             return target;
         if (errno == EEXIST)
             continue;
         PendingFile copy(target);
+        failedAt = target;
         if (!copy.CopyFrom(document)) {
-            const int error = copy.Error();
-            removeFolder();
-            BackupFailed(target, error);
+            error = copy.Error();
+            break;
         }
         for (; attempts < 1000; ++attempts, next()) {
-            const QString free = dir.filePath(BackupName(base, moment));
-            if (copy.Commit(free, false))
-                return free;
-            if (copy.Error() != EEXIST) {
-                const int error = copy.Error();
-                removeFolder();
-                BackupFailed(free, error);
-            }
+            failedAt = dir.filePath(BackupName(base, moment));
+            if (copy.Commit(failedAt, false))
+                return failedAt;
+            error = copy.Error();
+            if (error != EEXIST)
+                break;
         }
+        break;
     }
-    removeFolder();
-    BackupFailed(dir.filePath(BackupName(base, moment)), EEXIST);
+    // The unfinished copy is gone by now, so the folder made for it can go too.
+    if (madeFolder)
+        QDir().rmdir(folder);
+    BackupFailed(failedAt.isEmpty() ? dir.filePath(BackupName(base, moment)) : failedAt, error);
 }
 
 QStringList PruneBackups(const QString& document, int keep, const QString& made)
