@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Every writer of vedaris-cli on a full disk and on a read-only one: a 2 MB
 # tmpfs holds the files, the rest of it is filled, then save, export, stats,
-# merge and the duplicate report are tried on small and large documents. Each
+# xlsx, merge and the duplicate report are tried on small and large documents. Each
 # must end with exit code 1 and a message giving the system's reason, and
 # leave the files that were there byte for byte as they were. Needs root (mount).
 #   scripts/full-disk.sh [path/to/vedaris-cli]
@@ -14,7 +14,7 @@ WORK=$(mktemp -d)
 DISK=$WORK/disk
 mkdir -p "$DISK"
 mount -t tmpfs -o size=2m tmpfs "$DISK" || { echo "full-disk: cannot mount a tmpfs (root needed)"; exit 2; }
-trap 'umount "$DISK" 2>/dev/null; rm -rf "$WORK"' EXIT
+trap 'umount "$DISK/.vedaris-backup" 2>/dev/null; umount "$DISK" 2>/dev/null; rm -rf "$WORK"' EXIT
 # Both have duplicates, so that every command writes "Error.txt" too.
 python3 bench/gen_document.py 40 "$WORK/small.diplom" >/dev/null 2>&1
 tail -n 1 "$WORK/small.diplom" >>"$WORK/small.diplom"
@@ -37,6 +37,7 @@ attempt() {
     local why=()
     [ "$rc" -eq 1 ] || why+=("exit $rc")
     grep -qF "$reason" "$WORK/err" || why+=("no \"$reason\" in the message")
+    ! grep -qE '^\[(ERROR|WARNING)\]' "$WORK/err" || why+=("a library's own lines on stderr")
     [ "$before" = "$after" ] || why+=("files changed: $(diff <(echo "$before") <(echo "$after") | grep '^[<>]' | tr '\n' ' ')")
     if [ ${#why[@]} -eq 0 ]; then
         passed=$((passed + 1))
@@ -67,7 +68,16 @@ for size in small large; do
     fresh $size reports; attempt "export of a $size document" "Export_doc.xml$NOSPACE" "$CLI" "${FILES[@]}" export doc.diplom
     fresh $size reports; attempt "stats of a $size document" "_doc.diplom.txt$NOSPACE" "$CLI" "${FILES[@]}" stats doc.diplom
     fresh $size reports; attempt "duplicate report of a $size document" "Error.txt$NOSPACE" "$CLI" "${FILES[@]}" show doc.diplom
+    fresh $size reports; attempt "xlsx of a $size document" 'Не удалось записать файл Excel "'"$DISK"'/doc.xlsx": No space left on device' "$CLI" "${FILES[@]}" xlsx doc.diplom
 done
+# The workbook's rows wait in the temporary folder: when that is full, the
+# workbook is not written short of them.
+rm -rf "${DISK:?}"/*
+fill
+rm -f "$WORK/doc.xlsx"
+attempt "xlsx with a full temporary folder" '(временная папка "'"$DISK"'"): No space left on device' \
+    env TMPDIR="$DISK" "$CLI" "${FILES[@]}" xlsx "$WORK/large.diplom" "$WORK/doc.xlsx"
+[ ! -e "$WORK/doc.xlsx" ] || { failed=$((failed + 1)); echo "FAIL  a workbook short of its rows was written"; }
 # merge: two sources that join (the result is written) and two that do not (the report is)
 rm -rf "${DISK:?}"/*
 cp tests/data/cli/merge_a.diplom tests/data/cli/legacy.kmFL "$DISK/"
@@ -78,6 +88,15 @@ cp tests/data/cli/merge_a.diplom tests/data/cli/merge_b.diplom "$DISK/"
 echo "old report" >"$DISK/Error.txt"
 fill
 attempt "merge duplicate report" "Error.txt$NOSPACE" "$CLI" "${FILES[@]}" merge Итог merge_a.diplom merge_b.diplom
+
+# The backups on a disk of their own that is full: there the backup is a
+# copy, and the copy that cannot be written says why.
+fresh large saved
+mkdir "$DISK/.vedaris-backup"
+mount -t tmpfs -o size=64k tmpfs "$DISK/.vedaris-backup"
+head -c 1000000 /dev/zero >"$DISK/.vedaris-backup/filler" 2>/dev/null
+attempt "save with its backups on a full disk" "No space left on device)." "$CLI" "${FILES[@]}" save doc.diplom
+umount "$DISK/.vedaris-backup"
 
 # read-only: root ignores permissions, a read-only mount it does not
 fresh large saved

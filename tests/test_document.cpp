@@ -2,6 +2,7 @@
 #include "ScriptedInteraction.h"
 
 #include "base/Cp1251.h"
+#include "base/PendingFile.h"
 #include "core/Backups.h"
 #include "core/DocumentFile.h"
 #include "exchange/DocumentFormats.h"
@@ -10,6 +11,7 @@
 #include "base/VedarisError.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QSaveFile>
 #include <QTemporaryDir>
@@ -43,6 +45,27 @@ private:
 SaveFileOpener FullDiskAfter(qint64 room)
 {
     return [room](const QString& path) { return std::make_unique<FillingSaveFile>(path, room); };
+}
+
+// Gives a file the old time of its own that a copy keeps.
+void AgeFile(const QString& path)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.setFileTime(QDateTime(QDate(2001, 1, 1), QTime(8, 0)), QFileDevice::FileModificationTime));
+}
+
+// Every file and folder under `path`, hidden ones too, with the files' bytes.
+QMap<QString, QByteArray> FolderContents(const QString& path)
+{
+    QMap<QString, QByteArray> contents;
+    QDirIterator it(path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString entry = it.next();
+        contents.insert(entry, it.fileInfo().isDir() ? QByteArray("<folder>") : ReadAll(entry));
+    }
+    return contents;
 }
 
 } // namespace
@@ -376,7 +399,9 @@ private slots:
     }
 
     // Every save keeps the version it replaces; the newest ten stay, and a
-    // restored one is that version byte for byte, unsaved.
+    // restored one is that version byte for byte, unsaved. Before every
+    // other save the file has an old time of its own, as a copy that kept
+    // its time has: the backups go by the moments of the saves all the same.
     void savesKeepTheLastTenVersions()
     {
         QDir(BackupFolderOf(P(u"r.diplom"_s))).removeRecursively();
@@ -389,7 +414,13 @@ private slots:
         QList<QByteArray> versions{ReadAll(P(u"r.diplom"_s))};
         for (int save = 1; save <= 11; ++save) {
             doc.Append(Line(Fields(QString::number(save + 1), u"0"_s, u"АБ"_s, QString::number(save + 1), u"12"_s)));
-            SaveDocument(doc, C, ui);
+            // A time put back under the open document is a change on disk: the
+            // save asks, and the clerk overwrites.
+            if (save % 2 == 1) {
+                AgeFile(P(u"r.diplom"_s));
+                ui.ChoiceAnswers.append(0);
+            }
+            QVERIFY(SaveDocument(doc, C, ui));
             versions.append(ReadAll(P(u"r.diplom"_s)));
         }
         const QList<BackupInfo> backups = ListBackups(P(u"r.diplom"_s));
@@ -398,6 +429,7 @@ private slots:
         for (int k = 0; k < 10; ++k)
             QCOMPARE(ReadAll(backups[k].Path), versions[10 - k]);
         QCOMPARE(CountDocumentRecords(backups[9].Path), 2);
+        QVERIFY(!ui.Messages.join(u'\n').contains(u"резервн"_s)); // nothing to say
 
         OpenDocument restored;
         OpenBackup(restored, C, ui, P(u"r.diplom"_s), backups[9]);
@@ -423,26 +455,135 @@ private slots:
         SetBackupCount(DefaultBackupCount);
     }
 
-    void aBackupThatCannotBeMadeStopsTheSave()
+    // A backup is named by the moment of its save. Saves that share a moment
+    // (a coarse clock) or come at an earlier one (a clock turned back) follow
+    // the newest with a number, so the order of the names is the order of the
+    // saves; backups named by older versions of the program still count.
+    void backupsAreNamedAndOrderedByTheirSaves()
     {
-        const QByteArray original = Document({Line(Fields(u"1"_s, u"0"_s, u"АБ"_s, u"1"_s, u"12"_s))});
-        WriteAll(P(u"b.diplom"_s), original);
-        QDir(BackupFolderOf(P(u"b.diplom"_s))).removeRecursively();
-        WriteAll(BackupFolderOf(P(u"b.diplom"_s)), "a file where the folder goes");
+        const QString doc = P(u"n.diplom"_s);
+        const QDir folder(BackupFolderOf(doc));
+        QDir(folder).removeRecursively();
+        QVERIFY(QDir().mkpath(folder.path()));
+        WriteAll(folder.filePath(u"n_2001-01-01_08-00-00-000.diplom"_s), "v0"); // named by the file's time
+        WriteAll(folder.filePath(u"n_2001-01-01_08-00-00-000-1.diplom"_s), "v1");
+        const QStringList others{u"m_2030-01-01_08-00-00-000.diplom"_s, u"n_2030-13-01_08-00-00-000.diplom"_s,
+                                 u"n_2030-01-01_08-00-00.diplom"_s, u"n_2030-01-01_08-00-00-000.diplom.temp"_s};
+        for (const QString& other : others)
+            WriteAll(folder.filePath(other), "not a backup of n");
+        const QDateTime t(QDate(2026, 3, 1), QTime(12, 30, 15, 250));
+        const std::pair<QDateTime, QString> saves[] = {
+            {t, u"n_2026-03-01_12-30-15-250.diplom"_s},
+            {t, u"n_2026-03-01_12-30-15-250-2.diplom"_s},              // the same millisecond
+            {t.addSecs(-3600), u"n_2026-03-01_12-30-15-250-3.diplom"_s}, // the clock went back
+            {t.addMSecs(1), u"n_2026-03-01_12-30-15-251.diplom"_s},
+        };
+        QStringList made;
+        for (int k = 0; k < 4; ++k) {
+            QFile::remove(doc); // a save puts a new file in the document's place
+            WriteAll(doc, "v" + QByteArray::number(k + 2));
+            AgeFile(doc);
+            made.prepend(KeepBackup(doc, saves[k].first));
+            QCOMPARE(QFileInfo(made.first()).fileName(), saves[k].second);
+        }
+        const auto listed = [&] {
+            QStringList names;
+            for (const BackupInfo& b : ListBackups(doc))
+                names.append(QFileInfo(b.Path).fileName() + u'=' + QString::fromLatin1(ReadAll(b.Path)));
+            return names;
+        };
+        QCOMPARE(listed(), (QStringList{saves[3].second + u"=v5"_s, saves[2].second + u"=v4"_s,
+                                        saves[1].second + u"=v3"_s, saves[0].second + u"=v2"_s,
+                                        u"n_2001-01-01_08-00-00-000-1.diplom=v1"_s,
+                                        u"n_2001-01-01_08-00-00-000.diplom=v0"_s}));
+        QCOMPARE(ListBackups(doc)[1].Saved, t);
+        QCOMPARE(ListBackups(doc)[1].Repeat, 3);
+        QCOMPARE(ListBackups(doc)[0].Size, 2);
+
+        // Pruning keeps the newest, and the one just made whatever its name.
+        QCOMPARE(PruneBackups(doc, 3, made[0]), QStringList());
+        QCOMPARE(listed().size(), 3);
+        QCOMPARE(PruneBackups(doc, 1, made[2]), QStringList());
+        QCOMPARE(listed(), QStringList{saves[1].second + u"=v3"_s});
+        for (const QString& other : others)
+            QVERIFY2(QFileInfo::exists(folder.filePath(other)), qPrintable(other));
+
+        // Past the largest number a name holds comes the next millisecond.
+        WriteAll(folder.filePath(u"n_2026-03-01_23-59-59-999-999999.diplom"_s), "v6");
+        QCOMPARE(QFileInfo(KeepBackup(doc, t)).fileName(), u"n_2026-03-02_00-00-00-000.diplom"_s);
+        QCOMPARE(QFileInfo(ListBackups(doc).first().Path).fileName(), u"n_2026-03-02_00-00-00-000.diplom"_s);
+        QDir(folder).removeRecursively();
+    }
+
+    // Where the document and its backups share no disk, a backup is a copy:
+    // whole, as private as the document, and nothing of the copying is left.
+    // A temporary a killed copy left there goes with the next one; one that
+    // is still being written stays.
+    void aCopiedBackupIsWholeAndPrivate()
+    {
+        QTemporaryDir elsewhere(u"/dev/shm/vedaris-test-XXXXXX"_s);
+        if (!elsewhere.isValid())
+            QSKIP("no second disk at /dev/shm");
+        const QString doc = P(u"c.diplom"_s);
+        QDir(BackupFolderOf(doc)).removeRecursively();
+        QVERIFY(QFile::link(elsewhere.path(), BackupFolderOf(doc)));
+        const QByteArray content = Document({Line(Fields(u"1"_s, u"0"_s, u"АБ"_s, u"1"_s, u"12"_s))});
+        WriteAll(doc, content);
+        QVERIFY(QFile::setPermissions(doc, QFile::ReadOwner | QFile::WriteOwner));
+        const QDir folder(elsewhere.path());
+        WriteAll(folder.filePath(u".c_2026-01-01_00-00-00-000.diplom.vedaris-tmp-2147483646"_s), "killed");
+        PendingFile live(folder.filePath(u"c.diplom"_s));
+        QVERIFY(live.IsOpen());
+
+        const QString backup = KeepBackup(doc, QDateTime(QDate(2026, 1, 1), QTime(0, 0)));
+        QCOMPARE(QFileInfo(backup).fileName(), u"c_2026-01-01_00-00-00-000.diplom"_s);
+        QCOMPARE(ReadAll(backup), content);
+        QVERIFY(QFileInfo(backup).permissions() == QFileInfo(doc).permissions());
+        QVERIFY(!QFileInfo(backup).permissions().testAnyFlags(QFile::ReadGroup | QFile::ReadOther));
+        QCOMPARE(folder.entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{QFileInfo(live.Path()).fileName(), u"c_2026-01-01_00-00-00-000.diplom"_s}));
+        QFile::remove(BackupFolderOf(doc));
+    }
+
+    // A save that fails leaves the folder as it was, whether the backup cannot
+    // be made (a file where its folder goes) or the disk fills while the
+    // document is written: no ".temp", no backup, no backup folder.
+    void aRefusedSaveLeavesTheFolderAsItWas_data()
+    {
+        QTest::addColumn<bool>("blockBackups");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("backup folder cannot be made")
+            << true
+            << u"Файл не сохранен: не удалось сделать резервную копию \"%1\" (%2)."_s.arg(
+                   QDir::toNativeSeparators(BackupFolderOf(P(u"b.diplom"_s))), SystemErrorText(ENOTDIR));
+        QTest::newRow("disk full while writing") << false << u"No space left on device"_s;
+    }
+
+    void aRefusedSaveLeavesTheFolderAsItWas()
+    {
+        QFETCH(bool, blockBackups);
+        QFETCH(QString, message);
+        const QString path = P(u"b.diplom"_s);
+        QFile::remove(path + u".temp"_s);
+        QDir(BackupFolderOf(path)).removeRecursively();
+        QFile::remove(BackupFolderOf(path));
+        if (blockBackups)
+            WriteAll(BackupFolderOf(path), "a file where the folder goes");
+        WriteAll(path, Document({Line(Fields(u"1"_s, u"0"_s, u"АБ"_s, u"1"_s, u"12"_s))}));
         ScriptedInteraction ui;
         OpenDocument doc;
-        QVERIFY(OpenDocumentFile(doc, C, ui, P(u"b.diplom"_s)));
+        QVERIFY(OpenDocumentFile(doc, C, ui, path));
         doc.Append(Line(Fields(u"2"_s, u"0"_s, u"АБ"_s, u"2"_s, u"12"_s)));
+        const QMap<QString, QByteArray> before = FolderContents(Dir.path());
         try {
-            SaveDocument(doc, C, ui);
-            QFAIL("the save went on without its backup");
+            SaveDocument(doc, C, ui, blockBackups ? SaveFileOpener(OpenSaveFile) : FullDiskAfter(0));
+            QFAIL("the save went on");
         } catch (const VedarisError& e) {
-            QVERIFY2(e.message().startsWith(u"Файл не сохранен: не удалось сделать резервную копию"_s),
-                     qPrintable(e.message()));
+            QVERIFY2(e.message().contains(message), qPrintable(e.message()));
         }
-        QCOMPARE(ReadAll(P(u"b.diplom"_s)), original);
+        QCOMPARE(FolderContents(Dir.path()), before);
         QVERIFY(doc.Modified());
-        QFile::remove(BackupFolderOf(P(u"b.diplom"_s)));
+        QFile::remove(BackupFolderOf(path));
     }
 
     void errorCheckListsEveryProblemWithItsRecord()

@@ -1,6 +1,7 @@
 #include "Fixtures.h"
 #include "ScriptedInteraction.h"
 
+#include "base/PendingFile.h"
 #include "base/VedarisError.h"
 #include "report/RegisterPrint.h"
 #include "report/XlsxExport.h"
@@ -11,8 +12,15 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTableView>
+#include <QTemporaryFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
+#include <cstdio>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 using namespace vedaris;
 using namespace vedaris::ui;
@@ -126,6 +134,88 @@ private slots:
         QVERIFY(QFileInfo(P(u"taken.xlsx"_s)).isDir());
         QCOMPARE(QDir(Dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList()); // no piece left behind
         QDir(P(u"taken.xlsx"_s)).removeRecursively();
+    }
+
+    // A workbook is written under a temporary name its writer holds. The one
+    // a killed export left goes with the next export into that folder, as do
+    // the ones older versions left there long ago; one that another export is
+    // still writing stays.
+    void anExportRemovesWhatKilledOnesLeft()
+    {
+        const OpenDocument doc = DocumentAt(P(u"k.diplom"_s), Records(2));
+        ScriptedInteraction ui;
+        WriteAll(P(u".x.xlsx.vedaris-tmp-2147483646"_s), "killed");
+        WriteAll(P(u".x.xlsx.AbC123"_s), "killed long ago");
+        {
+            QFile old(P(u".x.xlsx.AbC123"_s));
+            QVERIFY(old.open(QIODevice::ReadWrite));
+            QVERIFY(old.setFileTime(QDateTime::currentDateTime().addDays(-2), QFileDevice::FileModificationTime));
+        }
+        WriteAll(P(u".y.xlsx.XyZ789"_s), "maybe being written by an older version");
+        PendingFile live(P(u"z.xlsx"_s));
+        QVERIFY(live.IsOpen());
+        WriteXlsx(P(u"k.xlsx"_s), doc, C, GridView::WholeDocument(doc), ui);
+        QStringList hidden = QDir(Dir.path()).entryList(QDir::Files | QDir::Hidden);
+        hidden.removeIf([](const QString& name) { return !name.startsWith(u'.'); });
+        QCOMPARE(hidden, (QStringList{u".y.xlsx.XyZ789"_s, QFileInfo(live.Path()).fileName()}));
+        QVERIFY(QFileInfo(P(u"k.xlsx"_s)).permissions().testFlag(QFile::ReadOther)); // an ordinary file
+        QFile::remove(P(u".y.xlsx.XyZ789"_s));
+    }
+
+    // When a file of the library cannot be written, the user reads in Russian
+    // which and the system's reason; the library's own lines stay off the
+    // screen, and nothing is left behind. Its rows' temporary file fails
+    // (every file of the process stops at 100 KB), or the workbook's folder
+    // goes away while the rows are written.
+    void aWorkbookThatCannotBeWrittenSaysWhy()
+    {
+        const OpenDocument doc = DocumentAt(P(u"e.diplom"_s), Records(3000));
+        ScriptedInteraction ui;
+        const auto attempt = [&](const QString& path) {
+            QTemporaryFile errors;
+            if (!errors.open())
+                qFatal("no file for stderr");
+            std::fflush(stderr);
+            const int savedStderr = ::dup(2);
+            ::dup2(errors.handle(), 2);
+            QString message;
+            try {
+                WriteXlsx(path, doc, C, GridView::WholeDocument(doc), ui);
+            } catch (const VedarisError& e) {
+                message = e.message();
+            }
+            std::fflush(stderr);
+            ::dup2(savedStderr, 2);
+            ::close(savedStderr);
+            return std::pair{message, ReadAll(errors.fileName())};
+        };
+
+        struct rlimit before {};
+        QVERIFY(::getrlimit(RLIMIT_FSIZE, &before) == 0);
+        const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = before;
+        small.rlim_cur = 100000;
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        const auto [rowsMessage, rowsStderr] = attempt(P(u"e.xlsx"_s));
+        ::setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, oldSignal);
+        QCOMPARE(rowsMessage, u"Не удалось записать файл Excel \"%1\" (временная папка \"%2\"): %3"_s.arg(
+                                  QDir::toNativeSeparators(P(u"e.xlsx"_s)),
+                                  QDir::toNativeSeparators(QDir::tempPath()), SystemErrorText(EFBIG)));
+        QCOMPARE(rowsStderr, QByteArray());
+        QCOMPARE(QDir(Dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+
+        QVERIFY(QDir(Dir.path()).mkdir(u"gone"_s));
+        ui.OnProgress = [&] {
+            if (QDir(P(u"gone"_s)).exists())
+                QDir(P(u"gone"_s)).removeRecursively();
+        };
+        const auto [goneMessage, goneStderr] = attempt(P(u"gone/e.xlsx"_s));
+        ui.OnProgress = nullptr;
+        QCOMPARE(goneMessage, u"Не удалось записать файл Excel \"%1\": %2"_s.arg(
+                                  QDir::toNativeSeparators(P(u"gone/e.xlsx"_s)), SystemErrorText(ENOENT)));
+        QCOMPARE(goneStderr, QByteArray());
+        QVERIFY(!QFileInfo::exists(P(u"gone"_s)));
     }
 
     // The window exports what the grid shows: the shown columns in their

@@ -172,16 +172,6 @@ bool NewDocument(OpenDocument& doc, const Classifiers& c, UserInteraction& ui, c
     return true;
 }
 
-// "name.diplom.1.temp", "name.diplom.2.temp", ...: the first name not taken.
-static QString FreeCopyName(const QString& path)
-{
-    for (int n = 1;; ++n) {
-        const QString candidate = path + u'.' + QString::number(n) + u".temp"_s;
-        if (!QFileInfo::exists(candidate))
-            return candidate;
-    }
-}
-
 QString SaveTargetOf(const QString& currentFileName)
 {
     const DocumentFormat format = DocumentFormatOf(currentFileName);
@@ -191,15 +181,6 @@ QString SaveTargetOf(const QString& currentFileName)
     return info.dir().filePath(FileNameNoExt(currentFileName) + u".diplom"_s);
 }
 
-// A copy the user can go back to; a save never goes on without it.
-static void CopyOrThrow(const QString& from, const QString& to)
-{
-    QFile file(from);
-    if (!file.copy(to))
-        throw VedarisError(u"Файл не сохранен: не удалось сделать копию \"%1\" (%2)."_s
-                               .arg(QDir::toNativeSeparators(to), SystemReason(file.errorString())));
-}
-
 // The document written to `target`, which becomes its file.
 static FillReport WriteDocument(OpenDocument& doc, const Classifiers& c, UserInteraction& ui, const QString& target,
                                 const SaveFileOpener& open)
@@ -207,27 +188,8 @@ static FillReport WriteDocument(OpenDocument& doc, const Classifiers& c, UserInt
     const QString source = doc.CurrentFileName();
     const bool legacy = DocumentFormatOf(source) == DocumentFormat::Legacy;
 
-    // The ".temp" copy keeps the state before the first save and is never
-    // touched again. It is a copy, not a rename: until the new content is
-    // complete the document itself stays on disk as it was.
-    const QString backup = target + u".temp"_s;
-    if (QFileInfo::exists(target) && !QFileInfo::exists(backup))
-        CopyOrThrow(target, backup);
-    else if (target != source && QFileInfo::exists(target))
-        CopyOrThrow(target, FreeCopyName(target)); // another register of that name is never lost
-    const int keep = BackupCount();
-    // A save that fails takes its backup with it: nothing is left but what was there.
-    struct Made {
-        QString Path;
-        bool Done = false;
-        ~Made()
-        {
-            if (!Done && !Path.isEmpty())
-                QFile::remove(Path);
-        }
-    } backupMade;
-    if (keep > 0)
-        backupMade.Path = KeepBackup(target);
+    // The copies of what the save replaces, taken back if it fails.
+    SaveCopies copies(source, target, BackupCount());
 
     // The check cleans a copy of the document; it takes the place of the open
     // one only once the file is safely written, so a failed save changes nothing.
@@ -243,16 +205,13 @@ static FillReport WriteDocument(OpenDocument& doc, const Classifiers& c, UserInt
         WriteRecordLines(out, saved.DiplomList(), [&](qsizetype written) { ui.SetProgressOf(written, n); });
         out.Commit();
     }
-    backupMade.Done = true;
+    const QStringList stale = copies.Keep();
     saved.SetFileName(target);
     saved.SetDisplayName(FileNameNoExt(target));
     saved.SetModified(false);
     doc.TakeChecked(std::move(saved));
-    if (keep > 0) {
-        const QStringList stale = PruneBackups(target, keep);
-        if (!stale.isEmpty())
-            ui.ShowError(u"Не удалось удалить старые резервные копии:\n"_s + ListSome(stale, stale.size()));
-    }
+    if (!stale.isEmpty())
+        ui.ShowError(u"Не удалось удалить старые резервные копии:\n"_s + ListSome(stale, stale.size()));
 
     // A converted legacy file survives as its ".temp" copy, once the new
     // document is safely written.

@@ -39,7 +39,7 @@ TBackupForm::TBackupForm(const QString& document, QWidget* parent)
 
     Table = new QTableWidget(int(Backups.size()), 3, this);
     Table->setObjectName(u"BackupList"_s);
-    Table->setHorizontalHeaderLabels({u"Сохранена"_s, u"Записей"_s, u"Размер"_s});
+    Table->setHorizontalHeaderLabels({u"Копия от"_s, u"Записей"_s, u"Размер"_s});
     Table->setSelectionBehavior(QAbstractItemView::SelectRows);
     Table->setSelectionMode(QAbstractItemView::SingleSelection);
     Table->setEditTriggers(QAbstractItemView::NoEditTriggers);
