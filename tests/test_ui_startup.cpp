@@ -18,6 +18,7 @@
 #include <QLocalServer>
 #include <QDir>
 #include <QMenu>
+#include <QProcess>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -211,6 +212,35 @@ private slots:
         QCOMPARE(ui.Questions.size(), 2);
         QCOMPARE(w.Document().CurrentFileName(), H(u"b.diplom"_s));
         QCOMPARE(ReadAll(H(u"a.diplom"_s)), Document({Line(Fields(u"1"_s, u"3"_s, u"АБ"_s, u"1"_s, u"12"_s))}));
+    }
+
+    // The program hands over from its first moment: a second start while the
+    // About box still holds the first is taken (the file waits for the window),
+    // and a file of a kind the program does not open is refused, not lost.
+    void secondStartDuringTheAboutBoxIsTaken()
+    {
+        const QString runtime = H(u"runtime"_s);
+        QVERIFY(QDir().mkpath(runtime));
+        QVERIFY(QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        WriteAll(H(u"a.diplom"_s), Document({}));
+        WriteAll(H(u"b.diplom"_s), Document({}));
+        WriteAll(H(u"b.txt"_s), "text");
+        QProcess first;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"XDG_RUNTIME_DIR"_s, runtime);
+        env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+        first.setProcessEnvironment(env);
+        first.start(QStringLiteral(VEDARIS_GUI), {u"--files"_s, QStringLiteral(VEDARIS_SOURCE_DIR "/Files"), H(u"a.diplom"_s)});
+        QVERIFY(first.waitForStarted());
+        const QString socket = runtime + u"/vedaris-documents"_s;
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(socket), 20000);
+        const HandOverOutcome taken = Hand(QFile::encodeName(H(u"b.diplom"_s)), socket);
+        const HandOverOutcome refused = Hand(QFile::encodeName(H(u"b.txt"_s)), socket);
+        first.kill();
+        first.waitForFinished();
+        QCOMPARE(taken.Result, HandOverResult::Taken);
+        QCOMPARE(refused.Result, HandOverResult::Refused);
+        QVERIFY2(refused.Reason.contains(u"не принят"_s), qPrintable(refused.Reason));
     }
 
     // A second start whose file the running program decides on: it is told

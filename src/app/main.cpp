@@ -160,6 +160,18 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    // From here on a second start hands its file over: while the About box and
+    // the reference data hold the start, the files wait for the window in turn.
+    QStringList early;
+    HandOverServer handOver;
+    handOver.Take = [&early](const QString& path) {
+        if (QString refusal = GivenFileKindRefusal(path); !refusal.isEmpty())
+            return refusal;
+        early.append(path);
+        return QString();
+    };
+    handOver.Listen();
+
     // The About box first, then the reference data; without a mandatory
     // classifier the program cannot go on.
     TAboutForm about;
@@ -180,17 +192,19 @@ int main(int argc, char** argv)
         documents = QDir::currentPath();
     TMainForm window(classifiers, columns, ui, documents);
     ui.SetParent(&window);
-    HandOverServer handOver;
     handOver.Take = [&window](const QString& path) { return window.TakeGivenFile(path); };
-    handOver.Listen();
     window.show();
-    if (!given.isEmpty())
-        QTimer::singleShot(0, &window, [&window, &ui, given] {
-            // A name that is no text is refused here as the running program refuses it.
+    QTimer::singleShot(0, &window, [&window, &ui, given, early = std::move(early)] {
+        // A name that is no text is refused here as the running program refuses it.
+        if (!given.isEmpty()) {
             if (const QString problem = vedaris::handover::PathNameProblem(given); !problem.isEmpty())
                 ui.ShowMessage(problem);
             else
                 window.OpenGivenFile(QFile::decodeName(given));
-        });
+        }
+        // Then those handed over while the program was starting, in turn.
+        for (const QString& path : early)
+            window.OpenGivenFile(path);
+    });
     return app.exec();
 }

@@ -580,6 +580,15 @@ bool TMainForm::RunFileCommand(const std::function<void()>& command, const QStri
     });
 }
 
+QString GivenFileKindRefusal(const QString& path)
+{
+    // A file the program does not open is not taken: the second start says why.
+    if (DocumentFormatOf(path) == DocumentFormat::Other)
+        return u"Файл \"%1\" не принят: открываются только документы Ведарис (*.diplom), файлы XML (*.xml) "
+               "и файлы kmFL (*.kmFL)."_s.arg(QDir::toNativeSeparators(path));
+    return {};
+}
+
 void TMainForm::OpenGivenFile(const QString& path)
 {
     WaitingFiles.append(path);
@@ -592,10 +601,8 @@ QString TMainForm::TakeGivenFile(const QString& path)
     if (Closing)
         return u"Программа Ведарис закрывается и файл \"%1\" не приняла. Откройте его снова, когда она закроется."_s
             .arg(QDir::toNativeSeparators(path));
-    // A file the program does not open is not taken either: the second start says why.
-    if (DocumentFormatOf(path) == DocumentFormat::Other)
-        return u"Файл \"%1\" не принят: открываются только документы Ведарис (*.diplom), файлы XML (*.xml) "
-               "и файлы kmFL (*.kmFL)."_s.arg(QDir::toNativeSeparators(path));
+    if (QString refusal = GivenFileKindRefusal(path); !refusal.isEmpty())
+        return refusal;
     WaitingFiles.append(path);
     // Opened from the event loop, never inside the answer to the second start.
     WaitingFilesTimer->start();

@@ -38,6 +38,9 @@ class TProblemsPanel;
 inline const QString RedrawText = u"Перерисовка..."_s;
 class DiplomTableModel;
 
+// Why a file handed over by a second start is not taken for its kind; empty when it is.
+QString GivenFileKindRefusal(const QString& path);
+
 // The main window: menu, tool bar, the document grid and the status bar. The
 // slots gather input, call the register logic and show the outcome.
 class TMainForm : public QMainWindow {
