@@ -39,6 +39,8 @@ SHOT=$WORK/shots
 mkdir -p "$PROG/Files" "$DOCS" "$SHOT" "$OUT" "$WORK/config" "$WORK/data" "$WORK/run"
 chmod 700 "$WORK/run"
 export XDG_CONFIG_HOME=$WORK/config XDG_DATA_HOME=$WORK/data XDG_RUNTIME_DIR=$WORK/run
+# A new document goes to the documents folder until a file dialog picks one: here, the clerk's folder.
+printf 'XDG_DOCUMENTS_DIR="%s"\n' "$DOCS" >"$WORK/config/user-dirs.dirs"
 # Error.txt is opened for the clerk: here nothing is to show it.
 export BROWSER=true
 cp "$VEDARIS_BIN" "$PROG/vedaris"
