@@ -1,22 +1,25 @@
 #!/usr/bin/env bash
-# Regenerates the screenshots of the user manual, Files/img/*.png.
+# Regenerates the screenshots of the user manual and the README, Files/img/*.png.
 #
 #     ./scripts/make-screenshots.sh            # builds with scripts/build.sh first
 #     VEDARIS_BIN=path/to/vedaris ./scripts/make-screenshots.sh
+#     SHOTS_DISPLAY=83 ./scripts/make-screenshots.sh   # on this display number
 #
 # The program runs under Xvfb on a scratch copy: the executable beside a copy of
 # the repository's classifier folder Files, and the sample document in a scratch
 # folder, so nothing in the repository except Files/img is written. There is no
 # window manager, so the script draws a plain title bar (the window's real
-# caption) above each dialog it shows. Needs Xvfb, xdotool, ImageMagick and
-# python3 (for the large document behind the wait window); setxkbmap helps
-# typing Russian text.
+# caption) above each dialog it shows. The program's settings (recent files),
+# its data folder and its hand-over socket are scratch folders too, so a
+# program of the user's own is neither touched nor handed a file. Needs Xvfb,
+# xdotool, ImageMagick, pdftoppm (the PDF page) and python3 (for the large
+# document behind the wait window); setxkbmap helps typing Russian text.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 REPO=$PWD
 OUT=$REPO/Files/img
 
-for tool in Xvfb xdotool import convert python3 fc-match; do
+for tool in Xvfb xdotool import convert python3 fc-match pdftoppm; do
   command -v "$tool" >/dev/null 2>&1 || { echo "make-screenshots: $tool is missing" >&2; exit 1; }
 done
 if [ -z "${VEDARIS_BIN:-}" ]; then
@@ -33,21 +36,31 @@ DOCS=/tmp/Реестр
 OWN_DOCS=
 if [ -e "$DOCS" ]; then DOCS=$WORK/Реестр; else OWN_DOCS=$DOCS; fi
 SHOT=$WORK/shots
-mkdir -p "$PROG/Files" "$DOCS" "$SHOT" "$OUT"
+mkdir -p "$PROG/Files" "$DOCS" "$SHOT" "$OUT" "$WORK/config" "$WORK/data" "$WORK/run"
+chmod 700 "$WORK/run"
+export XDG_CONFIG_HOME=$WORK/config XDG_DATA_HOME=$WORK/data XDG_RUNTIME_DIR=$WORK/run
+# A new document goes to the documents folder until a file dialog picks one: here, the clerk's folder.
+printf 'XDG_DOCUMENTS_DIR="%s"\n' "$DOCS" >"$WORK/config/user-dirs.dirs"
+# Error.txt is opened for the clerk: here nothing is to show it.
+export BROWSER=true
 cp "$VEDARIS_BIN" "$PROG/vedaris"
+# The spreadsheet reader of the specialty editor, found beside the program.
+[ -x "$(dirname "$VEDARIS_BIN")/vedaris-xls" ] && cp "$(dirname "$VEDARIS_BIN")/vedaris-xls" "$PROG/"
 cp "$REPO"/Files/MEKO* "$PROG/Files/"
 cp "$REPO/samples/Пример.diplom" "$DOCS/"
 
 # A free display number.
-DISPLAY_NO=90
+DISPLAY_NO=${SHOTS_DISPLAY:-90}
 while [ -e "/tmp/.X$DISPLAY_NO-lock" ] || [ -e "/tmp/.X11-unix/X$DISPLAY_NO" ]; do
   DISPLAY_NO=$((DISPLAY_NO + 1))
 done
 export DISPLAY=:$DISPLAY_NO
 XVFB_PID=
 APP_PID=
+HOLDER_PID=
 cleanup() {
   [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null || true
+  [ -n "$HOLDER_PID" ] && kill "$HOLDER_PID" 2>/dev/null || true
   [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
   rm -rf "$WORK"
   [ -n "$OWN_DOCS" ] && rm -rf "$OWN_DOCS"
@@ -110,6 +123,32 @@ wait_closed() {
   fail "window $1 did not close"
 }
 
+# The id of a shown message box (caption "Ведарис", not the main window), waiting
+# up to $1 tenths of a second; fails when none comes.
+find_msg() {
+  local id
+  for _ in $(seq 1 "$1"); do
+    id=$({ xdotool search --onlyvisible --name '^Ведарис$' 2>/dev/null || true; } | { grep -vx "${MAIN:-none}" || true; } | tail -1)
+    if [ -n "$id" ]; then sleep 0.4; echo "$id"; return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
+wait_msg() { find_msg "${1:-100}" || fail "no message box appeared"; }
+
+# Answers with Enter every message box that comes within a few seconds.
+answer_msgs() {
+  local id
+  while id=$(find_msg 30); do
+    xdotool key Return
+    wait_closed "$id"
+  done
+  return 0
+}
+
+# The main window's caption as it is now.
+main_caption() { xdotool getwindowname "$MAIN"; }
+
 # Sets X Y W H to the geometry of window $1.
 geom() {
   eval "$(xdotool getwindowgeometry --shell "$1")"
@@ -119,7 +158,7 @@ geom() {
 click() { xdotool mousemove "$1" "$2" click "${3:-1}"; sleep "${4:-0.8}"; }
 key() { xdotool key "$@"; sleep 0.3; }
 # Replaces the text of the focused field and presses Enter (the editor's next field).
-field() { xdotool key ctrl+a; xdotool type --delay 12 "$1"; xdotool key Return; sleep 0.15; }
+field() { xdotool key ctrl+a; xdotool type --delay 80 "$1"; xdotool key Return; sleep 0.15; }
 
 snap() { import -window root "$SHOT/$1.png"; }
 
@@ -168,8 +207,10 @@ picture() {
 main_xy() { geom "$MAIN"; MX=$X; MY=$Y; }
 menu_at() { main_xy; click $((MX + $1)) $((MY + 8)) 1 0.6; }         # a menu title
 tool() { main_xy; click $((MX + $1)) $((MY + 41)) 1 "${2:-0.8}"; }   # a tool button
-MENU_NASTR=43; MENU_SERVIS=270
-TOOL_NEW=24; TOOL_OPEN=65; TOOL_CLOSE=146; TOOL_ADD=194; TOOL_DELETE=235; TOOL_EXIT=670
+MENU_NASTR=43; MENU_FILE=108; MENU_EDIT=162; MENU_SERVIS=331
+# The items of the menu "Файл", from the top of the main window.
+FILE_RECENT=73; FILE_RESTORE=161; FILE_PREVIEW=185; FILE_PDF=229; FILE_EXCEL=251
+TOOL_NEW=24; TOOL_OPEN=65; TOOL_SAVE=106; TOOL_CLOSE=146; TOOL_ADD=194; TOOL_DELETE=235; TOOL_SEARCH=622; TOOL_EXIT=670
 
 # Chooses $1 in the open-file dialog, which shows the folder $DOCS. Should a
 # typed letter get lost, the dialog says the file is not found; then the name
@@ -265,15 +306,15 @@ field "коВАЛЕВ"                           # becomes "Ковалев" on l
 field "Андрей"
 field "Сергеевич"
 field "вб"                                # upper-cased on OK
-field "1234567"
+field "0012345"
 xdotool type --delay 30 "30062025"; xdotool key Return; sleep 0.2
 field "2020"
 field "2025"
 field "Не установлен"
-xdotool key ctrl+a; xdotool type --delay 12 "Программное обеспечение информационных технологий"
+xdotool key ctrl+a; xdotool type --delay 40 "Программное обеспечение информационных технологий"
 xdotool key Home Return; sleep 0.2
 field "Инженер-программист"
-xdotool key ctrl+a; xdotool type --delay 12 "-"; sleep 0.4
+xdotool key ctrl+a; xdotool type --delay 40 "-"; sleep 0.4
 picture editor "$ED" "Поля документа"
 xdotool key Return Return                 # to "ОК", and "ОК"
 sleep 1
@@ -285,7 +326,7 @@ field "Ковалева"
 field "Анна"
 field "Сергеевна"
 field "ВБ"
-field "1234567"
+field "0012345"
 for _ in $(seq 1 8); do xdotool key Return; sleep 0.1; done   # to "ОК" and "ОК"
 MSG=$(wait_win "Ведарис")
 snap editor-refusal
@@ -297,36 +338,9 @@ wait_closed "$MSG"
 key Escape
 wait_gone "Поля документа"
 
-# The delete question (answered "Нет").
-main_xy
-click $((MX + 300)) $((MY + 153)) 1 0.4
-tool $TOOL_DELETE
-MSG=$(wait_win "Ведарис")
-snap delete-question
-frame delete-question "$MSG" "Ведарис"
-save delete-question delete-question
-key Escape
-wait_closed "$MSG"
-
-# The question on closing a changed document (answered "Нет").
-tool $TOOL_CLOSE
-MSG=$(wait_win "Ведарис")
-snap close-question
-frame close-question "$MSG" "Ведарис"
-save close-question close-question
-key Escape
-wait_closed "$MSG"
-
-# The specialty editor: "Настройки" -> "Специальности и квалификации".
-menu_at $MENU_NASTR
-main_xy; click $((MX + 90)) $((MY + 51))
-DLG=$(wait_win "Настройка специальностей, квалификаций...")
-picture spec-editor "$DLG" "Настройка специальностей, квалификаций..."
-key Escape
-wait_gone "Настройка специальностей, квалификаций..."
-
-# A merge with a legacy file naming its institution in an older spelling: the
-# reconciliation dialog (answered "Прервать") and the note that follows.
+# The documents of the merge and the hand-over: the sample without its repeated
+# document (a merge refuses files with duplicates), and a legacy file naming
+# its institution in an older spelling.
 python3 - "$DOCS/Пример.diplom" "$DOCS/group.diplom" "$DOCS/old.kmFL" <<'PY'
 import sys
 # The sample without its repeated document: a merge refuses files with duplicates.
@@ -346,6 +360,166 @@ for n, (f, i, o) in enumerate([("Гончаров", "Павел", "Олегов�
                          "27.06.2003", "СБ", f"04411{n + 20}", "V1", "S1", "P1", "K1"]))
 open(sys.argv[3], "wb").write(("\r\n".join(lines) + "\r\n").encode("cp1251"))
 PY
+
+# The number as typed: the new record, found by the search, with its series
+# and number in the grid, leading zeros kept (the grid scrolled to the right).
+main_xy
+click $((MX + 497)) $((MY + 41)) 1 0.3
+xdotool key ctrl+a; xdotool type --delay 30 "0012345"; sleep 0.2
+tool $TOOL_SEARCH 1.5
+main_xy
+for _ in 1 2 3; do click $((MX + 960)) $((MY + 500)) 1 0.3; done
+click $((MX + 7)) $((MY + 500)) 1 0.3       # one column back: the series too
+picture number-as-typed "$MAIN" "$(main_caption)"
+main_xy
+for _ in 1 2 3; do click $((MX + 20)) $((MY + 500)) 1 0.3; done
+click $((MX + 497)) $((MY + 41)) 1 0.3
+xdotool key ctrl+a; xdotool type --delay 30 "Диплом"; sleep 0.2
+
+# The delete question, answered "Да"; the menu "Правка" then offers to undo it.
+main_xy
+click $((MX + 300)) $((MY + 153)) 1 0.4
+tool $TOOL_DELETE
+MSG=$(wait_msg)
+snap delete-question
+frame delete-question "$MSG" "Ведарис"
+save delete-question delete-question
+key Return
+wait_closed "$MSG"
+menu_at $MENU_EDIT
+snap undo
+main_xy; box "$MX" "$MY" $((MX + 720)) $((MY + 190))
+save undo undo
+key Escape
+
+# The question on closing a changed document; "Отмена" keeps it open.
+tool $TOOL_CLOSE
+MSG=$(wait_msg)
+snap close-question
+frame close-question "$MSG" "Ведарис"
+save close-question close-question
+key Escape
+wait_closed "$MSG"
+
+# Saving: the problems panel comes up under the grid. Two saves, two backups.
+tool $TOOL_SAVE 1
+answer_msgs
+picture problems "$MAIN" "$(main_caption)"
+sleep 1.1
+tool $TOOL_SAVE 1
+answer_msgs
+
+# The backups of the document: "Файл" -> "Восстановить из резервной копии...".
+menu_at $MENU_FILE
+main_xy; click $((MX + 90)) $((MY + FILE_RESTORE))
+DLG=$(wait_win "Восстановление из резервной копии")
+picture backups "$DLG" "Восстановление из резервной копии"
+key Escape
+wait_gone "Восстановление из резервной копии"
+
+# The print preview: "Файл" -> "Предварительный просмотр".
+menu_at $MENU_FILE
+main_xy; click $((MX + 90)) $((MY + FILE_PREVIEW)) 1 2
+DLG=$(wait_win "Просмотр документа" 200)
+sleep 1
+picture preview "$DLG" "Просмотр документа"
+key Escape
+wait_gone "Просмотр документа"
+
+# The PDF: "Файл" -> "Сохранить в PDF...", the offered name beside the document;
+# its first page as a picture.
+menu_at $MENU_FILE
+main_xy; click $((MX + 90)) $((MY + FILE_PDF))
+DLG=$(wait_win "Сохранить в PDF")
+key Return
+MSG=$(wait_msg 300)
+key Return
+wait_closed "$MSG"
+[ -s "$DOCS/Пример.pdf" ] || fail "no PDF written"
+pdftoppm -f 1 -l 1 -r 72 -png "$DOCS/Пример.pdf" "$SHOT/pdf"
+convert "$SHOT"/pdf*.png -bordercolor '#b7c2cc' -border 1 -strip +dither -colors 256 \
+  -define png:compression-level=9 "PNG8:$OUT/pdf-page.png"
+echo "  pdf-page.png $(identify -format '%wx%h' "$OUT/pdf-page.png")"
+
+# The Excel export: "Файл" -> "Экспорт в Excel...", the offered name beside the document.
+menu_at $MENU_FILE
+main_xy; click $((MX + 90)) $((MY + FILE_EXCEL))
+DLG=$(wait_win "Экспорт в Excel")
+picture excel "$DLG" "Экспорт в Excel"
+key Return
+MSG=$(wait_msg 300)
+key Return
+wait_closed "$MSG"
+
+# A save after another program changed the file: asked, answered "Отмена".
+touch -d '-1 hour' "$DOCS/Пример.diplom"
+tool $TOOL_SAVE
+MSG=$(wait_msg)
+picture changed-on-disk "$MSG" "Ведарис"
+key Escape
+wait_closed "$MSG"
+
+# A document handed over by a second start while the record editor is open
+# waits; when the editor closes, the close question of the changed document
+# comes first (answered "Да"), then the handed-over document opens.
+main_xy
+click $((MX + 300)) $((MY + 153)) 1 0.4
+tool $TOOL_DELETE
+MSG=$(wait_msg)
+key Return
+wait_closed "$MSG"
+tool $TOOL_ADD
+ED=$(wait_win "Поля документа")
+"$PROG/vedaris" "$DOCS/group.diplom" >>"$WORK/vedaris.log" 2>&1 || fail "the second start did not hand the file over"
+sleep 0.5
+key Escape
+wait_gone "Поля документа"
+MSG=$(wait_msg)
+snap handover
+frame handover "$MAIN" "$(main_caption)"
+frame handover "$MSG" "Ведарис"
+save handover handover
+key Return
+answer_msgs
+wait_win 'Ведарис - "group"' >/dev/null
+tool $TOOL_CLOSE
+sleep 0.5
+
+# The recent files (while no document is open): "Файл" -> "Последние файлы".
+menu_at $MENU_FILE
+main_xy; xdotool mousemove $((MX + 90)) $((MY + FILE_RECENT)); sleep 1.2
+snap recent
+main_xy; box "$MX" "$MY" $((MX + 860)) $((MY + 180))
+save recent recent-files
+key Escape Escape
+
+# A document another program holds: the question to open it read-only. The
+# holder is a stand-in process named in the lock file, as a program on this
+# computer would be.
+sleep 600 &
+HOLDER_PID=$!
+printf '%s\nsleep\n%s\n' "$HOLDER_PID" "$(hostname)" >"$DOCS/.Пример.diplom.lock"
+open_document "Пример.diplom"
+MSG=$(wait_msg)
+picture read-only-question "$MSG" "Ведарис"
+key Return
+wait_closed "$MSG"
+wait_win 'Ведарис - "Пример" (только чтение)' >/dev/null
+tool $TOOL_CLOSE
+sleep 0.5
+kill "$HOLDER_PID"; HOLDER_PID=
+rm -f "$DOCS/.Пример.diplom.lock"
+
+# The specialty editor: "Настройки" -> "Специальности и квалификации".
+menu_at $MENU_NASTR
+main_xy; click $((MX + 90)) $((MY + 51))
+DLG=$(wait_win "Настройка специальностей, квалификаций...")
+picture spec-editor "$DLG" "Настройка специальностей, квалификаций..."
+key Escape
+wait_gone "Настройка специальностей, квалификаций..."
+
+# A merge with a legacy file naming its institution in an older spelling: the
+# reconciliation dialog (answered "Прервать") and the note that follows.
 main_xy; click $((MX + 324)) $((MY + 41))      # "Объединение файлов"
 DLG=$(wait_win "Объединить файлы...")
 xdotool type --delay 20 '"group.diplom" "old.kmFL"'; xdotool key Return
@@ -353,11 +527,12 @@ DLG=$(wait_win "Объединение файлов")
 xdotool type --delay 20 "itog"; xdotool key Return
 DLG=$(wait_win "Некорректное название учебного заведения...")
 picture reconcile "$DLG" "Некорректное название учебного заведения..."
-key Escape                                  # the same as "Прервать"
-MSG=$(wait_win "Ведарис")
+geom "$DLG"; click $((X + W - 51)) $((Y + 169))   # "Прервать" (Esc does nothing here)
+MSG=$(wait_msg)
 picture merge-cut-short "$MSG" "Ведарис"
 key Return
 wait_closed "$MSG"
+answer_msgs                                 # what was merged
 
 # The wait window while a large document opens.
 python3 "$REPO/bench/gen_document.py" 300000 "$DOCS/big.diplom" >/dev/null 2>&1

@@ -3,7 +3,8 @@
 # a release build in build-package/, installed under /usr by CPack.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-./scripts/install-deps.sh dpkg-dev file lintian
+# The build, and the tools tests/package/check.sh reads the package with.
+./scripts/install-deps.sh dpkg-dev file lintian desktop-file-utils appstream
 # Files and folders of the package get the usual modes, whatever the checkout had.
 umask 022
 # The distribution's hardening: fortified calls, stack protector, read-only relocations.

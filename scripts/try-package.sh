@@ -13,7 +13,23 @@ check() {
     shift
     if "$@"; then passed=$((passed + 1)); echo "ok    $name"; else failed=$((failed + 1)); echo "FAIL  $name"; fi
 }
+# Runs a validator, showing what it says only when it fails.
+quiet() { local out; out=$("$@" 2>&1) || { printf '%s\n' "$out" | sed 's/^/      /'; return 1; }; }
 as_user() { runuser -u "$USER_NAME" -- env HOME="$HOMEDIR" XDG_RUNTIME_DIR= "$@"; }
+
+# The desktop tools the checks ask, each from its Debian package; none is
+# skipped, so a check never passes for want of its tool. Only these are
+# installed here, so that the package's own Depends bring what the program needs.
+tools=(desktop-file-validate:desktop-file-utils gio:libglib2.0-bin xdg-mime:xdg-utils appstreamcli:appstream)
+want=()
+for t in "${tools[@]}"; do command -v "${t%%:*}" >/dev/null || want+=("${t#*:}"); done
+if [ ${#want[@]} -gt 0 ]; then
+    DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${want[@]}" >/dev/null 2>&1 \
+        || { echo "try-package: could not install ${want[*]}"; exit 1; }
+fi
+for t in "${tools[@]}"; do
+    command -v "${t%%:*}" >/dev/null || { echo "try-package: ${t%%:*} (package ${t#*:}) is missing"; exit 1; }
+done
 
 marker=$(mktemp)
 apt-get install -y "$DEB" >/dev/null 2>&1 || { echo "try-package: apt-get install failed"; exit 1; }
@@ -34,10 +50,16 @@ check "save as the user" bash -c "cd '$WORK' && runuser -u $USER_NAME -- env HOM
 check "pdf as the user, through the helper" bash -c "cd '$WORK' && runuser -u $USER_NAME -- env HOME='$HOMEDIR' vedaris-cli pdf Пример.diplom >/dev/null 2>&1 && head -c 5 '$WORK/Пример.pdf' | grep -q '%PDF-'"
 check "xlsx as the user, through the helper" bash -c "cd '$WORK' && runuser -u $USER_NAME -- env HOME='$HOMEDIR' vedaris-cli xlsx Пример.diplom >/dev/null 2>&1 && [ -s '$WORK/Пример.xlsx' ]"
 check "nothing written under /usr" bash -c "[ -z \"\$(find /usr -newer '$marker' -type f 2>/dev/null | head -n 1)\" ]"
-check "the menu entry is valid" bash -c "! command -v desktop-file-validate >/dev/null || desktop-file-validate /usr/share/applications/vedaris.desktop"
-# Without a desktop xdg-mime asks file(1); GLib reads the shared MIME database as desktops do.
-check ".diplom is a known file type" bash -c "! command -v gio >/dev/null || runuser -u $USER_NAME -- gio info -a standard::content-type '$WORK/Пример.diplom' | grep -q 'application/x-vedaris-diplom'"
-check "vedaris opens .diplom" bash -c "! command -v xdg-mime >/dev/null || [ \"\$(XDG_CURRENT_DESKTOP=X-Generic xdg-mime query default application/x-vedaris-diplom)\" = vedaris.desktop ]"
+check "the menu entry is valid" quiet desktop-file-validate /usr/share/applications/vedaris.desktop
+check "the software-centre entry validates without warnings" \
+    quiet appstreamcli validate --no-net /usr/share/metainfo/org.example.vedaris.metainfo.xml
+# GLib reads the shared MIME database as desktops and their file managers do.
+check ".diplom is a known file type to GIO" bash -c "runuser -u $USER_NAME -- gio info -a standard::content-type '$WORK/Пример.diplom' | grep -q 'application/x-vedaris-diplom'"
+# Without a desktop environment (nothing in the environment names one) xdg-mime
+# asks mimetype(1), which the package depends on; file(1) would say octet-stream.
+# mimetype reads a file name in the locale's encoding: a UTF-8 one, as sessions have.
+check ".diplom is a known file type to xdg-mime without a desktop" bash -c "[ \"\$(runuser -u $USER_NAME -- env -i PATH=/usr/bin:/bin HOME='$HOMEDIR' LANG=C.UTF-8 xdg-mime query filetype '$WORK/Пример.diplom')\" = application/x-vedaris-diplom ]"
+check "vedaris opens .diplom" bash -c "[ \"\$(runuser -u $USER_NAME -- env -i PATH=/usr/bin:/bin HOME='$HOMEDIR' XDG_CURRENT_DESKTOP=X-Generic xdg-mime query default application/x-vedaris-diplom)\" = vedaris.desktop ]"
 
 apt-get remove -y vedaris >/dev/null 2>&1
 check "removed cleanly" bash -c "[ ! -e /usr/bin/vedaris ] && [ ! -e /usr/share/vedaris ] && [ ! -e /usr/libexec/vedaris ]"
