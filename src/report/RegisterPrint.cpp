@@ -357,14 +357,19 @@ public:
                 y = top + h;
             } else {
                 qsizetype done = LinesIn(bottom - y);
-                if (done < 1) {
+                if (done < 1) { // not a line more here: it begins on the next page
                     Pages.push_back({i, 0});
+                    y = top;
                     done = perPage;
                 }
-                for (; lines - done > perPage; done += perPage)
+                if (done >= lines) {
+                    y += h;
+                } else {
+                    for (; lines - done > perPage; done += perPage)
+                        Pages.push_back({i, done});
                     Pages.push_back({i, done});
-                Pages.push_back({i, done});
-                y = top + RowHeight(lines - done);
+                    y = top + RowHeight(lines - done);
+                }
             }
             pageHasRows = true;
             if ((i & 1023) == 0)
