@@ -59,11 +59,13 @@ class TestReport : public QObject {
         return Run(u"unzip"_s, {u"-p"_s, xlsx, u"xl/worksheets/sheet%1.xml"_s.arg(sheet)});
     }
 
-    // The register laid out for a printer (one printing to a PDF file, at
-    // the printer's high resolution, as the preview and the print command use).
-    static int PrinterPages(const QString& pdf, const OpenDocument& doc, const Classifiers& c, const RegisterHeading& heading)
+    // The register laid out for a printer (one printing to a PDF file), at
+    // the printer's high resolution as the preview and the print command use,
+    // or at the screen's.
+    static int PrinterPages(const QString& pdf, const OpenDocument& doc, const Classifiers& c,
+                            const RegisterHeading& heading, QPrinter::PrinterMode mode = QPrinter::HighResolution)
     {
-        QPrinter printer(QPrinter::HighResolution);
+        QPrinter printer(mode);
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(pdf);
         printer.setPageLayout(RegisterPageLayout());
@@ -169,11 +171,13 @@ private slots:
         const RegisterHeading heading = HeadingOf(doc, c, QDate(2026, 12, 25));
         const int pages = WriteRegisterPdf(P(u"s.pdf"_s), doc, c, GridView::WholeDocument(doc), heading, ui);
         QCOMPARE(PrinterPages(P(u"printer.pdf"_s), doc, c, heading), pages);
+        QCOMPARE(PrinterPages(P(u"screen.pdf"_s), doc, c, heading, QPrinter::ScreenResolution), pages);
         QCOMPARE(PdfPages(P(u"s.pdf"_s)), pages);
         QCOMPARE(PdfPages(P(u"printer.pdf"_s)), pages);
         QVERIFY2(pages <= 6, qPrintable(QString::number(pages))); // three-line rows, not five
         const QString text = Run(u"pdftotext"_s, {u"-layout"_s, P(u"s.pdf"_s), u"-"_s});
         QCOMPARE(Words(Run(u"pdftotext"_s, {u"-layout"_s, P(u"printer.pdf"_s), u"-"_s})), Words(text));
+        QCOMPARE(Words(Run(u"pdftotext"_s, {u"-layout"_s, P(u"screen.pdf"_s), u"-"_s})), Words(text));
 
         const GridCells cells(c);
         QString records;
