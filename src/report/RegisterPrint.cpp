@@ -224,8 +224,7 @@ struct PageStart {
 
 // The pages of the register on a page of `page` points (the printable area):
 // the scale of the page, the width of every column, the lines of every
-// record, where pages begin. The layout's point is a point of the page times
-// the scale.
+// record, where pages begin. A point of the layout is Scale points of the page.
 class Layout {
 public:
     Layout(QSizeF page, const OpenDocument& doc, const GridCells& cells, const GridView& view, const RegisterHeading& heading)
