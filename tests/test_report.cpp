@@ -3,12 +3,17 @@
 
 #include "base/PendingFile.h"
 #include "base/VedarisError.h"
+#include "classifiers/ClassifierFiles.h"
+#include "core/DocumentFile.h"
+#include "core/GridFill.h"
 #include "report/RegisterPrint.h"
 #include "report/XlsxExport.h"
 #include "ui/DiplomTableModel.h"
 #include "ui/MainUnit.h"
 
 #include <QHeaderView>
+#include <QPainter>
+#include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTableView>
@@ -52,6 +57,56 @@ class TestReport : public QObject {
     static QString Sheet(const QString& xlsx, int sheet)
     {
         return Run(u"unzip"_s, {u"-p"_s, xlsx, u"xl/worksheets/sheet%1.xml"_s.arg(sheet)});
+    }
+
+    // The register laid out for a printer (one printing to a PDF file), at
+    // the printer's high resolution as the preview and the print command use,
+    // or at the screen's.
+    static int PrinterPages(const QString& pdf, const OpenDocument& doc, const Classifiers& c,
+                            const RegisterHeading& heading, QPrinter::PrinterMode mode = QPrinter::HighResolution)
+    {
+        QPrinter printer(mode);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        printer.setPageLayout(RegisterPageLayout());
+        QPainter painter;
+        if (!painter.begin(&printer))
+            qFatal("no printer");
+        ScriptedInteraction ui;
+        const int pages = PaintRegister(painter, printer, doc, c, GridView::WholeDocument(doc), heading, ui);
+        painter.end();
+        return pages;
+    }
+
+    static int PdfPages(const QString& pdf)
+    {
+        const auto m = QRegularExpression(u"Pages:\\s+(\\d+)\\n"_s).match(Run(u"pdfinfo"_s, {pdf}));
+        return m.hasMatch() ? m.captured(1).toInt() : -1;
+    }
+
+    // The words of a text, a compound word parted after its hyphen as a line
+    // may part it ("Инженер-" and "программист"), and how often each comes.
+    static QMap<QString, int> Words(const QString& text)
+    {
+        static const QRegularExpression afterHyphen(u"(?<=[^\\s-]-)(?=\\S)"_s);
+        QMap<QString, int> words;
+        for (const QString& word : text.split(QRegularExpression(u"\\s+"_s), Qt::SkipEmptyParts))
+            for (const QString& piece : word.split(afterHyphen))
+                ++words[piece];
+        return words;
+    }
+
+    // The words a register of `doc` may hold beyond its records' own.
+    static QMap<QString, int> FrameWords(const RegisterHeading& heading, int pages)
+    {
+        QString frame = u"Реестр выданных документов об образовании Файл: "_s + heading.FileName
+                        + u" Учреждение образования: "_s + heading.Institution + u" Дата печати: "_s
+                        + heading.Printed.toString(u"dd.MM.yyyy"_s);
+        for (const GridColumnInfo& column : GridColumns)
+            frame += u' ' + QString::fromUtf16(column.Caption);
+        for (int page = 1; page <= pages; ++page)
+            frame += u" Стр. %1 из %2"_s.arg(page).arg(pages);
+        return Words(frame);
     }
 
     static QList<QByteArray> Records(int n)
@@ -98,6 +153,76 @@ private slots:
         const QString text = PageText(P(u"w.pdf"_s), 1).simplified();
         for (const QString& word : f[Spec].split(u' '))
             QVERIFY2(text.contains(word), qPrintable(word));
+    }
+
+    // The sample document: no word of it is broken across lines but after a
+    // hyphen, every word of it is there, and the PDF writer and a printer
+    // give the same pages, filled to the foot.
+    void theSampleIsPrintedInWholeWordsOnTheSamePagesEverywhere()
+    {
+        ScriptedInteraction ui;
+        ColumnVisibility columns{};
+        const Classifiers c = LoadClassifiers(QStringLiteral(VEDARIS_SOURCE_DIR "/Files"), ui, columns);
+        OpenDocument doc;
+        doc.CreateLists();
+        doc.SetFileName(QStringLiteral(VEDARIS_SOURCE_DIR "/samples/Пример.diplom"));
+        doc.AppendRecords(ReadDiplomRecords(doc.CurrentFileName()));
+        QCOMPARE(doc.DiplomList().size(), 100);
+        const RegisterHeading heading = HeadingOf(doc, c, QDate(2026, 12, 25));
+        const int pages = WriteRegisterPdf(P(u"s.pdf"_s), doc, c, GridView::WholeDocument(doc), heading, ui);
+        QCOMPARE(PrinterPages(P(u"printer.pdf"_s), doc, c, heading), pages);
+        QCOMPARE(PrinterPages(P(u"screen.pdf"_s), doc, c, heading, QPrinter::ScreenResolution), pages);
+        QCOMPARE(PdfPages(P(u"s.pdf"_s)), pages);
+        QCOMPARE(PdfPages(P(u"printer.pdf"_s)), pages);
+        QVERIFY2(pages <= 6, qPrintable(QString::number(pages))); // three-line rows, not five
+        const QString text = Run(u"pdftotext"_s, {u"-layout"_s, P(u"s.pdf"_s), u"-"_s});
+        QCOMPARE(Words(Run(u"pdftotext"_s, {u"-layout"_s, P(u"printer.pdf"_s), u"-"_s})), Words(text));
+        QCOMPARE(Words(Run(u"pdftotext"_s, {u"-layout"_s, P(u"screen.pdf"_s), u"-"_s})), Words(text));
+
+        const GridCells cells(c);
+        QString records;
+        for (qsizetype i = 0; i < doc.DiplomList().size(); ++i)
+            for (int column = 0; column < 16; ++column)
+                records += cells.Text(SplitRecord(doc.DiplomList()[i]), column) + u' ';
+        const QMap<QString, int> expected = Words(records), frame = FrameWords(heading, pages);
+        const QMap<QString, int> printed = Words(text);
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+            QVERIFY2(printed.contains(it.key()), qPrintable(it.key()));
+        for (auto it = printed.cbegin(); it != printed.cend(); ++it) // a broken word leaves pieces no record has
+            QVERIFY2(expected.contains(it.key()) || frame.contains(it.key()), qPrintable(it.key()));
+    }
+
+    // A record whose cell needs more lines than a page holds goes on over the
+    // next pages, the headers repeated, and the next record follows it; every
+    // word of the cell is printed once, and a word wider than its column alone
+    // is broken, not cut.
+    void aRecordTallerThanAPageIsPrintedWhole()
+    {
+        QList<QByteArray> records = Records(6);
+        QStringList f = Fields(u"7"_s, u"3"_s, u"АБ"_s, u"7"_s, u"12"_s);
+        QString cell;
+        for (int i = 1; cell.size() < 3000; ++i)
+            cell += u"Слово%1 "_s.arg(i);
+        f[Spec] = cell.trimmed();
+        f[F] = QString(u'Ж').repeated(150) + u"Конец"_s;
+        records.insert(3, Line(f)); // before "Уникальнова"
+        const OpenDocument doc = DocumentAt(P(u"t.diplom"_s), records);
+        ScriptedInteraction ui;
+        const RegisterHeading heading = HeadingOf(doc, C, QDate(2026, 12, 25));
+        const int pages = WriteRegisterPdf(P(u"t.pdf"_s), doc, C, GridView::WholeDocument(doc), heading, ui);
+        QVERIFY2(pages >= 3, qPrintable(QString::number(pages)));
+        QCOMPARE(PrinterPages(P(u"tp.pdf"_s), doc, C, heading), pages);
+        const QMap<QString, int> printed = Words(Run(u"pdftotext"_s, {u"-layout"_s, P(u"t.pdf"_s), u"-"_s}));
+        const QMap<QString, int> words = Words(f[Spec]);
+        QCOMPARE(words.size(), f[Spec].count(u' ') + 1);
+        for (auto it = words.cbegin(); it != words.cend(); ++it)
+            QVERIFY2(printed.value(it.key()) == 1, qPrintable(u"%1: %2"_s.arg(it.key()).arg(printed.value(it.key()))));
+        for (int page = 1; page <= pages; ++page)
+            QVERIFY(PageText(P(u"t.pdf"_s), page).contains(u"Фамилия"_s));
+        QVERIFY(PageText(P(u"t.pdf"_s), pages).contains(u"Уникальнова"_s));
+        QString raw = Run(u"pdftotext"_s, {u"-raw"_s, P(u"t.pdf"_s), u"-"_s});
+        raw.remove(QRegularExpression(u"\\s"_s));
+        QVERIFY(raw.contains(f[F]));
     }
 
     void xlsxHoldsTypedCellsAndGoesOnInASecondSheet()
