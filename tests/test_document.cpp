@@ -718,6 +718,8 @@ private slots:
         QCOMPARE(GridCells(C).Text(f, 15), shown);
         QVERIFY(!doc.Modified());
         QCOMPARE(ui.Messages.size(), messages);
+        if (stored == u"-1"_s) // the record as the clerk finds it in the grid
+            QVERIFY(ui.Messages[0].contains(u"\nзапись «1, Иванов Иван Иванович»"_s));
         QCOMPARE(ui.Progress.last(), 28);
     }
 
@@ -846,9 +848,10 @@ private slots:
         QCOMPARE(doc.DiplomList().ToList(), lines);
         QCOMPARE(RecordCountText(doc), u"Записей: 3"_s);
         QCOMPARE(ui.Messages.size(), 1);
-        QVERIFY(ui.Messages[0].contains(u"запись 1: уровень \"x\", тип документа \"-1\", учебное заведение \"abc\""_s));
-        QVERIFY(ui.Messages[0].contains(u"запись 2: дата вручения \"вчера\""_s));
-        QVERIFY(!ui.Messages[0].contains(u"запись 3"_s));
+        QVERIFY(ui.Messages[0].contains(
+            u"запись «1, Иванов Иван Иванович»: уровень \"x\", тип документа \"-1\", учебное заведение \"abc\""_s));
+        QVERIFY(ui.Messages[0].contains(u"запись «2, Иванов Иван Иванович»: дата вручения \"вчера\""_s));
+        QVERIFY(!ui.Messages[0].contains(u"запись «3"_s));
         const GridCells cells(C);
         const RecordFields f = SplitRecord(doc.DiplomList()[0]);
         QCOMPARE(cells.Text(f, 1), QString());
