@@ -555,7 +555,8 @@ private slots:
         w.DeleteRecordButtonClick();
         QCOMPARE(w.Document().DiplomList().size(), 5);
         w.DeleteRecordButtonClick();
-        QCOMPARE(ui.Questions.last(), u"Удаленная запись восстановлению не подлежит!\n\rВы действительно хотите удалить текущую запись?"_s);
+        QCOMPARE(ui.Questions.last(),
+                 u"Удалить запись «2, Иванов Иван Иванович»? Отменить удаление можно командой «Отменить» (Ctrl+Z)."_s);
         QCOMPARE(w.Document().DiplomList().size(), 4);
         QCOMPARE(w.Model()->rowCount(), 4);
         QVERIFY(!DocumentExists(w.Document(), 10, W(u"МГ"_s), "88888"));

@@ -450,7 +450,7 @@ private slots:
         ui.Questions.clear();
         QTest::keyClick(w->Grid(), Qt::Key_Delete);
         QCOMPARE(ui.Questions.size(), 1);
-        QVERIFY(ui.Questions[0].startsWith(u"Удаленная запись"_s));
+        QVERIFY(ui.Questions[0].startsWith(u"Удалить запись «"_s));
     }
 
     // Ctrl+F, a surname, Enter, Enter, F3, Shift+F3, Esc: the search by
@@ -562,6 +562,44 @@ private slots:
         QTest::keyClick(grid, Qt::Key_Menu);
         QTest::keyClick(menu, Qt::Key_Return);
         QCOMPARE(Column(*w, Create), (QStringList{ascending.mid(0, 3)} << u"30.06.2007"_s << u"вчера"_s));
+    }
+
+    // The title marks unsaved changes, as the close question sees them: an
+    // edit sets the mark, undoing it to the saved state clears it. The delete
+    // question names the record and says Ctrl+Z brings it back, as it does.
+    void titleMarksUnsavedChangesAndDeleteIsUndone()
+    {
+        ScriptedInteraction ui;
+        auto w = OpenActive(ui, Records());
+        QTableView* grid = w->Grid();
+        const auto title = [&] { return w->windowHandle()->title(); };
+        QVERIFY(!w->isWindowModified());
+        QCOMPARE(title(), u"Ведарис - \"g\""_s);
+        w->ExecDialog = [&](QDialog&) {
+            w->Editor()->F_Edit->setText(u"Петрова"_s);
+            w->Editor()->AddDiplomButtonClick();
+            return w->Editor()->result();
+        };
+        QTest::keyClick(grid, Qt::Key_F2);
+        QCOMPARE(w->Model()->CellText(0, F), u"Петрова"_s);
+        QVERIFY(w->isWindowModified());
+        QCOMPARE(title(), u"Ведарис - \"g\"*"_s);
+        QTest::keyClick(grid, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(w->Model()->CellText(0, F), u"Иванов"_s);
+        QVERIFY(!w->Document().Modified());
+        QVERIFY(!w->isWindowModified());
+        QCOMPARE(title(), u"Ведарис - \"g\""_s);
+
+        ui.YesNoAnswers = {true};
+        QTest::keyClick(grid, Qt::Key_Delete);
+        QCOMPARE(ui.Questions.last(),
+                 u"Удалить запись «1, Иванов Иван Иванович»? Отменить удаление можно командой «Отменить» (Ctrl+Z)."_s);
+        QCOMPARE(w->Model()->rowCount(), 3);
+        QVERIFY(w->isWindowModified());
+        QTest::keyClick(grid, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(w->Model()->rowCount(), 4);
+        QCOMPARE(w->Document().DiplomList().ToList(), Records());
+        QVERIFY(!w->isWindowModified());
     }
 
     void searchMissIsToldInTheStatusBar()

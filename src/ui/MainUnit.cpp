@@ -345,6 +345,7 @@ TMainForm::TMainForm(Classifiers& classifiers, const ColumnVisibility& columns, 
     connect(Undo, &QUndoStack::cleanChanged, this, [this](bool clean) {
         if (!ClearingUndo)
             Doc.SetModified(!clean);
+        UpdateCaption();
     });
 
     // The problems list: a row leads to its record in the grid, Esc back to the grid.
@@ -486,7 +487,16 @@ bool TMainForm::RunCommand(const std::function<void()>& command)
 
 void TMainForm::UpdateCaption()
 {
-    setWindowTitle(WindowCaption(Doc));
+    // Qt's mark of unsaved changes stands after the name; a "[*]" of the
+    // name's own is doubled so that it shows as typed.
+    QString title = WindowCaption(Doc).replace(u"[*]"_s, u"[*][*]"_s);
+    if (Doc.IsOpen()) {
+        const QString name = u'"' + QString(Doc.DisplayName()).replace(u"[*]"_s, u"[*][*]"_s) + u'"';
+        const qsizetype at = title.indexOf(name);
+        title.insert(at >= 0 ? at + name.size() : title.size(), u"[*]"_s);
+    }
+    setWindowTitle(title);
+    setWindowModified(Doc.IsOpen() && Doc.Modified());
 }
 
 void TMainForm::SortingLarge(const QString& waitText, const std::function<void()>& sort)
@@ -538,6 +548,7 @@ void TMainForm::AfterRowChange()
         TreeList1->scrollTo(current);
     TreeList1ChangeNode();
     ShowActiveButton();
+    UpdateCaption();
     TreeList1->setFocus();
 }
 
@@ -1068,9 +1079,11 @@ void TMainForm::DeleteRecordButtonClick()
     const QModelIndex current = TreeList1->selectionModel()->currentIndex();
     if (!current.isValid() || Busy)
         return;
-    if (!Ui.AskYesNo(u"Удаленная запись восстановлению не подлежит!\n\rВы действительно хотите удалить текущую запись?"_s))
-        return;
     const int record = GridModel->RecordAt(current.row());
+    // Ctrl+Z brings the record back: the question says so.
+    if (!Ui.AskYesNo(u"Удалить запись %1? Отменить удаление можно командой «Отменить» (Ctrl+Z)."_s.arg(
+            RecordName(Doc.DiplomList()[record], record))))
+        return;
     Undo->push(new RecordCommand(RecordCommand::Delete, Doc, *GridModel, record, Doc.DiplomList()[record].toByteArray(), {},
                                  current.row()));
     AfterRowChange();
