@@ -79,7 +79,7 @@ private slots:
                                 "ContactFilesButton", "ContactIt", "SchoolIt", "N3", "ExitIt", "CloseButton", "AboutIt", "N2"};
         const char* onlyOpen[] = {"SaveFileButton", "SaveIt", "SaveAsIt", "CloseItButton", "CloseIt", "AddRecordButton", "AddIt"};
         const char* onlyRows[] = {"DeleteRecordButton", "DelIt", "EditButton", "EditIt", "FileStatisticButton", "StatIt",
-                                  "SearchButton", "PreViewButton", "PreviewIt", "PrintButton", "PrintIt",
+                                  "SearchButton", "FindNextIt", "FindPrevIt", "PreViewButton", "PreviewIt", "PrintButton", "PrintIt",
                                   "PdfIt", "ExcelIt", "Export_to_XML"};
         // The hidden import item reports itself disabled whatever is set.
         for (const char* n : noFile)
