@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QUndoStack>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDateEdit>
 #include <QHeaderView>
 #include <QLabel>
@@ -550,6 +551,24 @@ private slots:
             QCOMPARE(w->Model()->RecordAt(grid->currentIndex().row()), focused); // the focus stays on its record
             QCOMPARE(QApplication::focusWidget(), grid);
         }
+        // The window system's menu request of the key (the X server's comes at
+        // the mouse pointer) is the focused cell's too, and leaves an open menu as it is.
+        const auto request = [&] {
+            QContextMenuEvent e(QContextMenuEvent::Keyboard, QPoint(1, 1), grid->mapToGlobal(QPoint(1, 1)));
+            QApplication::sendEvent(grid, &e);
+        };
+        QTest::keyClick(grid, Qt::Key_Menu);
+        const QPoint at = menu->pos();
+        request();
+        QCOMPARE(menu->pos(), at);
+        QCOMPARE(menu->activeAction()->objectName(), u"SortAscendingIt"_s);
+        menu->hide();
+        request();
+        QVERIFY(menu->isVisible());
+        QCOMPARE(menu->pos(), at);
+        QCOMPARE(w->findChild<QAction*>(u"SortColumnTitle"_s)->text(), u"Столбец «Дата вруч.»"_s);
+        menu->hide();
+
         // Sorting in the order the grid has already puts an added row in its place.
         w->ExecDialog = [&, shown = 0](QDialog&) mutable {
             if (++shown > 1)

@@ -33,6 +33,7 @@
 #include <optional>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -563,15 +564,17 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
         }
         if ((key->key() == Qt::Key_Menu && key->modifiers() == Qt::NoModifier)
             || (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier)) {
-            // Under the focused cell, or at the grid's corner when it is out of sight.
-            const QModelIndex current = TreeList1->currentIndex();
-            const QRect cell = current.isValid() ? TreeList1->visualRect(current) : QRect();
-            const QPoint at = cell.isValid() && TreeList1->viewport()->rect().contains(cell.center())
-                                  ? cell.bottomLeft()
-                                  : QPoint(0, 0);
-            ShowColumnMenu(current.isValid() ? current.column() : -1, TreeList1->viewport()->mapToGlobal(at), true);
+            ShowColumnMenuOfFocusedCell();
             return true;
         }
+    }
+    // The window system's own menu request from the keyboard (the X server
+    // sends it at the mouse pointer after the context-menu key) is the
+    // focused cell's too; the menu already open stays where it is.
+    if (watched == TreeList1 && event->type() == QEvent::ContextMenu
+        && static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard) {
+        ShowColumnMenuOfFocusedCell();
+        return true;
     }
     if (watched == Edit1 && event->type() == QEvent::KeyPress
         && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
@@ -584,9 +587,20 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
     return QMainWindow::eventFilter(watched, event);
 }
 
+void TMainForm::ShowColumnMenuOfFocusedCell()
+{
+    // Under the focused cell, or at the grid's corner when it is out of sight.
+    const QModelIndex current = TreeList1->currentIndex();
+    const QRect cell = current.isValid() ? TreeList1->visualRect(current) : QRect();
+    const QPoint at =
+        cell.isValid() && TreeList1->viewport()->rect().contains(cell.center()) ? cell.bottomLeft() : QPoint(0, 0);
+    ShowColumnMenu(current.isValid() ? current.column() : -1, TreeList1->viewport()->mapToGlobal(at), true);
+}
+
 void TMainForm::ShowColumnMenu(int column, const QPoint& globalPos, bool fromKeyboard)
 {
-    if (Busy)
+    // One request of a key may come twice, as the key and as the window system's menu request.
+    if (Busy || PopupMenu1->isVisible())
         return;
     const bool sortable = column >= 0 && column < GridModel->columnCount() && !TreeList1->isColumnHidden(column);
     MenuColumn = sortable ? column : -1;

@@ -136,6 +136,7 @@ private:
     void FindInGrid(vedaris::SearchDirection direction, bool stayInBox);
     // The column menu of the header and the grid, its sort items for `column`.
     void ShowColumnMenu(int column, const QPoint& globalPos, bool fromKeyboard);
+    void ShowColumnMenuOfFocusedCell();
     void SortByColumn(int column, Qt::SortOrder order);
     void SortingLarge(const QString& waitText, const std::function<void()>& sort);
     // The DiplomList position of the record in the focused row, or -1.
