@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QWindow>
 
 using namespace vedaris;
 using namespace vedaris::ui;
@@ -113,6 +114,22 @@ private slots:
             QVERIFY2(Enabled(w, n), n);
         QCOMPARE(Panel(w, "StatusPanel0"), u"Записей: 3"_s);
         QCOMPARE(Title(w), u"Ведарис - \"a\""_s);
+    }
+
+    // A name with Qt's own mark in it shows as typed, the mark of unsaved changes after it.
+    void titleOfANameWithTheMark()
+    {
+        WriteAll(P(u"x[*].diplom"_s), Document(Sample()));
+        ScriptedInteraction ui;
+        ui.FileAnswers = {{P(u"x[*].diplom"_s)}};
+        TMainForm w(C, AllColumnsVisible(), ui, Dir.path());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.OpenFileButtonClick();
+        QCOMPARE(w.windowHandle()->title(), u"Ведарис - \"x[*]\""_s);
+        ui.YesNoAnswers = {true};
+        w.DeleteRecordButtonClick();
+        QCOMPARE(w.windowHandle()->title(), u"Ведарис - \"x[*]\"*"_s);
     }
 
     void gridShowsRecordsSortedByRegNum()
