@@ -8,6 +8,7 @@
 #include "exchange/DocumentFormats.h"
 #include "core/GridFill.h"
 #include "core/Record.h"
+#include "core/Search.h"
 #include "base/VedarisError.h"
 
 #include <QDir>
@@ -16,6 +17,10 @@
 #include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
+#include <random>
+#include <numeric>
+#include <QRandomGenerator>
 
 using namespace vedaris;
 
@@ -718,6 +723,8 @@ private slots:
         QCOMPARE(GridCells(C).Text(f, 15), shown);
         QVERIFY(!doc.Modified());
         QCOMPARE(ui.Messages.size(), messages);
+        if (stored == u"-1"_s) // the record as the clerk finds it in the grid
+            QVERIFY(ui.Messages[0].contains(u"\nзапись «1, Иванов Иван Иванович»"_s));
         QCOMPARE(ui.Progress.last(), 28);
     }
 
@@ -833,6 +840,65 @@ private slots:
         QVERIFY(!CellSearch(cells, AllColumnsVisible(), QString()).Holds(Line(records[0])));
     }
 
+    // The search down and up, looked through on every core, lands where one
+    // plain pass over the rows lands: below (above) the start, then around;
+    // at every start, in a row order that is not the file's.
+    void searchBothWaysLandsAsOnePass()
+    {
+        const GridCells cells(C);
+        QRandomGenerator rng(23);
+        for (const int n : {1, 7, 200000}) {
+            QList<QByteArray> lines;
+            lines.reserve(n);
+            for (int i = 0; i < n; ++i) {
+                QStringList f = Fields(QString::number(i), u"3"_s, u"АБ"_s, QString::number(100000 + i), u"12"_s);
+                f[F] = rng.bounded(n > 10 ? 20000 : 3) == 0 ? u"Искомов"_s : u"Петров"_s;
+                lines.append(Line(f));
+            }
+            const LineStore store = LineStore::Of(lines);
+            std::vector<int> order(static_cast<size_t>(n));
+            std::iota(order.begin(), order.end(), 0);
+            std::shuffle(order.begin(), order.end(), std::mt19937(unsigned(n)));
+            const CellSearch search(cells, AllColumnsVisible(), u"искомов"_s);
+            std::vector<bool> holds(static_cast<size_t>(n));
+            for (int row = 0; row < n; ++row)
+                holds[size_t(row)] = search.Holds(store[order[size_t(row)]]);
+            // The search of the issue, row by row.
+            const auto plain = [&](int start, SearchDirection direction) -> std::optional<int> {
+                if (direction == SearchDirection::Down) {
+                    for (int row = std::clamp(start, 0, n); row < n; ++row)
+                        if (holds[size_t(row)])
+                            return row;
+                    for (int row = 0; row < n; ++row)
+                        if (holds[size_t(row)])
+                            return row;
+                    return std::nullopt;
+                }
+                const int last = start - 1; // the row found last
+                for (int row = std::min(last, n) - 1; row >= 0; --row)
+                    if (holds[size_t(row)])
+                        return row;
+                for (int row = n - 1; row >= 0; --row)
+                    if (holds[size_t(row)])
+                        return row;
+                return std::nullopt;
+            };
+            QList<int> starts{0, 1, n - 1, n, n + 1, n + 50};
+            for (int k = 0; k < 12; ++k)
+                starts.append(int(rng.bounded(n)));
+            for (int row = 0; row < n; ++row)
+                if (holds[size_t(row)] && starts.size() < 40)
+                    starts << row << row + 1 << row + 2;
+            for (const SearchDirection direction : {SearchDirection::Down, SearchDirection::Up})
+                for (const int start : starts) {
+                    int searchStartRow = start;
+                    const std::optional<int> expected = plain(start, direction);
+                    QCOMPARE(FindRow(store, order, search, searchStartRow, direction), expected);
+                    QCOMPARE(searchStartRow, expected ? *expected + 1 : 0);
+                }
+        }
+    }
+
     void recordsThatCannotBeShownStayInTheDocument()
     {
         QStringList bad = Fields(u"1"_s, u"-1"_s, u"АБ"_s, u"1"_s, u"abc"_s);
@@ -846,9 +912,10 @@ private slots:
         QCOMPARE(doc.DiplomList().ToList(), lines);
         QCOMPARE(RecordCountText(doc), u"Записей: 3"_s);
         QCOMPARE(ui.Messages.size(), 1);
-        QVERIFY(ui.Messages[0].contains(u"запись 1: уровень \"x\", тип документа \"-1\", учебное заведение \"abc\""_s));
-        QVERIFY(ui.Messages[0].contains(u"запись 2: дата вручения \"вчера\""_s));
-        QVERIFY(!ui.Messages[0].contains(u"запись 3"_s));
+        QVERIFY(ui.Messages[0].contains(
+            u"запись «1, Иванов Иван Иванович»: уровень \"x\", тип документа \"-1\", учебное заведение \"abc\""_s));
+        QVERIFY(ui.Messages[0].contains(u"запись «2, Иванов Иван Иванович»: дата вручения \"вчера\""_s));
+        QVERIFY(!ui.Messages[0].contains(u"запись «3"_s));
         const GridCells cells(C);
         const RecordFields f = SplitRecord(doc.DiplomList()[0]);
         QCOMPARE(cells.Text(f, 1), QString());

@@ -134,8 +134,9 @@ private slots:
         const QString path = ExportToXml(Doc(u"n.diplom"_s, records), C, ui);
         QVERIFY(!path.isEmpty());
         QCOMPARE(ui.Messages.size(), 1);
-        QVERIFY(ui.Messages[0].contains(u"запись 3: Level \"-1\""_s));
-        QVERIFY(ui.Messages[0].contains(u"запись 4: DocType \"x\""_s));
+        // The records are named as the grid shows them.
+        QVERIFY(ui.Messages[0].contains(u"запись «1, А Б В»: Level \"-1\""_s));
+        QVERIFY(ui.Messages[0].contains(u"запись «1, А Б В»: DocType \"x\""_s));
         const QByteArray xml = ReadAll(path);
         QCOMPARE(xml.count("<Level></Level>"), 2);
         QCOMPARE(xml.count("<DocType></DocType>"), 2);
@@ -153,7 +154,7 @@ private slots:
         QCOMPARE(ExportCommand(Doc(u"c.diplom"_s, records), C, ui), QString());
         QCOMPARE(ReadAll(target), QByteArray("earlier export"));
         QCOMPARE(ui.Messages.size(), 2);
-        QVERIFY(ui.Messages[0].contains(u"Запись 3, поле F"_s));
+        QVERIFY(ui.Messages[0].contains(u"Запись «1, Ли Б В», поле F"_s));
         QCOMPARE(ui.Messages[1], u"Ошибка!! Экспорт не выполнен"_s);
 
         // A target that cannot be written at all.
@@ -197,7 +198,7 @@ private slots:
         r[F] = u"Ива\rнов"_s; // would come back as a line break
         ScriptedInteraction ui2;
         QCOMPARE(ExportToXml(Doc(u"t.diplom"_s, {Line(r)}), C, ui2), QString());
-        QVERIFY(ui2.Messages[0].contains(u"Запись 1, поле F"_s));
+        QVERIFY(ui2.Messages[0].contains(u"Запись «12 A, Ива нов Иван Иванович», поле F"_s));
     }
 
     void emptyLevelOrTypeIsNotFound()

@@ -248,6 +248,32 @@ private slots:
         }
     }
 
+    // Messages name a record by what the grid shows of it, its place only when it shows nothing.
+    void recordName_data()
+    {
+        QTest::addColumn<QStringList>("regNumAndName");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("number and name") << QStringList{u"12/2025"_s, u"Иванов"_s, u"Иван"_s, u"Иванович"_s}
+                                         << u"«12/2025, Иванов Иван Иванович»"_s;
+        QTest::newRow("no patronymic") << QStringList{u"7"_s, u"Иванов"_s, u"Иван"_s, QString()} << u"«7, Иванов Иван»"_s;
+        QTest::newRow("line breaks and blanks") << QStringList{u" 12\tA "_s, u"Ива\rнов"_s, u"Иван"_s, u"  "_s}
+                                                << u"«12 A, Ива нов Иван»"_s;
+        QTest::newRow("no number") << QStringList{QString(), u"Иванов"_s, QString(), QString()} << u"«Иванов»"_s;
+        QTest::newRow("nothing to show") << QStringList{u" "_s, QString(), QString(), QString()}
+                                         << u"№ 5 по порядку в файле"_s;
+    }
+    void recordName()
+    {
+        QFETCH(QStringList, regNumAndName);
+        QFETCH(QString, name);
+        QStringList fields(FieldCount, u"1"_s);
+        fields[RegNum] = regNumAndName[0];
+        fields[F] = regNumAndName[1];
+        fields[I] = regNumAndName[2];
+        fields[O] = regNumAndName[3];
+        QCOMPARE(RecordName(W(fields.join(QChar(0x0F))), 4), name);
+    }
+
     void nameKeyFilter()
     {
         for (QChar c : u"О'Нил-Петров ЎўЁёІіAz"_s)

@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -114,6 +115,77 @@ private slots:
         QVERIFY(ui.Messages[0].contains(u"1-500"_s));
         e.InitVariables();
         QCOMPARE(ui.Messages.size(), 1);
+    }
+
+    // The type list takes typed letters, the blank among them, as a search
+    // for the first item beginning with them; Space never opens it. The
+    // empty places of codes the classifier lacks are not offered, and the
+    // code stored is still the place of the type chosen.
+    void typeListTakesTypedLettersAndSkipsEmptyPlaces()
+    {
+        ScriptedInteraction ui;
+        TEditDiplomForm e(C, ui, nullptr, QDate(2026, 5, 1));
+        e.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&e));
+        QComboBox* box = e.DType_CB;
+        box->setFocus();
+        auto* list = qobject_cast<QListView*>(box->view());
+        QVERIFY(list);
+        for (int i = 0; i < box->count(); ++i) {
+            const bool empty = C.DocTypeNames[i].isEmpty();
+            QCOMPARE(list->isRowHidden(i), empty);
+            QCOMPARE(bool(box->model()->index(i, 0).flags() & Qt::ItemIsEnabled), !empty);
+        }
+        const auto storedType = [&] { return SplitRecordTexts(e.RecordLine("12"))[DocType]; };
+        const auto pause = [] { QTest::qWait(QApplication::keyboardInputInterval() + 100); };
+        box->setCurrentIndex(1);
+        QTest::keyClick(box, Qt::Key_Down); // over the empty place of code 2
+        QCOMPARE(box->currentIndex(), 3);
+        QTest::keyClick(box, Qt::Key_Down); // over codes 4 to 9
+        QCOMPARE(box->currentIndex(), 10);
+        QTest::keyClick(box, Qt::Key_Up);
+        QCOMPARE(box->currentIndex(), 3);
+
+        const struct {
+            QString Typed;
+            int Chosen;
+        } searches[] = {{u"Диплом м"_s, 10}, {u"ду"_s, 1}, {u"Диплом о"_s, 0}, {u"диплом"_s, 0},
+                        {u"Дипломх"_s, 0}, // the letter no item goes on with is dropped
+                        {u"Ди"_s, 0}};
+        for (const auto& search : searches) {
+            pause();
+            TypeKeys(box, search.Typed);
+            QCOMPARE(box->currentIndex(), search.Chosen);
+            QVERIFY(!list->isVisible());
+        }
+        // Letters typed one after another go on, the blank among them; Backspace takes the last one back.
+        pause();
+        TypeKeys(box, u"Диплом"_s);
+        QTest::keyClick(box, Qt::Key_Space);
+        QVERIFY(!list->isVisible());
+        TypeKeys(box, u"м"_s);
+        QCOMPARE(box->currentIndex(), 10);
+        QCOMPARE(storedType(), u"10"_s);
+        QTest::keyClick(box, Qt::Key_Backspace);
+        QTest::keyClick(box, Qt::Key_Backspace);
+        QCOMPARE(box->currentIndex(), 0); // "Диплом" again
+        TypeKeys(box, u" о в"_s);
+        QCOMPARE(box->currentIndex(), 0);
+        QCOMPARE(storedType(), u"0"_s);
+        pause();
+        QTest::keyClick(box, Qt::Key_Space); // alone it chooses nothing and opens nothing
+        QCOMPARE(box->currentIndex(), 0);
+        QVERIFY(!list->isVisible());
+
+        // A stored record of a code after the empty places keeps its code.
+        QVERIFY(e.ShowRecord(Line(Fields(u"1"_s, u"10"_s, u"МГ"_s, u"12345"_s, u"12"_s))));
+        QCOMPARE(box->currentText(), u"Диплом магистра"_s);
+        QCOMPARE(storedType(), u"10"_s);
+        // The first type offered is the default when the first code is missing.
+        Classifiers gap = C;
+        gap.DocTypeNames[0].clear();
+        TEditDiplomForm g(gap, ui, nullptr, QDate(2026, 5, 1));
+        QCOMPARE(g.DType_CB->currentIndex(), 1);
     }
 
     void pickingNarrowsTheLists()
@@ -483,7 +555,8 @@ private slots:
         w.DeleteRecordButtonClick();
         QCOMPARE(w.Document().DiplomList().size(), 5);
         w.DeleteRecordButtonClick();
-        QCOMPARE(ui.Questions.last(), u"Удаленная запись восстановлению не подлежит!\n\rВы действительно хотите удалить текущую запись?"_s);
+        QCOMPARE(ui.Questions.last(),
+                 u"Удалить запись «2, Иванов Иван Иванович»? Отменить удаление можно командой «Отменить» (Ctrl+Z)."_s);
         QCOMPARE(w.Document().DiplomList().size(), 4);
         QCOMPARE(w.Model()->rowCount(), 4);
         QVERIFY(!DocumentExists(w.Document(), 10, W(u"МГ"_s), "88888"));

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QUndoStack>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDateEdit>
 #include <QHeaderView>
 #include <QLabel>
@@ -27,6 +28,7 @@
 #include <numeric>
 #include <QTest>
 #include <QTreeWidget>
+#include <QWindow>
 
 using namespace vedaris;
 using namespace vedaris::ui;
@@ -60,6 +62,26 @@ class TestUiGrid : public QObject {
             qFatal("window not shown");
         w->OpenFileButtonClick();
         return w;
+    }
+
+    // An open window that has the keyboard, so that its shortcuts work.
+    std::unique_ptr<TMainForm> OpenActive(ScriptedInteraction& ui, const QList<QByteArray>& records)
+    {
+        auto w = Open(ui, records);
+        w->activateWindow();
+        if (!QTest::qWaitForWindowActive(w.get()))
+            qFatal("window not active");
+        w->Grid()->setFocus();
+        return w;
+    }
+
+    // Types text key by key; QTest's own key clicks know only ASCII.
+    static void TypeKeys(QWidget* w, const QString& text)
+    {
+        for (QChar c : text) {
+            QTest::sendKeyEvent(QTest::KeyAction::Press, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::KeyAction::Release, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
     }
 
     static QStringList Column(TMainForm& w, int column)
@@ -429,7 +451,174 @@ private slots:
         ui.Questions.clear();
         QTest::keyClick(w->Grid(), Qt::Key_Delete);
         QCOMPARE(ui.Questions.size(), 1);
-        QVERIFY(ui.Questions[0].startsWith(u"Удаленная запись"_s));
+        QVERIFY(ui.Questions[0].startsWith(u"Удалить запись «"_s));
+    }
+
+    // Ctrl+F, a surname, Enter, Enter, F3, Shift+F3, Esc: the search by
+    // keyboard alone, and Enter in the box never opens the editor.
+    void searchWithoutTheMouse()
+    {
+        QList<QByteArray> records;
+        for (const QString& name : {u"Иванов"_s, u"Петров"_s, u"Иванова"_s, u"Сидоров"_s}) {
+            const qsizetype n = records.size();
+            QStringList f = Fields(QString::number(n + 1), u"3"_s, u"АБ"_s, QString::number(11111 + n), u"12"_s);
+            f[F] = name;
+            f[I] = u"Олег"_s;
+            f[O] = u"Олегович"_s;
+            records.append(Line(f));
+        }
+        ScriptedInteraction ui;
+        auto w = OpenActive(ui, records);
+        QStringList shown;
+        w->ExecDialog = [&](QDialog& d) {
+            shown.append(d.objectName());
+            return int(QDialog::Rejected);
+        };
+        auto* box = w->findChild<QLineEdit*>(u"Edit1"_s);
+        QTableView* grid = w->Grid();
+        const auto row = [&] { return grid->currentIndex().row(); };
+        QTest::keyClick(grid, Qt::Key_F, Qt::ControlModifier);
+        QCOMPARE(QApplication::focusWidget(), box);
+        QCOMPARE(box->selectedText(), u"Диплом"_s);
+        TypeKeys(box, u"иван"_s);
+        QCOMPARE(box->text(), u"иван"_s);
+        const struct {
+            Qt::Key Key;
+            Qt::KeyboardModifiers Modifiers;
+            int Row;
+        } steps[] = {{Qt::Key_Return, {}, 0},
+                     {Qt::Key_Return, {}, 2},
+                     {Qt::Key_F3, {}, 0}, // around to the top
+                     {Qt::Key_F3, Qt::ShiftModifier, 2}, // up, around from the top
+                     {Qt::Key_F3, Qt::ShiftModifier, 0},
+                     {Qt::Key_Enter, {}, 2}};
+        for (const auto& step : steps) {
+            QTest::keyClick(box, step.Key, step.Modifiers);
+            QCOMPARE(row(), step.Row);
+            QCOMPARE(QApplication::focusWidget(), box);
+            QVERIFY(grid->selectionModel()->isRowSelected(step.Row));
+        }
+        QVERIFY(shown.isEmpty());
+        QTest::keyClick(box, Qt::Key_Escape);
+        QCOMPARE(QApplication::focusWidget(), grid);
+        QCOMPARE(row(), 2);
+        QCOMPARE(Panel(*w, "StatusPanel1"), u"Выбрана запись 3"_s);
+        // From the grid F3 and Shift+F3 search too, and the focus stays there.
+        QTest::keyClick(grid, Qt::Key_F3);
+        QCOMPARE(row(), 0);
+        QTest::keyClick(grid, Qt::Key_F3, Qt::ShiftModifier);
+        QCOMPARE(row(), 2);
+        QCOMPARE(QApplication::focusWidget(), grid);
+        QTest::keyClick(grid, Qt::Key_Return); // Enter on the grid corrects the row found
+        QCOMPARE(shown, QStringList{u"EditDiplomForm"_s});
+    }
+
+    // Shift+F10 or the context-menu key on the grid opens the column menu,
+    // whose sort items sort by the focused cell's column.
+    void columnMenuSortsFromTheKeyboard()
+    {
+        ScriptedInteraction ui;
+        auto w = OpenActive(ui, Records());
+        QTableView* grid = w->Grid();
+        const int focused = w->Model()->RecordAt(grid->currentIndex().row());
+        for (int i = 0; i < Create; ++i)
+            QTest::keyClick(grid, Qt::Key_Right);
+        QCOMPARE(grid->currentIndex().column(), int(Create));
+        auto* menu = w->findChild<QMenu*>(u"PopupMenu1"_s);
+        const QStringList ascending{u"20.06.2003"_s, u"05.01.2004"_s, u"01.12.2004"_s, u"вчера"_s};
+        QStringList descending = ascending;
+        std::reverse(descending.begin(), descending.end());
+        const struct {
+            Qt::Key Key;
+            Qt::KeyboardModifiers Modifiers;
+            int Downs;
+            Qt::SortOrder Order;
+            QStringList Dates;
+        } ways[] = {{Qt::Key_F10, Qt::ShiftModifier, 1, Qt::DescendingOrder, descending},
+                    {Qt::Key_Menu, {}, 0, Qt::AscendingOrder, ascending}};
+        for (const auto& way : ways) {
+            QTest::keyClick(grid, way.Key, way.Modifiers);
+            QVERIFY(menu->isVisible());
+            QCOMPARE(w->findChild<QAction*>(u"SortColumnTitle"_s)->text(), u"Столбец «Дата вруч.»"_s);
+            QCOMPARE(menu->activeAction()->objectName(), u"SortAscendingIt"_s);
+            for (int i = 0; i < way.Downs; ++i)
+                QTest::keyClick(menu, Qt::Key_Down);
+            QTest::keyClick(menu, Qt::Key_Return);
+            QVERIFY(!menu->isVisible());
+            QCOMPARE(Column(*w, Create), way.Dates);
+            QCOMPARE(grid->horizontalHeader()->sortIndicatorSection(), int(Create));
+            QCOMPARE(grid->horizontalHeader()->sortIndicatorOrder(), way.Order);
+            QCOMPARE(w->Model()->RecordAt(grid->currentIndex().row()), focused); // the focus stays on its record
+            QCOMPARE(QApplication::focusWidget(), grid);
+        }
+        // The window system's menu request of the key (the X server's comes at
+        // the mouse pointer) is the focused cell's too, and leaves an open menu as it is.
+        const auto request = [&] {
+            QContextMenuEvent e(QContextMenuEvent::Keyboard, QPoint(1, 1), grid->mapToGlobal(QPoint(1, 1)));
+            QApplication::sendEvent(grid, &e);
+        };
+        QTest::keyClick(grid, Qt::Key_Menu);
+        const QPoint at = menu->pos();
+        request();
+        QCOMPARE(menu->pos(), at);
+        QCOMPARE(menu->activeAction()->objectName(), u"SortAscendingIt"_s);
+        menu->hide();
+        request();
+        QVERIFY(menu->isVisible());
+        QCOMPARE(menu->pos(), at);
+        QCOMPARE(w->findChild<QAction*>(u"SortColumnTitle"_s)->text(), u"Столбец «Дата вруч.»"_s);
+        menu->hide();
+
+        // Sorting in the order the grid has already puts an added row in its place.
+        w->ExecDialog = [&, shown = 0](QDialog&) mutable {
+            if (++shown > 1)
+                return int(QDialog::Rejected);
+            Accept(*w->Editor(), u"9"_s, u"55555"_s);
+            return w->Editor()->result();
+        };
+        w->AddRecordButtonClick();
+        QCOMPARE(Column(*w, Create).last(), u"30.06.2007"_s);
+        QTest::keyClick(grid, Qt::Key_Menu);
+        QTest::keyClick(menu, Qt::Key_Return);
+        QCOMPARE(Column(*w, Create), (QStringList{ascending.mid(0, 3)} << u"30.06.2007"_s << u"вчера"_s));
+    }
+
+    // The title marks unsaved changes, as the close question sees them: an
+    // edit sets the mark, undoing it to the saved state clears it. The delete
+    // question names the record and says Ctrl+Z brings it back, as it does.
+    void titleMarksUnsavedChangesAndDeleteIsUndone()
+    {
+        ScriptedInteraction ui;
+        auto w = OpenActive(ui, Records());
+        QTableView* grid = w->Grid();
+        const auto title = [&] { return w->windowHandle()->title(); };
+        QVERIFY(!w->isWindowModified());
+        QCOMPARE(title(), u"Ведарис - \"g\""_s);
+        w->ExecDialog = [&](QDialog&) {
+            w->Editor()->F_Edit->setText(u"Петрова"_s);
+            w->Editor()->AddDiplomButtonClick();
+            return w->Editor()->result();
+        };
+        QTest::keyClick(grid, Qt::Key_F2);
+        QCOMPARE(w->Model()->CellText(0, F), u"Петрова"_s);
+        QVERIFY(w->isWindowModified());
+        QCOMPARE(title(), u"Ведарис - \"g\"*"_s);
+        QTest::keyClick(grid, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(w->Model()->CellText(0, F), u"Иванов"_s);
+        QVERIFY(!w->Document().Modified());
+        QVERIFY(!w->isWindowModified());
+        QCOMPARE(title(), u"Ведарис - \"g\""_s);
+
+        ui.YesNoAnswers = {true};
+        QTest::keyClick(grid, Qt::Key_Delete);
+        QCOMPARE(ui.Questions.last(),
+                 u"Удалить запись «1, Иванов Иван Иванович»? Отменить удаление можно командой «Отменить» (Ctrl+Z)."_s);
+        QCOMPARE(w->Model()->rowCount(), 3);
+        QVERIFY(w->isWindowModified());
+        QTest::keyClick(grid, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(w->Model()->rowCount(), 4);
+        QCOMPARE(w->Document().DiplomList().ToList(), Records());
+        QVERIFY(!w->isWindowModified());
     }
 
     void searchMissIsToldInTheStatusBar()

@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QWindow>
 
 using namespace vedaris;
 using namespace vedaris::ui;
@@ -40,6 +41,12 @@ class TestUiMain : public QObject {
         if (!b)
             qFatal("no control %s", name);
         return b->isEnabled();
+    }
+
+    // The title as the window system shows it: Qt's mark after the name of a document with unsaved changes.
+    static QString Title(const QWidget& w)
+    {
+        return w.windowTitle().replace(u"[*]"_s, w.isWindowModified() ? u"*"_s : QString());
     }
 
     QString Panel(TMainForm& w, const char* name) { return w.findChild<QLabel*>(QString::fromLatin1(name))->text(); }
@@ -73,7 +80,7 @@ private slots:
                                 "ContactFilesButton", "ContactIt", "SchoolIt", "N3", "ExitIt", "CloseButton", "AboutIt", "N2"};
         const char* onlyOpen[] = {"SaveFileButton", "SaveIt", "SaveAsIt", "CloseItButton", "CloseIt", "AddRecordButton", "AddIt"};
         const char* onlyRows[] = {"DeleteRecordButton", "DelIt", "EditButton", "EditIt", "FileStatisticButton", "StatIt",
-                                  "SearchButton", "PreViewButton", "PreviewIt", "PrintButton", "PrintIt",
+                                  "SearchButton", "FindNextIt", "FindPrevIt", "PreViewButton", "PreviewIt", "PrintButton", "PrintIt",
                                   "PdfIt", "ExcelIt", "Export_to_XML"};
         // The hidden import item reports itself disabled whatever is set.
         for (const char* n : noFile)
@@ -82,13 +89,13 @@ private slots:
             QVERIFY2(!Enabled(w, n), n);
         for (const char* n : onlyRows)
             QVERIFY2(!Enabled(w, n), n);
-        QCOMPARE(w.windowTitle(), u"Ведарис"_s);
+        QCOMPARE(Title(w), u"Ведарис"_s);
         QCOMPARE(w.findChild<QLineEdit*>(u"Edit1"_s)->text(), u"Диплом"_s);
 
         // New: an empty file; then Close makes no question and leaves 0 bytes.
         ui.TextAnswers = {u"Пустой"_s};
         w.NewFileButtonClick();
-        QCOMPARE(w.windowTitle(), u"Ведарис - \"Пустой\""_s);
+        QCOMPARE(Title(w), u"Ведарис - \"Пустой\""_s);
         QVERIFY(!Enabled(w, "NewFileButton") && !Enabled(w, "OpenIt"));
         for (const char* n : onlyOpen)
             QVERIFY2(Enabled(w, n), n);
@@ -106,7 +113,23 @@ private slots:
         for (const char* n : onlyRows)
             QVERIFY2(Enabled(w, n), n);
         QCOMPARE(Panel(w, "StatusPanel0"), u"Записей: 3"_s);
-        QCOMPARE(w.windowTitle(), u"Ведарис - \"a\""_s);
+        QCOMPARE(Title(w), u"Ведарис - \"a\""_s);
+    }
+
+    // A name with Qt's own mark in it shows as typed, the mark of unsaved changes after it.
+    void titleOfANameWithTheMark()
+    {
+        WriteAll(P(u"x[*].diplom"_s), Document(Sample()));
+        ScriptedInteraction ui;
+        ui.FileAnswers = {{P(u"x[*].diplom"_s)}};
+        TMainForm w(C, AllColumnsVisible(), ui, Dir.path());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.OpenFileButtonClick();
+        QCOMPARE(w.windowHandle()->title(), u"Ведарис - \"x[*]\""_s);
+        ui.YesNoAnswers = {true};
+        w.DeleteRecordButtonClick();
+        QCOMPARE(w.windowHandle()->title(), u"Ведарис - \"x[*]\"*"_s);
     }
 
     void gridShowsRecordsSortedByRegNum()
@@ -155,7 +178,7 @@ private slots:
         w.CloseItButtonClick();
         QCOMPARE(ui.Questions.last(), u"Сохранить файл \"b\" перед закрытием?"_s);
         QCOMPARE(ReadAll(P(u"b.diplom"_s)).count("\r\n"), 5);
-        QCOMPARE(w.windowTitle(), u"Ведарис"_s);
+        QCOMPARE(Title(w), u"Ведарис"_s);
         QCOMPARE(Panel(w, "StatusPanel0"), QString());
         QCOMPARE(w.Model()->rowCount(), 0);
     }
@@ -188,10 +211,10 @@ private slots:
         QCOMPARE(records, u"3"_s);
         QCOMPARE(w.Model()->rowCount(), 3);
         QVERIFY(w.Document().Modified());
-        QVERIFY(w.windowTitle().startsWith(u"Ведарис - \"k (копия от "_s));
+        QVERIFY(Title(w).startsWith(u"Ведарис - \"k (копия от "_s));
         w.SaveFileButtonClick();
         QCOMPARE(ReadAll(P(u"k.diplom"_s)), ReadAll(ListBackups(P(u"k.diplom"_s)).last().Path));
-        QCOMPARE(w.windowTitle(), u"Ведарис - \"k\""_s);
+        QCOMPARE(Title(w), u"Ведарис - \"k\""_s);
     }
 
     void failedSaveKeepsWindowOpen()
@@ -369,7 +392,7 @@ private slots:
         QCOMPARE(w.Document().DiplomList().ToList(), before);
         QVERIFY(w.Document().Modified());
         QCOMPARE(w.Document().CurrentFileName(), P(u"m.diplom"_s));
-        QCOMPARE(w.windowTitle(), u"Ведарис - \"m\""_s);
+        QCOMPARE(Title(w), u"Ведарис - \"m\"*"_s);
     }
 
     // Two windows on one file: the second opens it read-only, its Save refuses
@@ -388,7 +411,7 @@ private slots:
         TMainForm second(C, AllColumnsVisible(), ui, Dir.path());
         second.OpenFileButtonClick();
         QVERIFY(ui.Questions.last().endsWith(u". Открыть его только для чтения?"_s));
-        QCOMPARE(second.windowTitle(), u"Ведарис - \"s\" (только чтение)"_s);
+        QCOMPARE(Title(second), u"Ведарис - \"s\" (только чтение)"_s);
         QCOMPARE(second.Model()->rowCount(), 3);
         QVERIFY(Enabled(second, "SaveIt") && Enabled(second, "SaveAsIt"));
         QCOMPARE(second.findChild<QAction*>(u"SaveAsIt"_s)->text(), u"Сохранить &как..."_s);
@@ -400,7 +423,7 @@ private slots:
         QCOMPARE(ReadAll(P(u"s.diplom"_s)), Document(Sample()));
         ui.SaveAnswers = {P(u"t.diplom"_s)};
         second.SaveAsItClick();
-        QCOMPARE(second.windowTitle(), u"Ведарис - \"t\""_s);
+        QCOMPARE(Title(second), u"Ведарис - \"t\""_s);
         QVERIFY(!second.Document().Modified());
         QCOMPARE(ReadAll(P(u"t.diplom"_s)).count("\r\n"), 3);
 
@@ -415,7 +438,7 @@ private slots:
         firstUi.ChoiceAnswers = {1};
         firstUi.SaveAnswers = {P(u"u.diplom"_s)};
         first.SaveFileButtonClick();
-        QCOMPARE(first.windowTitle(), u"Ведарис - \"u\""_s);
+        QCOMPARE(Title(first), u"Ведарис - \"u\""_s);
         QCOMPARE(ReadAll(P(u"s.diplom"_s)), theirs);
     }
 

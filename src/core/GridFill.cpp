@@ -545,7 +545,7 @@ FillReport DrawDiplomsList_dotDiplot(OpenDocument& doc, const Classifiers& c, Us
                 }
                 if (!out.Problems.isEmpty()) {
                     if (++unshowable <= 20)
-                        report.Unshowable.append(u"запись %1: %2"_s.arg(i + 1).arg(out.Problems.join(u", "_s)));
+                        report.Unshowable.append(u"запись %1: %2"_s.arg(RecordName(doc.DiplomList()[i], i), out.Problems.join(u", "_s)));
                     later.append({Problem::NoName, i, u"Нет в классификаторе или не число или дата: "_s
                                                           + out.Problems.join(u", "_s)});
                 }
@@ -573,7 +573,7 @@ FillReport DrawDiplomsList_dotDiplot(OpenDocument& doc, const Classifiers& c, Us
     if (!report.RecodedToNone.isEmpty()) {
         QStringList items;
         for (qsizetype k = 0; k < std::min<qsizetype>(20, report.RecodedToNone.size()); ++k)
-            items.append(u"запись %1"_s.arg(report.RecodedToNone[k] + 1));
+            items.append(u"запись "_s + RecordName(doc.DiplomList()[report.RecodedToNone[k]], report.RecodedToNone[k]));
         ui.ShowMessage(u"На дату вручения у учебного заведения не было наименования в классификаторе; "
                                       "код учебного заведения заменен на -1:\n"_s
                        + ListSome(items, report.RecodedToNone.size()));

@@ -297,4 +297,41 @@ QChar NameKeyFilter(QChar c)
     return allowed ? c : QChar(0);
 }
 
+namespace {
+
+// A field as one line of a message: control characters (a tab, a line
+// break that came in from outside) become blanks, runs of blanks one.
+QString OneLine(QByteArrayView field)
+{
+    QString text = cp1251::Decode(field);
+    for (QChar& c : text)
+        if (c.unicode() < 32 || c.unicode() == 127)
+            c = u' ';
+    return text.simplified();
+}
+
+} // namespace
+
+QString PersonOf(QByteArrayView line)
+{
+    const RecordFields f = SplitRecord(line);
+    QStringList parts;
+    for (Field k : {F, I, O})
+        if (const QString part = OneLine(f[k]); !part.isEmpty())
+            parts.append(part);
+    return parts.join(u' ');
+}
+
+QString RecordName(QByteArrayView line, qsizetype record)
+{
+    QStringList parts;
+    if (const QString regNum = OneLine(SplitRecord(line)[RegNum]); !regNum.isEmpty())
+        parts.append(regNum);
+    if (const QString person = PersonOf(line); !person.isEmpty())
+        parts.append(person);
+    if (parts.isEmpty())
+        return u"№ %1 по порядку в файле"_s.arg(record + 1);
+    return u'«' + parts.join(u", "_s) + u'»';
+}
+
 } // namespace vedaris

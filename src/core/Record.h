@@ -92,6 +92,14 @@ QByteArray CleanText(QByteArrayView text, bool capitalise);
 // so the error check of a million records cleans only the few that need it.
 bool NeedsCleaning(QByteArrayView text, bool capitalise);
 
+// "Иванов Иван Иванович" of a record line; empty when it has no name.
+QString PersonOf(QByteArrayView line);
+// A record of the document named as the clerk sees it in the grid, for the
+// messages: "«12/2025, Иванов Иван Иванович»". One with neither a
+// registration number nor a name is named by its place among the records
+// (`record`, from 0): "№ 5 по порядку в файле".
+QString RecordName(QByteArrayView line, qsizetype record);
+
 // The typed character, or QChar(0) when a name field refuses it.
 QChar NameKeyFilter(QChar c);
 

@@ -1,14 +1,54 @@
 #pragma once
 
+#include "base/LineStore.h"
+
+#include <QtGlobal>
+
+#include <algorithm>
+#include <functional>
 #include <optional>
+#include <vector>
 
 namespace vedaris {
 
-// Where the grid search lands, given the first row (in the grid's current
-// order) holding the text at or after `searchStartRow`, and the first one
-// before it: the row from searchStartRow on, then from the top when nothing is
-// found below. Moves searchStartRow past the row found, or to 0 when nothing
-// is found at all. An empty text never matches and is not searched.
-std::optional<int> SearchLanding(std::optional<int> fromStart, std::optional<int> beforeStart, int& searchStartRow);
+class CellSearch;
+
+// The grid search: F3 and the search button look down, Shift+F3 up.
+enum class SearchDirection { Down, Up };
+
+// Where the grid search lands, rows counted in the grid's current order.
+// Down: the first row holding the text at or after `searchStartRow`, then
+// from the top when nothing is found below. Up: the last row holding it
+// above the row found last (searchStartRow - 1), then from the bottom up to
+// that row. Moves searchStartRow past the row found, or to 0 when nothing is
+// found at all, so the other direction goes on from the row found.
+//
+// `order` gives the record of each row; the records are looked through on
+// every core in file order, and the row found is the one a single pass in
+// row order would find. `progress` is told the records looked at.
+std::optional<int> FindRow(const LineStore& lines, const std::vector<int>& order, const CellSearch& search,
+                           int& searchStartRow, SearchDirection direction,
+                           const std::function<void(qsizetype done)>& progress = {});
+
+// The row the search looks at first, before any wrapping: searchStartRow
+// down, the row above the one found last up (the bottom row when none was).
+inline int SearchOrigin(int rows, int searchStartRow, SearchDirection direction)
+{
+    return direction == SearchDirection::Down ? std::clamp(searchStartRow, 0, rows)
+                                              : std::clamp(searchStartRow - 1, 0, rows) - 1;
+}
+
+// The place of `row` in the order the search looks at the rows (0 for the
+// first row looked at, rows - 1 for the last), and the row at a place.
+inline int SearchRank(int row, int rows, int origin, SearchDirection direction)
+{
+    const int distance = direction == SearchDirection::Down ? row - origin : origin - row;
+    return ((distance % rows) + rows) % rows;
+}
+inline int SearchRow(int rank, int rows, int origin, SearchDirection direction)
+{
+    const int row = direction == SearchDirection::Down ? origin + rank : origin - rank;
+    return ((row % rows) + rows) % rows;
+}
 
 } // namespace vedaris

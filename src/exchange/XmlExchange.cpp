@@ -189,7 +189,8 @@ QString ExportToXml(const OpenDocument& doc, const Classifiers& c, UserInteracti
                     for (char ch : f[k])
                         if (IsForbiddenInXml(ch)) {
                             run.Error = u"Запись %1, поле %2: управляющий символ (код %3) нельзя записать в XML."_s
-                                            .arg(r + 1).arg(k == RegNum ? u"RegNum"_s : FieldElement[k]).arg(int(ch));
+                                            .arg(RecordName(line, r), k == RegNum ? u"RegNum"_s : FieldElement[k],
+                                                 QString::number(int(ch)));
                             return;
                         }
             }
@@ -207,7 +208,7 @@ QString ExportToXml(const OpenDocument& doc, const Classifiers& c, UserInteracti
                     w.Put(names[*code]);
                 } else {
                     if (run.NamelessCount++ < 20)
-                        run.Nameless.append(u"запись %1: %2 \"%3\""_s.arg(r + 1).arg(FieldElement[k], cp1251::Decode(f[k])));
+                        run.Nameless.append(u"запись %1: %2 \"%3\""_s.arg(RecordName(line, r), FieldElement[k], cp1251::Decode(f[k])));
                 }
                 w.Put(close);
             };

@@ -318,8 +318,10 @@ void WriteXlsx(const QString& path, const OpenDocument& doc, const Classifiers& 
                 if (text.contains('\0'))
                     text.replace(QByteArrayView("\0", 1), "_x0000_");
                 text.append('\0');
-                book.Check(worksheet_write_string(sheet, row, lxw_col_t(k), text.constData(), book.Text),
-                           u"запись %1"_s.arg(record + 1));
+                // A failure names the record as the grid shows it.
+                if (const lxw_error written = worksheet_write_string(sheet, row, lxw_col_t(k), text.constData(), book.Text);
+                    written != LXW_NO_ERROR)
+                    book.Check(written, u"запись "_s + RecordName(doc.DiplomList()[record], record));
             }
             ++row;
             ui.SetProgressOf(i + 1, total);

@@ -81,53 +81,10 @@ QString DiplomTableModel::CellText(int row, int column) const
     return Cells->Text(SplitRecord(Doc.DiplomList()[RecordAt(row)]), column);
 }
 
-std::optional<int> DiplomTableModel::FindRow(const CellSearch& search, int& searchStartRow,
+std::optional<int> DiplomTableModel::FindRow(const CellSearch& search, int& searchStartRow, SearchDirection direction,
                                              const std::function<void(qsizetype)>& progress) const
 {
-    const int rows = int(Order.size());
-    std::vector<int> rowOf(Order.size());
-    InOrderRuns(rows, 65536, [&](int, qsizetype from, qsizetype to) {
-        for (qsizetype row = from; row < to; ++row)
-            rowOf[size_t(Order[size_t(row)])] = int(row);
-    });
-    const int start = std::min(searchStartRow, rows);
-    // Every core looks through a run of records in file order for the first
-    // row at or after the start and the first before it; the runs' finds are
-    // taken together, so the row is the one a single pass would land on.
-    struct Found {
-        std::optional<int> FromStart, BeforeStart;
-        void Take(const Found& other)
-        {
-            if (other.FromStart && (!FromStart || *other.FromStart < *FromStart))
-                FromStart = other.FromStart;
-            if (other.BeforeStart && (!BeforeStart || *other.BeforeStart < *BeforeStart))
-                BeforeStart = other.BeforeStart;
-        }
-    };
-    std::vector<Found> runs(static_cast<size_t>(RunSlots()));
-    Found best;
-    const LineStore& lines = Doc.DiplomList();
-    InOrderRuns(
-        rows, 65536,
-        [&](int slot, qsizetype from, qsizetype to) {
-            Found& found = runs[size_t(slot)];
-            found = {};
-            for (qsizetype record = from; record < to; ++record) {
-                const int row = rowOf[size_t(record)];
-                // A row behind the best this run found need not be looked at.
-                if (row >= start ? found.FromStart && row > *found.FromStart
-                                 : found.FromStart || (found.BeforeStart && row > *found.BeforeStart))
-                    continue;
-                if (search.Holds(lines[record]))
-                    (row >= start ? found.FromStart : found.BeforeStart) = row;
-            }
-        },
-        [&](int slot, qsizetype, qsizetype to) {
-            best.Take(runs[size_t(slot)]);
-            if (progress)
-                progress(to);
-        });
-    return SearchLanding(best.FromStart, best.BeforeStart, searchStartRow);
+    return vedaris::FindRow(Doc.DiplomList(), Order, search, searchStartRow, direction, progress);
 }
 
 CellSearch DiplomTableModel::Search(const ColumnVisibility& shown, const QString& text) const

@@ -3,6 +3,7 @@
 #include "core/Classifiers.h"
 #include "core/GridFill.h"
 #include "core/OpenDocument.h"
+#include "core/Search.h"
 
 #include <QAbstractTableModel>
 
@@ -36,10 +37,8 @@ public:
     QString CellText(int row, int column) const;
     // The search for `text` in the shown cells, letter case aside, made once for every row.
     vedaris::CellSearch Search(const vedaris::ColumnVisibility& shown, const QString& text) const;
-    // The grid search over every record in file order (the order of memory,
-    // not of the rows): the row it lands on by SearchLanding. `progress` is
-    // told the records looked at.
-    std::optional<int> FindRow(const vedaris::CellSearch& search, int& searchStartRow,
+    // The grid search in the rows' order, down or up (vedaris::FindRow).
+    std::optional<int> FindRow(const vedaris::CellSearch& search, int& searchStartRow, vedaris::SearchDirection direction,
                                const std::function<void(qsizetype done)>& progress) const;
     // Told the share of a sort done (0 to 28) while the keys are computed.
     std::function<void(int)> Progress;

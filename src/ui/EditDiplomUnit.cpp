@@ -8,6 +8,7 @@
 #include "base/VedarisError.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QFileInfo>
@@ -17,7 +18,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QListView>
 #include <QPushButton>
+#include <QStandardItemModel>
 #include <QStyle>
 #include <QStyleOption>
 #include <QVBoxLayout>
@@ -49,6 +52,40 @@ QLineEdit* Edit(QWidget* parent, const char* name)
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(QString::fromLatin1(name));
     return edit;
+}
+
+// A pick list whose item index is the code: a code the classifier lacks
+// keeps its empty place, so the codes after it stay right, but it is not
+// offered (hidden in the list, skipped by the arrows and the wheel). The
+// first item offered is selected.
+void FillPickList(QComboBox* box, const QStringList& names)
+{
+    box->clear();
+    box->addItems(names);
+    auto* items = qobject_cast<QStandardItemModel*>(box->model());
+    auto* list = qobject_cast<QListView*>(box->view());
+    int first = -1;
+    for (int i = 0; i < names.size(); ++i) {
+        if (!names[i].trimmed().isEmpty()) {
+            if (first < 0)
+                first = i;
+            continue;
+        }
+        if (items)
+            items->item(i)->setFlags(items->item(i)->flags() & ~(Qt::ItemIsEnabled | Qt::ItemIsSelectable));
+        if (list)
+            list->setRowHidden(i, true);
+    }
+    box->setCurrentIndex(first);
+}
+
+// The first item of a pick list that begins with `typed`, letter case aside; -1 when none does.
+int FirstItemBeginningWith(const QComboBox* box, const QString& typed)
+{
+    for (int i = 0; i < box->count(); ++i)
+        if (box->itemText(i).startsWith(typed, Qt::CaseInsensitive))
+            return i;
+    return -1;
 }
 
 bool IsEnter(const QKeyEvent* k) { return k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter; }
@@ -260,12 +297,8 @@ TEditDiplomForm::TEditDiplomForm(const Classifiers& classifiers, UserInteraction
 
 void TEditDiplomForm::InitVariables()
 {
-    DType_CB->clear();
-    DType_CB->addItems(C.DocTypeNames);
-    DType_CB->setCurrentIndex(DType_CB->count() ? 0 : -1);
-    EduLevel_CB->clear();
-    EduLevel_CB->addItems(C.LevelNames);
-    EduLevel_CB->setCurrentIndex(EduLevel_CB->count() ? 0 : -1);
+    FillPickList(DType_CB, C.DocTypeNames);
+    FillPickList(EduLevel_CB, C.LevelNames);
     YearEnd_CB->setEditText(QString::number(C.CurrentYear));
     YearBegin_CB->setEditText(QString::number(C.CurrentYear - 5));
     IssDate_C->setDate(QDate(C.CurrentYear, 3, 1));
@@ -457,6 +490,33 @@ bool TEditDiplomForm::ShowRecord(const QByteArray& line)
     return issued.isValid();
 }
 
+bool TEditDiplomForm::TypeIntoPickList(QComboBox* box, const QKeyEvent* key)
+{
+    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    const QString text = key->text();
+    const bool backspace = key->key() == Qt::Key_Backspace;
+    // A blank is a letter of the names ("Диплом о с..."), not the key that opens the list.
+    if (!backspace && (text.isEmpty() || text.at(0).unicode() < 32 || text.at(0).unicode() == 127))
+        return false;
+    // A pause longer than the system's typing interval starts a new search.
+    if (TypedIn != box || !TypedAt.isValid() || TypedAt.elapsed() > QApplication::keyboardInputInterval())
+        Typed.clear();
+    TypedIn = box;
+    TypedAt.restart();
+    const QString wanted = backspace ? Typed.chopped(std::min<qsizetype>(1, Typed.size())) : Typed + text;
+    if (wanted.isEmpty()) {
+        Typed.clear();
+        return true;
+    }
+    // A letter that no item continues with is dropped: the search goes on from what matched.
+    if (const int found = FirstItemBeginningWith(box, wanted); found >= 0) {
+        Typed = wanted;
+        box->setCurrentIndex(found);
+    }
+    return true;
+}
+
 bool TEditDiplomForm::eventFilter(QObject* watched, QEvent* event)
 {
     // Map a combo box's inner edit to the field itself.
@@ -485,6 +545,12 @@ bool TEditDiplomForm::eventFilter(QObject* watched, QEvent* event)
             EnterOrder[at + 1]->setFocus(Qt::TabFocusReason);
         }
         return true;
+    }
+    if (field == DType_CB || field == EduLevel_CB) {
+        if (TypeIntoPickList(static_cast<QComboBox*>(field), key))
+            return true;
+        Typed.clear(); // an arrow or another key ends the typed search
+        return QDialog::eventFilter(watched, event);
     }
     if (key->key() == Qt::Key_Backspace || key->text().isEmpty() || key->text().at(0).unicode() < 32)
         return QDialog::eventFilter(watched, event);

@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QLineEdit>
 
 class QCalendarWidget;
@@ -97,6 +98,10 @@ protected:
 
 private:
     QWidget* FieldWidget(vedaris::EntryField field) const;
+    // A key typed into a pick list: the letters typed one after the other
+    // choose the first item beginning with them. False for a key that is no
+    // part of the typed search.
+    bool TypeIntoPickList(QComboBox* box, const QKeyEvent* key);
     void FillChoiceList(QComboBox* box, const QStringList& items, bool selectSingle);
 
     const vedaris::Classifiers& C;
@@ -104,6 +109,9 @@ private:
     QDate Today;
     QList<QWidget*> EnterOrder;
     QStringList ToldBadGrades;
+    QComboBox* TypedIn = nullptr; // the pick list of the typed search, and what was typed when
+    QString Typed;
+    QElapsedTimer TypedAt;
 };
 
 } // namespace vedaris::ui

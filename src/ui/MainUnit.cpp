@@ -33,6 +33,7 @@
 #include <optional>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -161,6 +162,11 @@ TMainForm::TMainForm(Classifiers& classifiers, const ColumnVisibility& columns, 
     MenuItem(edit, "UndoIt", u"&Отменить"_s, &TMainForm::UndoItClick)->setShortcut(QKeySequence::Undo);
     MenuItem(edit, "RedoIt", u"&Повторить"_s, &TMainForm::RedoItClick)
         ->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    edit->addSeparator();
+    MenuItem(edit, "FindIt", u"&Найти"_s, &TMainForm::FindItClick)->setShortcut(QKeySequence::Find);
+    MenuItem(edit, "FindNextIt", u"Найти &далее"_s, &TMainForm::FindNextItClick)->setShortcut(QKeySequence::FindNext);
+    MenuItem(edit, "FindPrevIt", u"Найти пр&едыдущее"_s, &TMainForm::FindPrevItClick)
+        ->setShortcut(QKeySequence::FindPrevious);
     QMenu* format = topMenu("FormatIt", u"Ф&ормирование"_s);
     // Ins, F2 and Del belong to the grid: typed in the search box they stay keys of the text.
     const auto gridShortcut = [this](QAction* a, const QKeySequence& key) {
@@ -232,9 +238,11 @@ TMainForm::TMainForm(Classifiers& classifiers, const ColumnVisibility& columns, 
     Edit1->setToolTip(u"Текст для поиска"_s);
     panelLayout->addWidget(Edit1);
     ToolBar1->addWidget(panel);
-    connect(Edit1, &QLineEdit::returnPressed, this, &TMainForm::SearchButtonClick);
-    ToolButton("SearchButton", u"Поиск"_s, st->standardIcon(QStyle::SP_FileDialogContentsView), &TMainForm::SearchButtonClick)
-        ->setShortcut(QKeySequence::FindNext);
+    // Enter finds the next row and leaves the focus here, so Enter again finds
+    // the one after; Esc goes back to the grid on the row found.
+    connect(Edit1, &QLineEdit::returnPressed, this, [this] { FindInGrid(SearchDirection::Down, true); });
+    Edit1->installEventFilter(this);
+    ToolButton("SearchButton", u"Поиск"_s, st->standardIcon(QStyle::SP_FileDialogContentsView), &TMainForm::SearchButtonClick);
     ToolBar1->addSeparator();
     ToolButton("CloseButton", QString(), st->standardIcon(QStyle::SP_DialogCancelButton), &TMainForm::CloseButtonClick);
     ToolButton("PreViewButton", u"Просмотр документа"_s, GlyphIcon(u"◫"_s, QColor(0x45, 0x5a, 0x64)), &TMainForm::PreViewButtonClick);
@@ -278,17 +286,31 @@ TMainForm::TMainForm(Classifiers& classifiers, const ColumnVisibility& columns, 
                 TreeList1->scrollTo(current);
         });
     });
+    // The column menu: the sort of the column it was opened on, and the
+    // column dialog. A right-click opens it, and on the grid the context-menu
+    // key and Shift+F10 too (for the focused cell's column).
     TreeList1->setContextMenuPolicy(Qt::CustomContextMenu);
-    auto* popup = new QMenu(this);
-    popup->setObjectName(u"PopupMenu1"_s);
-    QAction* columnsItem = popup->addAction(u"Видимость столбцов"_s);
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(u"PopupMenu1"_s);
+    SortColumnTitle = PopupMenu1->addSection(QString());
+    SortColumnTitle->setObjectName(u"SortColumnTitle"_s);
+    SortAscendingItem = PopupMenu1->addAction(u"Сортировать по возрастанию"_s);
+    SortAscendingItem->setObjectName(u"SortAscendingIt"_s);
+    connect(SortAscendingItem, &QAction::triggered, this, [this] { SortByColumn(MenuColumn, Qt::AscendingOrder); });
+    SortDescendingItem = PopupMenu1->addAction(u"Сортировать по убыванию"_s);
+    SortDescendingItem->setObjectName(u"SortDescendingIt"_s);
+    connect(SortDescendingItem, &QAction::triggered, this, [this] { SortByColumn(MenuColumn, Qt::DescendingOrder); });
+    PopupMenu1->addSeparator();
+    QAction* columnsItem = PopupMenu1->addAction(u"Видимость столбцов"_s);
     columnsItem->setObjectName(u"ColumnViewOptions"_s);
     connect(columnsItem, &QAction::triggered, this, &TMainForm::ColumnViewOptionsClick);
-    connect(TreeList1, &QWidget::customContextMenuRequested, this,
-            [this, popup](const QPoint& pos) { popup->popup(TreeList1->viewport()->mapToGlobal(pos)); });
+    connect(TreeList1, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        ShowColumnMenu(TreeList1->columnAt(pos.x()), TreeList1->viewport()->mapToGlobal(pos), false);
+    });
     header->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(header, &QWidget::customContextMenuRequested, this,
-            [header, popup](const QPoint& pos) { popup->popup(header->mapToGlobal(pos)); });
+    connect(header, &QWidget::customContextMenuRequested, this, [this, header](const QPoint& pos) {
+        ShowColumnMenu(header->logicalIndexAt(pos), header->mapToGlobal(pos), false);
+    });
     connect(TreeList1->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &TMainForm::TreeList1ChangeNode);
     // Rows that move or go tell the panel too: the focused row's position changed.
     connect(GridModel, &QAbstractItemModel::layoutChanged, this, &TMainForm::TreeList1ChangeNode);
@@ -324,6 +346,7 @@ TMainForm::TMainForm(Classifiers& classifiers, const ColumnVisibility& columns, 
     connect(Undo, &QUndoStack::cleanChanged, this, [this](bool clean) {
         if (!ClearingUndo)
             Doc.SetModified(!clean);
+        UpdateCaption();
     });
 
     // The problems list: a row leads to its record in the grid, Esc back to the grid.
@@ -400,7 +423,7 @@ void TMainForm::ShowActiveButton()
     for (const char* n : {"SaveFileButton", "SaveIt", "SaveAsIt", "CloseItButton", "CloseIt", "AddRecordButton", "AddIt", "RestoreIt"})
         SetEnabled(n, open);
     for (const char* n : {"DeleteRecordButton", "DelIt", "EditButton", "EditIt", "FileStatisticButton", "StatIt",
-                          "SearchButton", "PreViewButton", "PreviewIt", "PrintButton", "PrintIt", "PdfIt", "ExcelIt",
+                          "SearchButton", "FindNextIt", "FindPrevIt", "PreViewButton", "PreviewIt", "PrintButton", "PrintIt", "PdfIt", "ExcelIt",
                           "Export_to_XML"})
         SetEnabled(n, rows);
     UpdateUndoActions();
@@ -465,7 +488,16 @@ bool TMainForm::RunCommand(const std::function<void()>& command)
 
 void TMainForm::UpdateCaption()
 {
-    setWindowTitle(WindowCaption(Doc));
+    // Qt's mark of unsaved changes stands after the name; a "[*]" of the
+    // name's own is doubled so that it shows as typed.
+    QString title = WindowCaption(Doc).replace(u"[*]"_s, u"[*][*]"_s);
+    if (Doc.IsOpen()) {
+        const QString name = u'"' + QString(Doc.DisplayName()).replace(u"[*]"_s, u"[*][*]"_s) + u'"';
+        const qsizetype at = title.indexOf(name);
+        title.insert(at >= 0 ? at + name.size() : title.size(), u"[*]"_s);
+    }
+    setWindowTitle(title);
+    setWindowModified(Doc.IsOpen() && Doc.Modified());
 }
 
 void TMainForm::SortingLarge(const QString& waitText, const std::function<void()>& sort)
@@ -517,6 +549,7 @@ void TMainForm::AfterRowChange()
         TreeList1->scrollTo(current);
     TreeList1ChangeNode();
     ShowActiveButton();
+    UpdateCaption();
     TreeList1->setFocus();
 }
 
@@ -529,8 +562,76 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
             EditButtonClick();
             return true;
         }
+        if ((key->key() == Qt::Key_Menu && key->modifiers() == Qt::NoModifier)
+            || (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier)) {
+            ShowColumnMenuOfFocusedCell();
+            return true;
+        }
+    }
+    // The window system's own menu request from the keyboard (the X server
+    // sends it at the mouse pointer after the context-menu key) is the
+    // focused cell's too; the menu already open stays where it is.
+    if (watched == TreeList1 && event->type() == QEvent::ContextMenu
+        && static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard) {
+        ShowColumnMenuOfFocusedCell();
+        return true;
+    }
+    if (watched == Edit1 && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        const QModelIndex current = TreeList1->currentIndex();
+        if (current.isValid())
+            TreeList1->scrollTo(current);
+        TreeList1->setFocus(Qt::ShortcutFocusReason);
+        return true;
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void TMainForm::ShowColumnMenuOfFocusedCell()
+{
+    // Under the focused cell, or at the grid's corner when it is out of sight.
+    const QModelIndex current = TreeList1->currentIndex();
+    const QRect cell = current.isValid() ? TreeList1->visualRect(current) : QRect();
+    const QPoint at =
+        cell.isValid() && TreeList1->viewport()->rect().contains(cell.center()) ? cell.bottomLeft() : QPoint(0, 0);
+    ShowColumnMenu(current.isValid() ? current.column() : -1, TreeList1->viewport()->mapToGlobal(at), true);
+}
+
+void TMainForm::ShowColumnMenu(int column, const QPoint& globalPos, bool fromKeyboard)
+{
+    // One request of a key may come twice, as the key and as the window system's menu request.
+    if (Busy || PopupMenu1->isVisible())
+        return;
+    const bool sortable = column >= 0 && column < GridModel->columnCount() && !TreeList1->isColumnHidden(column);
+    MenuColumn = sortable ? column : -1;
+    SortColumnTitle->setText(
+        sortable ? u"Столбец «%1»"_s.arg(GridModel->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString())
+                 : QString());
+    SortColumnTitle->setVisible(sortable);
+    SortAscendingItem->setEnabled(sortable);
+    SortDescendingItem->setEnabled(sortable);
+    PopupMenu1->popup(globalPos);
+    // From the keyboard Enter sorts at once, the arrows choose.
+    if (fromKeyboard)
+        PopupMenu1->setActiveAction(sortable ? SortAscendingItem : PopupMenu1->actions().constLast());
+}
+
+void TMainForm::SortByColumn(int column, Qt::SortOrder order)
+{
+    if (column < 0 || Busy)
+        return;
+    QHeaderView* header = TreeList1->horizontalHeader();
+    if (header->sortIndicatorSection() != column || header->sortIndicatorOrder() != order) {
+        header->setSortIndicator(column, order); // sorts, as a click on the header does
+        return;
+    }
+    // The same order again puts added and edited rows in their places.
+    RunCommand([&] {
+        SortingLarge(u"Сортировка..."_s, [&] { GridModel->sort(column, order); });
+        header->setSortIndicatorShown(true);
+        if (const QModelIndex current = TreeList1->currentIndex(); current.isValid())
+            TreeList1->scrollTo(current);
+    });
 }
 
 ColumnVisibility TMainForm::VisibleColumns() const
@@ -999,9 +1100,11 @@ void TMainForm::DeleteRecordButtonClick()
     const QModelIndex current = TreeList1->selectionModel()->currentIndex();
     if (!current.isValid() || Busy)
         return;
-    if (!Ui.AskYesNo(u"Удаленная запись восстановлению не подлежит!\n\rВы действительно хотите удалить текущую запись?"_s))
-        return;
     const int record = GridModel->RecordAt(current.row());
+    // Ctrl+Z brings the record back: the question says so.
+    if (!Ui.AskYesNo(u"Удалить запись %1? Отменить удаление можно командой «Отменить» (Ctrl+Z)."_s.arg(
+            RecordName(Doc.DiplomList()[record], record))))
+        return;
     Undo->push(new RecordCommand(RecordCommand::Delete, Doc, *GridModel, record, Doc.DiplomList()[record].toByteArray(), {},
                                  current.row()));
     AfterRowChange();
@@ -1047,6 +1150,29 @@ void TMainForm::Export_to_XMLClick()
 
 void TMainForm::SearchButtonClick()
 {
+    FindInGrid(SearchDirection::Down, false);
+}
+
+void TMainForm::FindItClick()
+{
+    if (Busy)
+        return;
+    Edit1->setFocus(Qt::ShortcutFocusReason);
+    Edit1->selectAll();
+}
+
+void TMainForm::FindNextItClick()
+{
+    FindInGrid(SearchDirection::Down, Edit1->hasFocus());
+}
+
+void TMainForm::FindPrevItClick()
+{
+    FindInGrid(SearchDirection::Up, Edit1->hasFocus());
+}
+
+void TMainForm::FindInGrid(SearchDirection direction, bool stayInBox)
+{
     if (!Doc.IsOpen() || GridModel->rowCount() == 0 || Busy)
         return;
     const ColumnVisibility shown = VisibleColumns();
@@ -1062,14 +1188,16 @@ void TMainForm::SearchButtonClick()
         if (wanted.isEmpty())
             return; // an empty text never matches and changes nothing
         const CellSearch search = GridModel->Search(shown, wanted);
-        row = GridModel->FindRow(search, SearchStartRow, [&](qsizetype done) { Ui.SetProgressOf(done, rows); });
+        row = GridModel->FindRow(search, SearchStartRow, direction, [&](qsizetype done) { Ui.SetProgressOf(done, rows); });
     });
     StatusMessage->setText(row || wanted.isEmpty() ? QString()
                                                    : u"Текст \"%1\" не найден"_s.arg(Edit1->text()));
-    if (!row)
-        return;
-    FocusRow(*row);
-    TreeList1->setFocus();
+    if (row)
+        FocusRow(*row);
+    if (stayInBox)
+        Edit1->setFocus(Qt::OtherFocusReason);
+    else
+        TreeList1->setFocus();
 }
 
 void TMainForm::SchoolItClick()

@@ -4,6 +4,7 @@
 #include "core/GridFill.h"
 #include "core/OpenDocument.h"
 #include "core/OutputTarget.h"
+#include "core/Search.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -81,6 +82,11 @@ public slots:
     void ContactFilesButtonClick();
     void FileStatisticButtonClick();
     void SearchButtonClick();
+    // Ctrl+F: the search box with its text selected; F3 and Shift+F3 the
+    // next and the previous row holding it, from wherever the focus is.
+    void FindItClick();
+    void FindNextItClick();
+    void FindPrevItClick();
     void CloseButtonClick();
     void SchoolItClick();
     void N3Click();
@@ -128,6 +134,13 @@ private:
     void FocusRow(int row);
     void ApplyColumns(const vedaris::ColumnVisibility& columns);
     void UpdateCaption();
+    // The search of the box's text down or up the grid; the found row is
+    // selected, and the focus goes to the grid or stays in the box.
+    void FindInGrid(vedaris::SearchDirection direction, bool stayInBox);
+    // The column menu of the header and the grid, its sort items for `column`.
+    void ShowColumnMenu(int column, const QPoint& globalPos, bool fromKeyboard);
+    void ShowColumnMenuOfFocusedCell();
+    void SortByColumn(int column, Qt::SortOrder order);
     void SortingLarge(const QString& waitText, const std::function<void()>& sort);
     // The DiplomList position of the record in the focused row, or -1.
     int FocusedRecord() const;
@@ -176,6 +189,11 @@ private:
     QTableView* TreeList1 = nullptr;
     DiplomTableModel* GridModel = nullptr;
     QLineEdit* Edit1 = nullptr;
+    QMenu* PopupMenu1 = nullptr;
+    QAction* SortColumnTitle = nullptr;
+    QAction* SortAscendingItem = nullptr;
+    QAction* SortDescendingItem = nullptr;
+    int MenuColumn = -1; // the column the menu's sort items sort
     QLabel* StatusPanel0 = nullptr;
     QLabel* StatusPanel1 = nullptr;
     QLabel* StatusMessage = nullptr;

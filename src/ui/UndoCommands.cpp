@@ -10,18 +10,6 @@ namespace vedaris::ui {
 
 using namespace vedaris;
 
-QString PersonOf(QByteArrayView line)
-{
-    const RecordFields f = SplitRecord(line);
-    QStringList parts;
-    for (Field k : {F, I, O}) {
-        const QString part = cp1251::Decode(f[k]).simplified();
-        if (!part.isEmpty())
-            parts.append(part);
-    }
-    return parts.join(u' ');
-}
-
 namespace {
 
 QString RecordText(RecordCommand::Kind kind, const QByteArray& line)

@@ -66,7 +66,4 @@ private:
     bool Done = true;
 };
 
-// "Иванов Иван Иванович" of a record line; empty when it has no name.
-QString PersonOf(QByteArrayView line);
-
 } // namespace vedaris::ui
