@@ -1,4 +1,5 @@
 #include "Fixtures.h"
+#include "EditorFixtures.h"
 #include "ScriptedInteraction.h"
 
 #include "core/RecordEntry.h"
@@ -31,22 +32,9 @@ class TestUiEditor : public QObject {
     Classifiers C;
     QString P(const QString& name) const { return Dir.filePath(name); }
 
-    // Fills the editor as a clerk would, for a record that passes every check.
     static void Type(TEditDiplomForm& e, const QString& regNum, const QString& surname, const QString& number)
     {
-        e.DType_CB->setCurrentIndex(3);
-        e.RegNo_Edit->setText(regNum);
-        e.F_Edit->setText(surname);
-        e.I_Edit->setText(u"Анна"_s);
-        e.O_Edit->setText(u"Сергеевна"_s);
-        e.DSeria_Edit->setText(u"АБ"_s);
-        e.DNum_Edit->setText(number);
-        e.YearBegin_CB->setEditText(u"2002"_s);
-        e.YearEnd_CB->setEditText(u"2007"_s);
-        e.IssDate_C->setDate(QDate(2007, 6, 30));
-        e.SName_CB->setEditText(u"Экономика"_s);
-        e.Specialization_CB->setEditText(u"Финансы"_s);
-        e.Kw_CB->setEditText(u"3"_s);
+        FillValidRecord(e, regNum, surname, number);
     }
 
     // Types text key by key; QTest's own key clicks know only ASCII.

@@ -1,6 +1,7 @@
 // The main window's grid as a clerk uses it all day: where the focus is, what
 // the status panel says, how columns sort, which keys reach which control.
 #include "Fixtures.h"
+#include "EditorFixtures.h"
 #include "ScriptedInteraction.h"
 
 #include "base/Cp1251.h"
@@ -92,22 +93,10 @@ class TestUiGrid : public QObject {
         return out;
     }
 
-    // Fills the editor with a record that passes every check.
+    // Fills the editor with a record that passes every check and accepts it.
     static void Accept(TEditDiplomForm& e, const QString& regNum, const QString& number)
     {
-        e.DType_CB->setCurrentIndex(3);
-        e.RegNo_Edit->setText(regNum);
-        e.F_Edit->setText(u"Петрова"_s);
-        e.I_Edit->setText(u"Анна"_s);
-        e.O_Edit->setText(u"Сергеевна"_s);
-        e.DSeria_Edit->setText(u"МГ"_s);
-        e.DNum_Edit->setText(number);
-        e.YearBegin_CB->setEditText(u"2002"_s);
-        e.YearEnd_CB->setEditText(u"2007"_s);
-        e.IssDate_C->setDate(QDate(2007, 6, 30));
-        e.SName_CB->setEditText(u"Экономика"_s);
-        e.Specialization_CB->setEditText(u"Финансы"_s);
-        e.Kw_CB->setEditText(u"3"_s);
+        FillValidRecord(e, regNum, u"Петрова"_s, number, u"МГ"_s);
         e.AddDiplomButtonClick();
     }
 

@@ -1,6 +1,7 @@
 // Start-up: where the reference folder comes from, the recent files, and a
 // document handed over by a second start of the program.
 #include "Fixtures.h"
+#include "EditorFixtures.h"
 #include "ScriptedInteraction.h"
 
 #include "base/ProgramData.h"
@@ -55,23 +56,7 @@ class TestUiStartup : public QObject {
         return outcome;
     }
 
-    // A record that passes every check of the editor.
-    static void Type(TEditDiplomForm& e)
-    {
-        e.DType_CB->setCurrentIndex(3);
-        e.RegNo_Edit->setText(u"5"_s);
-        e.F_Edit->setText(u"Петрова"_s);
-        e.I_Edit->setText(u"Анна"_s);
-        e.O_Edit->setText(u"Сергеевна"_s);
-        e.DSeria_Edit->setText(u"АБ"_s);
-        e.DNum_Edit->setText(u"54321"_s);
-        e.YearBegin_CB->setEditText(u"2002"_s);
-        e.YearEnd_CB->setEditText(u"2007"_s);
-        e.IssDate_C->setDate(QDate(2007, 6, 30));
-        e.SName_CB->setEditText(u"Экономика"_s);
-        e.Specialization_CB->setEditText(u"Финансы"_s);
-        e.Kw_CB->setEditText(u"3"_s);
-    }
+    static void Type(TEditDiplomForm& e) { FillValidRecord(e); }
 
     QStringList ActionTexts(QMenu* menu)
     {
