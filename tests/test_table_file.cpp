@@ -150,6 +150,8 @@ private slots:
             << u"inline.xlsx"_s
             << QStringList{u"Сидоров|Пётр Ильич|две\rстроки"_s,
                            u"ИСТИНА|28.06.2024|Сидоров!|01.01.1904|02.01.1904|1e+20"_s};
+        QTest::newRow("xlsx with shared strings, as Excel keeps texts")
+            << u"shared.xlsx"_s << QStringList{u"Фамилия|Пётр Ильич"_s, QString(), u"|0842633|5|2.5"_s};
         QTest::newRow("ods as Calc writes it")
             << u"graduates.ods"_s
             << QStringList{header, u"0101|Иванов|Иван|2019|28.06.2024|0842633|1234567"_s,

@@ -110,6 +110,17 @@ def inline_xlsx():
     write_zip(path("inline.xlsx"), xlsx_parts(sheet.encode(), pr=' date1904="1"'))
 
 
+# shared.xlsx, as Excel keeps its texts: shared strings, one of them rich
+# with a phonetic run, referred to by index; a text with leading zeros.
+def shared_xlsx():
+    shared = ('<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" count="3" uniqueCount="3">'
+              '<si><t>Фамилия</t></si><si><r><t>Пётр</t></r><r><rPr><i/></rPr><t xml:space="preserve"> Ильич</t></r>'
+              '<rPh sb="0" eb="1"><t>ペ</t></rPh></si><si><t>0842633</t></si></sst>')
+    sheet = (SHEET_HEAD + '<row r="1" spans="1:2"><c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v>1</v></c></row>'
+             '<row r="3"><c r="B3" t="s"><v>2</v></c><c r="C3"><v>5</v></c><c r="D3" s="0"><v>2.5</v></c></row>' + SHEET_TAIL)
+    write_zip(path("shared.xlsx"), xlsx_parts(sheet.encode(), shared.encode()))
+
+
 ODS_HEAD = """<?xml version="1.0" encoding="UTF-8"?>
 <office:document-content xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0" xmlns:calcext="urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:1.0" office:version="1.3"><office:body><office:spreadsheet>"""
 ODS_TAIL = "</office:spreadsheet></office:body></office:document-content>"
@@ -214,6 +225,7 @@ def hostile():
 
 graduates_xlsx()
 inline_xlsx()
+shared_xlsx()
 graduates_ods()
 graduates_xls()
 hostile()
