@@ -141,11 +141,13 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QStringList>("rows");
         const QString header = u"Рег.номер|Фамилия|Имя|Год поступления|Дата выдачи|Номер|Личный номер"_s;
+        const QStringList graduates{header, u"0101|Иванов|Иван|2019|28.06.2024|0842633|3010203A001PB1"_s,
+                                    u"102/24|Петрова-Водкина||2019.5|28.06.2024|0343278|1234567890123"_s,
+                                    QString(), u"|||||||||край"_s};
         QTest::newRow("xlsx by openpyxl, first sheet found through the relationships")
-            << u"graduates.xlsx"_s
-            << QStringList{header, u"0101|Иванов|Иван|2019|28.06.2024|0842633|3010203A001PB1"_s,
-                           u"102/24|Петрова-Водкина||2019.5|28.06.2024|0343278|1234567890123"_s, QString(),
-                           u"|||||||||край"_s};
+            << u"graduates.xlsx"_s << graduates;
+        QTest::newRow("the same saved by LibreOffice Calc as ods") << u"calc.ods"_s << graduates;
+        QTest::newRow("and from there as xlsx") << u"calc.xlsx"_s << graduates;
         QTest::newRow("xlsx with inline strings, 1904 days and typed cells")
             << u"inline.xlsx"_s
             << QStringList{u"Сидоров|Пётр Ильич|две\rстроки"_s,

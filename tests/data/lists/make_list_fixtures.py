@@ -6,6 +6,9 @@
 import datetime
 import io
 import os
+import shutil
+import subprocess
+import tempfile
 import zipfile
 
 import openpyxl
@@ -177,6 +180,26 @@ def graduates_xls():
     book.save(path("graduates.xls"))
 
 
+# calc.ods and calc.xlsx: graduates.xlsx saved by LibreOffice Calc, as .ods
+# and back as .xlsx (shared strings, styles, repeated cells as Calc writes
+# them). Needs Debian's libreoffice-calc-nogui; kept as they are without it.
+def calc_files():
+    soffice = shutil.which("soffice")
+    if not soffice:
+        print("no soffice: calc.ods and calc.xlsx kept as they are")
+        return
+    with tempfile.TemporaryDirectory() as tmp:
+        profile = "-env:UserInstallation=file://" + os.path.join(tmp, "profile")
+        shutil.copy(path("graduates.xlsx"), os.path.join(tmp, "calc.xlsx"))
+        subprocess.run([soffice, profile, "--headless", "--convert-to", "ods", "--outdir", tmp,
+                        os.path.join(tmp, "calc.xlsx")], check=True)
+        out = os.path.join(tmp, "out")
+        subprocess.run([soffice, profile, "--headless", "--convert-to", "xlsx:Calc MS Excel 2007 XML", "--outdir", out,
+                        os.path.join(tmp, "calc.ods")], check=True)
+        shutil.copy(os.path.join(tmp, "calc.ods"), path("calc.ods"))
+        shutil.copy(os.path.join(out, "calc.xlsx"), path("calc.xlsx"))
+
+
 # Hostile and broken workbooks: each must give one message.
 def hostile():
     # Unpacks past 256 MB: empty rows that compress a thousandfold.
@@ -228,4 +251,5 @@ inline_xlsx()
 shared_xlsx()
 graduates_ods()
 graduates_xls()
+calc_files()
 hostile()
