@@ -63,6 +63,9 @@ public:
                                .arg(Xml.errorString()));
             if (t == QXmlStreamReader::DTD)
                 Fail(Path, u"часть книги \"%1\" содержит объявление DTD, которого в книгах не бывает"_s.arg(Part));
+            // The reader builds its attribute list anew on every call: once per element here.
+            if (t == QXmlStreamReader::StartElement)
+                Attributes = Xml.attributes();
             return t;
         }
     }
@@ -86,14 +89,14 @@ public:
     QStringView Text() const { return Xml.text(); }
     QStringView Attribute(QStringView name) const
     {
-        for (const QXmlStreamAttribute& a : Xml.attributes())
+        for (const QXmlStreamAttribute& a : Attributes)
             if (a.name() == name)
                 return a.value();
         return {};
     }
     bool HasAttribute(QStringView name) const
     {
-        for (const QXmlStreamAttribute& a : Xml.attributes())
+        for (const QXmlStreamAttribute& a : Attributes)
             if (a.name() == name)
                 return true;
         return false;
@@ -101,7 +104,7 @@ public:
     // An attribute of another namespace, such as the relationship's r:id.
     QStringView PrefixedAttribute(QStringView name) const
     {
-        for (const QXmlStreamAttribute& a : Xml.attributes())
+        for (const QXmlStreamAttribute& a : Attributes)
             if (a.name() == name && !a.prefix().isEmpty())
                 return a.value();
         return {};
@@ -124,6 +127,7 @@ private:
     const QString& Path;
     const QString& Part;
     QXmlStreamReader Xml;
+    QXmlStreamAttributes Attributes;
     bool Ended = false;
 };
 
