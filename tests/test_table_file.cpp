@@ -80,6 +80,8 @@ private slots:
             << QByteArray("\"a;b;c\",d,e\n1,2,3\n") << QStringList{u"a;b;c|d|e"_s, u"1|2|3"_s} << comma << utf8;
         QTest::newRow("a tie goes to the semicolon")
             << QByteArray("a;b,c\n") << QStringList{u"a|b,c"_s} << semicolon << utf8;
+        QTest::newRow("Excel's mark of the separator")
+            << QByteArray("sep=,\r\na;b,c\r\n") << QStringList{u"a;b|c"_s} << comma << utf8;
         QTest::newRow("one column") << u"Фамилия\nИванов\n"_s.toUtf8() << QStringList{u"Фамилия"_s, u"Иванов"_s}
                                     << semicolon << utf8;
         QTest::newRow("doubled quotes and separators in a quoted field")

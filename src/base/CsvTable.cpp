@@ -5,6 +5,7 @@
 #include "base/VedarisError.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 #include <QStringDecoder>
 
 namespace vedaris {
@@ -99,8 +100,15 @@ CsvTable ParseCsv(QByteArrayView bytes, const QString& path)
     CsvTable table;
     if (bytes.size() > MaxTableFileBytes)
         Fail(path, u"файл больше 256 МБ; это не список"_s);
-    const QString text = Decoded(bytes, table.Encoding, path);
-    table.Separator = DetectSeparator(text);
+    QString text = Decoded(bytes, table.Encoding, path);
+    // Excel's own mark of the separator, "sep=;" alone on the first line.
+    static const QRegularExpression sepLine(u"^sep=([^\"])(\r\n|\n|\r|$)"_s, QRegularExpression::CaseInsensitiveOption);
+    if (const QRegularExpressionMatch m = sepLine.match(text); m.hasMatch()) {
+        table.Separator = m.captured(1)[0];
+        text.remove(0, m.capturedLength(0));
+    } else {
+        table.Separator = DetectSeparator(text);
+    }
     const QChar sep = table.Separator;
 
     TableRows& rows = table.Rows;

@@ -34,7 +34,8 @@ struct CsvTable {
 // Reads a comma-separated list: UTF-8 with or without its byte-order mark,
 // UTF-16 with its mark, or else Windows-1251 (bytes that are not valid UTF-8);
 // the separator is the one of ";", tab and "," found most often on the header
-// line outside quotes (";" first on a tie, as Excel writes it in Russian);
+// line outside quotes (";" first on a tie, as Excel writes it in Russian),
+// or the one a first line "sep=X" names, as Excel marks it;
 // fields in double quotes may hold separators, line breaks and doubled quotes;
 // lines end with CR LF, LF or CR. Rows come trimmed as TrimTable does.
 // Throws VedarisError naming `path` (and the line) when the file is no list:
