@@ -102,7 +102,7 @@ CsvTable ParseCsv(QByteArrayView bytes, const QString& path)
         Fail(path, u"файл больше 256 МБ; это не список"_s);
     QString text = Decoded(bytes, table.Encoding, path);
     // Excel's own mark of the separator, "sep=;" alone on the first line.
-    static const QRegularExpression sepLine(u"^sep=([^\"])(\r\n|\n|\r|$)"_s, QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression sepLine(u"^sep=([^\"\r\n])(\r\n|\n|\r|$)"_s, QRegularExpression::CaseInsensitiveOption);
     if (const QRegularExpressionMatch m = sepLine.match(text); m.hasMatch()) {
         table.Separator = m.captured(1)[0];
         text.remove(0, m.capturedLength(0));
