@@ -1,4 +1,5 @@
 // The columns of a graduates list matched to the record's fields by their headers.
+#include "base/CsvTable.h"
 #include "core/GridFill.h"
 #include "core/Record.h"
 #include "exchange/GraduatesList.h"
@@ -47,6 +48,28 @@ private slots:
         for (const GridColumnInfo& c : GridColumns)
             captions.append(QString::fromUtf16(c.Caption));
         const QList<int> fields = MatchListColumns(captions);
+        for (int column = 0; column < FieldCount; ++column)
+            QCOMPARE(fields[column], int(GridCells::FieldOf(column)));
+    }
+
+    // The output of `vedaris-cli show` under a header of the grid's captions
+    // reads as a tab-separated list of 16 columns, each its field.
+    void showOutputWithCaptionsIsAList()
+    {
+        QStringList captions;
+        for (const GridColumnInfo& c : GridColumns)
+            captions.append(QString::fromUtf16(c.Caption));
+        const QByteArray shown = ReadAll(QStringLiteral(VEDARIS_TEST_DATA "/cli/sample.show.txt"));
+        QVERIFY(!shown.isEmpty());
+        const QByteArray bytes = captions.join(u'\t').toUtf8() + '\n' + shown;
+        const CsvTable list = ParseCsv(bytes, u"show.txt"_s);
+        QCOMPARE(list.Separator, QChar(u'\t'));
+        QCOMPARE(list.Rows.size(), shown.count('\n') + 1);
+        QCOMPARE(list.Rows[1][3], u"Лукашевич"_s);
+        QCOMPARE(list.Rows[3][10], u"0842633"_s);
+        for (const QStringList& row : list.Rows)
+            QCOMPARE(row.size(), FieldCount);
+        const QList<int> fields = MatchListColumns(list.Rows[0]);
         for (int column = 0; column < FieldCount; ++column)
             QCOMPARE(fields[column], int(GridCells::FieldOf(column)));
     }
