@@ -15,5 +15,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::Expect([&] { ReadXlsxInProcess(xlsx); });
     const QString ods = w.Input(data, size, u"input.ods"_s);
     fuzz::Expect([&] { ReadOdsInProcess(ods); });
+    fuzz::Expect([&] { ReadZipWorkbookInProcess(ods); });
     return 0;
 }

@@ -205,6 +205,13 @@ private slots:
         WriteAll(csv, W(u"Фамилия;Имя\r\nИванов;Иван\r\n"_s));
         QCOMPARE(Texts(ReadTableFile(csv)), (QStringList{u"Фамилия|Имя"_s, u"Иванов|Иван"_s}));
 
+        // Workbooks saved as .xlsx or .ods and named .xls by another program.
+        for (const QString& name : {u"calc.xlsx"_s, u"calc.ods"_s}) {
+            const QString misnamed = dir.filePath(name + u".xls"_s);
+            QVERIFY(QFile::copy(Lists + name, misnamed));
+            QCOMPARE(ReadTableFile(misnamed), ReadTableFile(Lists + u"graduates.xlsx"_s));
+        }
+
         QVERIFY(ErrorOf([&] { ReadTableFile(dir.filePath(u"list.docx"_s)); }).contains(u"\"docx\""_s));
         QVERIFY(ErrorOf([&] { ReadTableFile(dir.filePath(u"missing.xlsx"_s)); }).contains(u"не найден"_s));
         QVERIFY(ErrorOf([&] { ReadTableFile(dir.filePath(u"missing.csv"_s)); }).contains(u"missing.csv"_s));

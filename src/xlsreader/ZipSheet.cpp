@@ -809,9 +809,10 @@ const Relationship* OfType(const QList<Relationship>& rels, QStringView type)
 
 } // namespace
 
-TableRows ReadXlsxInProcess(const QString& path)
+namespace {
+
+TableRows ReadXlsx(Archive& zip, const QString& path)
 {
-    Archive zip(path, u".xlsx"_s);
     // The workbook, as the package's relationships name it.
     QString workbook = u"xl/workbook.xml"_s;
     if (zip.Has(u"_rels/.rels"_s)) {
@@ -881,14 +882,41 @@ TableRows ReadXlsxInProcess(const QString& path)
     });
 }
 
-TableRows ReadOdsInProcess(const QString& path)
+TableRows ReadOds(Archive& zip, const QString& path)
 {
-    Archive zip(path, u".ods"_s);
     if (!zip.Has(u"content.xml"_s))
         Fail(path, u"это не таблица .ods: в архиве нет её содержимого"_s);
     return zip.Read(u"content.xml"_s, [&](const ChunkSource& s, const QString& part) {
         return ParseOdsContent(s, path, part);
     });
+}
+
+} // namespace
+
+TableRows ReadXlsxInProcess(const QString& path)
+{
+    Archive zip(path, u".xlsx"_s);
+    return ReadXlsx(zip, path);
+}
+
+TableRows ReadOdsInProcess(const QString& path)
+{
+    Archive zip(path, u".ods"_s);
+    return ReadOds(zip, path);
+}
+
+TableRows ReadZipWorkbookInProcess(const QString& path)
+{
+    Archive zip(path, u".xlsx"_s);
+    if (!zip.Has(u"_rels/.rels"_s) && !zip.Has(u"xl/workbook.xml"_s) && zip.Has(u"content.xml"_s))
+        return ReadOds(zip, path);
+    return ReadXlsx(zip, path);
+}
+
+bool IsZipFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(4) == QByteArrayView("PK\x03\x04");
 }
 
 } // namespace vedaris

@@ -39,6 +39,10 @@ TableRows ParseOdsContent(const ChunkSource& source, const QString& path, const 
 // The whole workbook from its file; rows come trimmed as TrimTable does.
 TableRows ReadXlsxInProcess(const QString& path);
 TableRows ReadOdsInProcess(const QString& path);
+// Either, as the archive's parts show: a list saved as .xlsx or .ods and
+// named .xls by another program is read all the same.
+TableRows ReadZipWorkbookInProcess(const QString& path);
+bool IsZipFile(const QString& path);
 
 // The text of a number as a spreadsheet shows it without a format: whole
 // numbers without a fraction ("12", not "12.0"), others with up to 15 digits.

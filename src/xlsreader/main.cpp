@@ -68,9 +68,10 @@ int main(int argc, char** argv)
             packed = vedaris::PackSpecSheet(vedaris::ReadSpecSpreadsheetInProcess(path));
         } else {
             const QString extension = QFileInfo(path).suffix().toLower();
-            packed = vedaris::PackTable(extension == u"xlsx"  ? vedaris::ReadXlsxInProcess(path)
-                                        : extension == u"ods" ? vedaris::ReadOdsInProcess(path)
-                                                              : vedaris::ReadXlsTableInProcess(path));
+            packed = vedaris::PackTable(vedaris::IsZipFile(path) ? vedaris::ReadZipWorkbookInProcess(path)
+                                        : extension == u"xlsx"       ? vedaris::ReadXlsxInProcess(path)
+                                        : extension == u"ods"        ? vedaris::ReadOdsInProcess(path)
+                                                                     : vedaris::ReadXlsTableInProcess(path));
         }
         if (std::fwrite(packed.constData(), 1, size_t(packed.size()), stdout) != size_t(packed.size()) ||
             std::fflush(stdout) != 0)
