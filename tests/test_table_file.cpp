@@ -5,6 +5,7 @@
 #include "base/VedarisError.h"
 #include "classifiers/SpecialtySpreadsheet.h"
 #include "classifiers/TableFile.h"
+#include "xlsreader/ZipSheet.h"
 
 #include "Fixtures.h"
 
@@ -12,6 +13,9 @@
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -196,6 +200,36 @@ private slots:
                  qPrintable(message));
         QVERIFY2(message.contains(says), qPrintable(message));
         QVERIFY2(!message.contains(u'\n'), qPrintable(message));
+    }
+
+    // A part's bytes come as the archive unpacks them: a text, a name or a
+    // reference cut between two pieces reads as if it came whole.
+    void partsReadTheSameInPiecesOfAnySize()
+    {
+        const QByteArray sheet = ReadAll(QStringLiteral(VEDARIS_SOURCE_DIR "/fuzz/seeds/tablexml/inline-sheet.xml"));
+        const QByteArray content = ReadAll(QStringLiteral(VEDARIS_SOURCE_DIR "/fuzz/seeds/tablexml/graduates-content.xml"));
+        const QByteArray shared = ReadAll(QStringLiteral(VEDARIS_SOURCE_DIR "/fuzz/seeds/tablexml/shared-strings.xml"));
+        QVERIFY(!sheet.isEmpty() && !content.isEmpty() && !shared.isEmpty());
+        const auto pieces = [](const QByteArray& bytes, qsizetype size) {
+            return [&bytes, size, pos = qsizetype(0)](char* into, qsizetype room) mutable -> qsizetype {
+                const qsizetype n = std::min({size, room, bytes.size() - pos});
+                std::memcpy(into, bytes.constData() + pos, size_t(n));
+                pos += n;
+                return n;
+            };
+        };
+        const QString path = u"list.xlsx"_s, part = u"part.xml"_s;
+        const XlsxStyles styles;
+        const TableRows sheetWhole = ParseXlsxSheet(pieces(sheet, sheet.size()), {}, styles, path, part);
+        const TableRows contentWhole = ParseOdsContent(pieces(content, content.size()), path, part);
+        const QStringList sharedWhole = ParseXlsxSharedStrings(pieces(shared, shared.size()), path, part);
+        QCOMPARE(sharedWhole, (QStringList{u"Фамилия"_s, u"Пётр Ильич"_s, u"0842633"_s}));
+        QCOMPARE(contentWhole.size(), 7);
+        for (const qsizetype size : {1, 2, 3, 7, 64}) {
+            QCOMPARE(ParseXlsxSheet(pieces(sheet, size), {}, styles, path, part), sheetWhole);
+            QCOMPARE(ParseOdsContent(pieces(content, size), path, part), contentWhole);
+            QCOMPARE(ParseXlsxSharedStrings(pieces(shared, size), path, part), sharedWhole);
+        }
     }
 
     void fileIsChosenByItsExtension()
