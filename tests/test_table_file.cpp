@@ -141,7 +141,7 @@ private slots:
         QVERIFY2(message.contains(says), qPrintable(message));
     }
 
-    // Lists as spreadsheet programs write them, read through the helper.
+    // Lists as spreadsheet programs write them: workbooks read through the helper, text here.
     void workbookGivesItsFirstSheetAsText_data()
     {
         QTest::addColumn<QString>("name");
@@ -154,6 +154,9 @@ private slots:
             << u"graduates.xlsx"_s << graduates;
         QTest::newRow("the same saved by LibreOffice Calc as ods") << u"calc.ods"_s << graduates;
         QTest::newRow("and from there as xlsx") << u"calc.xlsx"_s << graduates;
+        QTest::newRow("and as csv, Windows-1251 with semicolons") << u"calc-1251.csv"_s << graduates;
+        QTest::newRow("and as csv, UTF-8 with commas") << u"calc-utf8.csv"_s << graduates;
+        QTest::newRow("and as csv, UTF-8 with tabs") << u"calc-tab.csv"_s << graduates;
         QTest::newRow("xlsx with inline strings, 1904 days and typed cells")
             << u"inline.xlsx"_s
             << QStringList{u"Сидоров|Пётр Ильич|две\rстроки"_s,

@@ -182,7 +182,9 @@ def graduates_xls():
 
 # calc.ods and calc.xlsx: graduates.xlsx saved by LibreOffice Calc, as .ods
 # and back as .xlsx (shared strings, styles, repeated cells as Calc writes
-# them). Needs Debian's libreoffice-calc-nogui; kept as they are without it.
+# them), and as comma-separated text in Windows-1251 with ";", in UTF-8 with
+# "," and with tabs. Needs Debian's libreoffice-calc-nogui; kept as they are
+# without it.
 def calc_files():
     soffice = shutil.which("soffice")
     if not soffice:
@@ -198,6 +200,13 @@ def calc_files():
                         os.path.join(tmp, "calc.ods")], check=True)
         shutil.copy(os.path.join(tmp, "calc.ods"), path("calc.ods"))
         shutil.copy(os.path.join(out, "calc.xlsx"), path("calc.xlsx"))
+        # And as text: separator, quote, character set (34 Windows-1251, 76 UTF-8), from line 1.
+        for name, options in (("calc-1251.csv", "59,34,34,1"), ("calc-utf8.csv", "44,34,76,1"),
+                              ("calc-tab.csv", "9,34,76,1")):
+            folder = os.path.join(tmp, name)
+            subprocess.run([soffice, profile, "--headless", "--convert-to", "csv:Text - txt - csv (StarCalc):" + options,
+                            "--outdir", folder, os.path.join(tmp, "calc.ods")], check=True)
+            shutil.copy(os.path.join(folder, "calc.csv"), path(name))
 
 
 # Hostile and broken workbooks: each must give one message.
