@@ -21,7 +21,8 @@ cmake --build "$OUT" --target vedaris_fuzzers
 # harness: dictionary, then the seed files
 declare -A DICT=(
   [document]=document [exchange]=exchange [legacy]=legacy [spreadsheet]= [handover]=handover [backups]=backups
-  [items]=classifier [schools]=classifier [attrib]=classifier [columns]=classifier [specfile]=classifier)
+  [items]=classifier [schools]=classifier [attrib]=classifier [columns]=classifier [specfile]=classifier
+  [csv]=csv [tablexml]=tablexml [tablezip]=)
 declare -A SEEDS=(
   [document]="samples/Пример.diplom tests/data/hostile/cronly.diplom tests/data/cli/merge_a.diplom tests/data/cli/merge_b.diplom"
   [exchange]="tests/data/exchange/export_golden.xml tests/data/cli/sample.export.xml"
@@ -33,9 +34,12 @@ declare -A SEEDS=(
   [schools]="Files/MEKOSchools.xml"
   [attrib]="Files/MEKOAttrib.xml"
   [columns]="Files/MEKOColumns.xml"
-  [specfile]="Files/MEKOspec.xml")
+  [specfile]="Files/MEKOspec.xml"
+  [csv]="$(ls fuzz/seeds/csv/* tests/data/lists/*.csv | tr '\n' ' ')"
+  [tablexml]="$(ls fuzz/seeds/tablexml/* | tr '\n' ' ')"
+  [tablezip]="$(ls tests/data/lists/*.xlsx tests/data/lists/*.ods | grep -v bomb | tr '\n' ' ')")
 HARNESSES=("$@")
-[ ${#HARNESSES[@]} -gt 0 ] || HARNESSES=(document exchange legacy spreadsheet handover backups items schools attrib columns specfile)
+[ ${#HARNESSES[@]} -gt 0 ] || HARNESSES=(document exchange legacy spreadsheet handover backups items schools attrib columns specfile csv tablexml tablezip)
 
 # The regression inputs kept in the tests are seeds too: they must stay harmless.
 mkdir -p "$OUT/artifacts" "$OUT/logs"

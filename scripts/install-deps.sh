@@ -4,7 +4,7 @@
 #   scripts/install-deps.sh [PACKAGE...]
 set -euo pipefail
 pkgs=(cmake g++ ninja-build qt6-base-dev qt6-base-dev-tools
-      libfreexl-dev libgl1-mesa-dev qt6-translations-l10n xdotool xvfb xauth imagemagick python3-xlwt libxml2-utils time fonts-dejavu-core
+      libfreexl-dev libzip-dev libgl1-mesa-dev qt6-translations-l10n xdotool xvfb xauth imagemagick python3-xlwt python3-openpyxl libxml2-utils time fonts-dejavu-core
       xdg-utils libxlsxwriter-dev poppler-utils unzip "$@")
 missing=()
 for p in "${pkgs[@]}"; do

@@ -141,12 +141,12 @@ void SetSpreadsheetReader(const SpreadsheetReader& reader)
     ChosenReader() = reader;
 }
 
-SpecSheet ReadSpecSpreadsheet(const QString& path)
+QByteArray RunSpreadsheetHelper(const QStringList& arguments, const QString& path)
 {
     const SpreadsheetReader reader = ChosenReader().Program.isEmpty() ? DefaultSpreadsheetReader() : ChosenReader();
     QProcess helper;
     helper.setProgram(reader.Program);
-    helper.setArguments({path});
+    helper.setArguments(arguments);
     helper.start(QIODevice::ReadOnly);
     if (!helper.waitForStarted(reader.TimeoutMs))
         Fail(path, u"не запускается программа чтения книг Excel \"%1\": %2"_s
@@ -181,7 +181,12 @@ SpecSheet ReadSpecSpreadsheet(const QString& path)
             Fail(path, u"программа чтения книги завершилась с кодом %1"_s.arg(helper.exitCode()));
         throw VedarisError(said);
     }
-    return UnpackSpecSheet(out, path);
+    return out;
+}
+
+SpecSheet ReadSpecSpreadsheet(const QString& path)
+{
+    return UnpackSpecSheet(RunSpreadsheetHelper({path}, path), path);
 }
 
 } // namespace vedaris

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // The reference spreadsheet of specialties "MEKOspec.xls". Its BIFF file is
 // read by FreeXL, which is not safe on damaged files (it can crash, overrun
@@ -45,6 +46,11 @@ struct SpreadsheetReader {
 };
 SpreadsheetReader DefaultSpreadsheetReader();
 void SetSpreadsheetReader(const SpreadsheetReader& reader);
+
+// Runs the helper with `arguments` and gives what it wrote on standard output.
+// Throws VedarisError naming `path` when it cannot start, crashes, runs out of
+// time, writes too much or says it failed (its own message then).
+QByteArray RunSpreadsheetHelper(const QStringList& arguments, const QString& path);
 
 // How the helper hands the sheet back on its standard output.
 QByteArray PackSpecSheet(const SpecSheet& sheet);

@@ -1,10 +1,17 @@
-// vedaris-xls: reads the reference spreadsheet "MEKOspec.xls" for the
-// program in a process of its own, so that a damaged file that crashes or
-// hangs the spreadsheet library ends only this helper. The sheet goes to
-// standard output packed; a failure is a message on standard error, exit 1.
+// vedaris-xls: reads spreadsheets for the program in a process of its own,
+// so that a damaged file that crashes or hangs a reading library, or a
+// hostile one that would take the memory, ends only this helper.
+//   vedaris-xls FILE.xls           the reference spreadsheet "MEKOspec.xls"
+//   vedaris-xls --table FILE       the first sheet of a .xls, .xlsx or .ods list
+// The sheet goes to standard output packed; a failure is a message on
+// standard error, exit 1.
 #include "base/TextFile.h"
 #include "base/VedarisError.h"
+#include "classifiers/TableFile.h"
 #include "xlsreader/FreexlSheet.h"
+#include "xlsreader/ZipSheet.h"
+
+#include <QFileInfo>
 
 #include <QCoreApplication>
 
@@ -51,10 +58,21 @@ int main(int argc, char** argv)
     LimitMemory();
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() != 2)
-        return Say(u"Использование: vedaris-xls ФАЙЛ.xls"_s);
+    const bool table = args.size() == 3 && args[1] == u"--table";
+    if (args.size() != 2 && !table)
+        return Say(u"Использование: vedaris-xls ФАЙЛ.xls | vedaris-xls --table ФАЙЛ.xls|.xlsx|.ods"_s);
+    const QString path = args.constLast();
     try {
-        const QByteArray packed = vedaris::PackSpecSheet(vedaris::ReadSpecSpreadsheetInProcess(args[1]));
+        QByteArray packed;
+        if (!table) {
+            packed = vedaris::PackSpecSheet(vedaris::ReadSpecSpreadsheetInProcess(path));
+        } else {
+            const QString extension = QFileInfo(path).suffix().toLower();
+            packed = vedaris::PackTable(vedaris::IsZipFile(path) ? vedaris::ReadZipWorkbookInProcess(path)
+                                        : extension == u"xlsx"       ? vedaris::ReadXlsxInProcess(path)
+                                        : extension == u"ods"        ? vedaris::ReadOdsInProcess(path)
+                                                                     : vedaris::ReadXlsTableInProcess(path));
+        }
         if (std::fwrite(packed.constData(), 1, size_t(packed.size()), stdout) != size_t(packed.size()) ||
             std::fflush(stdout) != 0)
             return Say(u"Не удалось передать прочитанную книгу"_s);
@@ -62,7 +80,7 @@ int main(int argc, char** argv)
     } catch (const vedaris::VedarisError& e) {
         return Say(e.message());
     } catch (const std::bad_alloc&) {
-        return Say(vedaris::FileErrorText(u"прочитать"_s, args[1],
+        return Say(vedaris::FileErrorText(u"прочитать"_s, path,
                                           u"недостаточно памяти; файл, видимо, повреждён"_s));
     }
 }

@@ -36,6 +36,7 @@ check "architecture" field Architecture amd64
 check "section" field Section misc
 check "libraries found by dpkg-shlibdeps" depends 'libqt6widgets6 (>='
 check "FreeXL for the helper" depends libfreexl1
+check "libzip for the helper" depends libzip4
 check "platform plugins" depends qt6-qpa-plugins
 check "xdg-mime's file type reader without a desktop" depends libfile-mimeinfo-perl
 for f in /usr/bin/vedaris /usr/bin/vedaris-cli /usr/libexec/vedaris/vedaris-xls /usr/libexec/vedaris/vedaris-report \
