@@ -20,12 +20,13 @@ cmake --build "$OUT" --target vedaris_fuzzers
 
 # harness: dictionary, then the seed files
 declare -A DICT=(
-  [document]=document [exchange]=exchange [legacy]=legacy [spreadsheet]=
+  [document]=document [exchange]=exchange [legacy]=legacy [spreadsheet]= [store]=
   [items]=classifier [schools]=classifier [attrib]=classifier [columns]=classifier [specfile]=classifier)
 declare -A SEEDS=(
   [document]="samples/Пример.diplom tests/data/hostile/cronly.diplom tests/data/cli/merge_a.diplom tests/data/cli/merge_b.diplom"
   [exchange]="tests/data/exchange/export_golden.xml tests/data/cli/sample.export.xml"
   [legacy]="tests/data/cli/legacy.kmFL"
+  [store]="tests/data/hostile/cronly.diplom tests/data/cli/merge_a.diplom"
   [spreadsheet]="tests/data/spec/reference.xls Files/MEKOspec.xls $(ls tests/data/hostile/*.xls | tr '\n' ' ')"
   [items]="Files/MEKOlevels.xml Files/MEKOtypes.xml"
   [schools]="Files/MEKOSchools.xml"
@@ -33,7 +34,7 @@ declare -A SEEDS=(
   [columns]="Files/MEKOColumns.xml"
   [specfile]="Files/MEKOspec.xml")
 HARNESSES=("$@")
-[ ${#HARNESSES[@]} -gt 0 ] || HARNESSES=(document exchange legacy spreadsheet items schools attrib columns specfile)
+[ ${#HARNESSES[@]} -gt 0 ] || HARNESSES=(document exchange legacy spreadsheet store items schools attrib columns specfile)
 
 # The regression inputs kept in the tests are seeds too: they must stay harmless.
 mkdir -p "$OUT/artifacts" "$OUT/logs"
