@@ -131,7 +131,12 @@ int main(int argc, char** argv)
     if (!opened)
         return 3;
     // What is open before the command; a failed one must leave it so.
-    const LineStore before = window->Document().DiplomList();
+    LineStore before;
+    try {
+        before = window->Document().DiplomList();
+    } catch (const std::bad_alloc&) {
+        return 3;
+    }
     const bool modifiedBefore = window->Document().Modified();
     if (command == "save")
         window->SaveFileButtonClick();

@@ -334,8 +334,14 @@ bool DiplomTableModel::InPlace(int row) const
 
 void DiplomTableModel::sort(int column, Qt::SortOrder order)
 {
+    // Called by the views too, where nothing may be thrown.
+    (void)SortBy(column, order);
+}
+
+bool DiplomTableModel::SortBy(int column, Qt::SortOrder order)
+{
     if (column < 0 || column >= 16)
-        return;
+        return true;
     // Everything the new order needs is taken before the rows move: a sort
     // that runs out of memory leaves the rows and the sort column as they were.
     const QModelIndexList before = persistentIndexList();
@@ -355,25 +361,25 @@ void DiplomTableModel::sort(int column, Qt::SortOrder order)
         SortColumn = oldColumn;
         SortOrder = oldOrder;
         emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
-        throw;
+        return false;
     }
+    if (Shortfall == RefillShortfall::Unsorted)
+        Shortfall = RefillShortfall::None; // sorted after all
     for (size_t row = 0; row < Order.size(); ++row)
         rowOf[size_t(Order[row])] = int(row);
     for (qsizetype k = 0; k < before.size(); ++k)
         after.append(index(rowOf[size_t(records[size_t(k)])], before[k].column()));
     changePersistentIndexList(before, after);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    return true;
 }
 
 bool DiplomTableModel::SortAgain()
 {
-    try {
-        sort(SortColumn, SortOrder);
+    if (SortBy(SortColumn, SortOrder))
         return true;
-    } catch (const std::bad_alloc&) {
-        Shortfall = std::max(Shortfall, RefillShortfall::Unsorted);
-        return false;
-    }
+    Shortfall = std::max(Shortfall, RefillShortfall::Unsorted);
+    return false;
 }
 
 DiplomTableModel::~DiplomTableModel()

@@ -54,6 +54,10 @@ public:
     // rows stand in file order) or the rows themselves (none is shown).
     enum class RefillShortfall { None, Unsorted, NoRows };
     RefillShortfall TakeShortfall() { return std::exchange(Shortfall, RefillShortfall::None); }
+    // The rows sorted by `column`; without room for it (memory ran out)
+    // they and the sort column stay as they were: false. sort() is this
+    // for the views, where nothing may be thrown.
+    bool SortBy(int column, Qt::SortOrder order);
     // The rows sorted again by the sort column; without room for it they
     // stay as they were, and the shortfall says so. False then.
     bool SortAgain();

@@ -52,6 +52,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTableView>
@@ -264,7 +265,14 @@ TMainForm::TMainForm(Classifiers& classifiers, const ColumnVisibility& columns, 
     }
     connect(header, &QHeaderView::sortIndicatorChanged, this, [this](int column, Qt::SortOrder order) {
         RunCommand([&] {
-            SortingLarge(u"Сортировка..."_s, [&] { GridModel->sort(column, order); });
+            bool sorted = true;
+            SortingLarge(u"Сортировка..."_s, [&] { sorted = GridModel->SortBy(column, order); });
+            if (!sorted) {
+                // The rows stay as they were, and so does the header's mark.
+                const QSignalBlocker quiet(TreeList1->horizontalHeader());
+                TreeList1->horizontalHeader()->setSortIndicator(GridModel->SortedColumn(), GridModel->SortedOrder());
+                throw std::bad_alloc();
+            }
             TreeList1->horizontalHeader()->setSortIndicatorShown(true);
             const QModelIndex current = TreeList1->currentIndex();
             if (current.isValid())
