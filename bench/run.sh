@@ -9,6 +9,8 @@
 #   peak memory of show    against the file size: target <= 1.3x
 #   export, stats          against show: target <= 1.5x at every size
 #   reading the export     (show Export_doc_N.xml) against xmllint --stream --noout: target <= 0.5x
+#   show of lone-CR lines  (the same records, every line ended by CR alone, as
+#                          old Mac files are) against show of the CR LF file: target <= 1.2x
 #
 #   bench/run.sh [SIZES...]     default 10000 100000 1000000; 5000000 is the large size
 #
@@ -64,4 +66,8 @@ for n in "${sizes[@]}"; do
     row "$n" stats show 1.5
     paired "read export" "'$cli' --files '$files' show Export_doc_$n.xml" xmllint "xmllint --stream --noout Export_doc_$n.xml"
     row "$n" "read export" "xmllint" 0.5
+    cr=doc_$n.cr.diplom
+    [ -f "$cr" ] || tr -d '\n' <"$doc" >"$cr"
+    paired "show CR" "'$cli' --files '$files' show '$cr'" show "$show"
+    row "$n" "show CR only" "show CR LF" 1.2
 done

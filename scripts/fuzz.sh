@@ -20,7 +20,7 @@ cmake --build "$OUT" --target vedaris_fuzzers
 
 # harness: dictionary, then the seed files
 declare -A DICT=(
-  [document]=document [exchange]=exchange [legacy]=legacy [spreadsheet]= [handover]=handover [backups]=backups
+  [document]=document [exchange]=exchange [legacy]=legacy [spreadsheet]= [handover]=handover [backups]=backups [store]=
   [items]=classifier [schools]=classifier [attrib]=classifier [columns]=classifier [specfile]=classifier
   [csv]=csv [tablexml]=tablexml [tablezip]=)
 declare -A SEEDS=(
@@ -29,6 +29,7 @@ declare -A SEEDS=(
   [legacy]="tests/data/cli/legacy.kmFL"
   [handover]="$(ls tests/data/handover/*.bin | tr '\n' ' ')"
   [backups]="$(ls fuzz/seeds/backups/* | tr '\n' ' ')"
+  [store]="tests/data/hostile/cronly.diplom tests/data/cli/merge_a.diplom"
   [spreadsheet]="tests/data/spec/reference.xls Files/MEKOspec.xls $(ls tests/data/hostile/*.xls | tr '\n' ' ')"
   [items]="Files/MEKOlevels.xml Files/MEKOtypes.xml"
   [schools]="Files/MEKOSchools.xml"
@@ -39,7 +40,7 @@ declare -A SEEDS=(
   [tablexml]="$(ls fuzz/seeds/tablexml/* | tr '\n' ' ')"
   [tablezip]="$(ls tests/data/lists/*.xlsx tests/data/lists/*.ods | grep -v bomb | tr '\n' ' ')")
 HARNESSES=("$@")
-[ ${#HARNESSES[@]} -gt 0 ] || HARNESSES=(document exchange legacy spreadsheet handover backups items schools attrib columns specfile csv tablexml tablezip)
+[ ${#HARNESSES[@]} -gt 0 ] || HARNESSES=(document exchange legacy spreadsheet handover backups store items schools attrib columns specfile csv tablexml tablezip)
 
 # The regression inputs kept in the tests are seeds too: they must stay harmless.
 mkdir -p "$OUT/artifacts" "$OUT/logs"

@@ -76,6 +76,20 @@ private slots:
         QTest::newRow("empty") << QByteArray() << QList<QByteArray>{};
         QTest::newRow("only LF") << QByteArray("\n") << QList<QByteArray>{""};
         QTest::newRow("NUL kept") << QByteArray("a\0b\n", 4) << QList<QByteArray>{QByteArray("a\0b", 3)};
+        QTest::newRow("LF then CR") << QByteArray("a\n\rb\r\r\nc\n\n") << QList<QByteArray>{"a", "", "b", "", "c", ""};
+        QTest::newRow("only CRs") << QByteArray("\r\r") << QList<QByteArray>{"", ""};
+        // The reader takes the file in blocks of 1 MB: line ends at their seams.
+        const QByteArray block((1 << 20) - 1, 'x');
+        QTest::newRow("CR LF across a block") << block + "\r\ny\rz" << QList<QByteArray>{block, "y", "z"};
+        QTest::newRow("lone CR at a block's end") << block + "\ry\n" << QList<QByteArray>{block, "y"};
+        QTest::newRow("LF at a block's end") << block + "\nq\r" << QList<QByteArray>{block, "q"};
+        QByteArray many;
+        QList<QByteArray> manyLines;
+        for (int i = 0; many.size() < 3 << 20; ++i) {
+            manyLines.append(QByteArray::number(i).repeated(1 + i % 50));
+            many += manyLines.last() + (i % 3 == 0 ? "\r" : i % 3 == 1 ? "\r\n" : "\n");
+        }
+        QTest::newRow("every end, over blocks") << many << manyLines;
     }
 
     void linesReadWithAnyLineEnd()

@@ -150,13 +150,14 @@ private slots:
                 QCOMPARE(got[k].Count, expected[k].Count);
             }
         }
-        // The hash made without the key is the key's, a key too long for the stack too.
+        // The hash made in a reused buffer is the key's, after a longer key too.
         RecordFields f;
         const QByteArray type = "3", series = W(u"ВГ"_s), number = "0042", school = "12", longSeries(300, 'x');
-        f[DocType] = type; f[Ser] = series; f[Num] = number; f[School] = school;
-        QCOMPARE(FullKeyHash(f), KeyHash(FullKey(f)));
-        f[Ser] = longSeries;
-        QCOMPARE(FullKeyHash(f), KeyHash(FullKey(f)));
+        f[DocType] = type; f[Ser] = longSeries; f[Num] = number; f[School] = school;
+        QByteArray buffer;
+        QCOMPARE(FullKeyHash(f, buffer), KeyHash(FullKey(f)));
+        f[Ser] = series;
+        QCOMPARE(FullKeyHash(f, buffer), KeyHash(FullKey(f)));
     }
 
     void fullKeyKeepsFieldsApart()

@@ -5,6 +5,7 @@
 #include "ScriptedInteraction.h"
 
 #include "base/Cp1251.h"
+#include "base/VedarisError.h"
 #include "ui/DiplomTableModel.h"
 #include "ui/EditDiplomUnit.h"
 #include "ui/MainUnit.h"
@@ -410,6 +411,39 @@ private slots:
         QCOMPARE(ui.WaitTexts, QStringList{u"Сортировка..."_s});
         QVERIFY(!ui.WaitShown);
         QCOMPARE(w->Model()->CellText(0, Num), u"149999"_s);
+    }
+
+    // A grid with no room to sort its rows (memory ran out) shows them in
+    // file order and says so; a sort by a header that runs out leaves the
+    // rows and the sort column as they were.
+    void aGridWithoutRoomToSortSaysSo()
+    {
+        ScriptedInteraction ui;
+        WriteAll(P(u"g.diplom"_s), Document(Records()));
+        ui.FileAnswers.append({P(u"g.diplom"_s)});
+        auto w = std::make_unique<TMainForm>(C, AllColumnsVisible(), ui, Dir.path());
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        bool noRoom = true;
+        w->Model()->Progress = [&](int) {
+            if (noRoom)
+                throw std::bad_alloc();
+        };
+        w->OpenFileButtonClick();
+        QVERIFY(w->Document().IsOpen());
+        QCOMPARE(Column(*w, RegNum), (QStringList{u"4"_s, u"1"_s, u"3"_s, u"2"_s}));
+        QVERIFY(ui.Messages.contains(u"Недостаточно памяти для сортировки: строки таблицы показаны в порядке файла."_s));
+        QVERIFY(!w->Grid()->horizontalHeader()->isSortIndicatorShown());
+        ui.Messages.clear();
+        w->Grid()->sortByColumn(Num, Qt::DescendingOrder);
+        QCOMPARE(ui.Messages, QStringList{OutOfMemoryText()});
+        QCOMPARE(Column(*w, RegNum), (QStringList{u"4"_s, u"1"_s, u"3"_s, u"2"_s}));
+        QCOMPARE(w->Model()->SortedColumn(), int(RegNum));
+        noRoom = false;
+        ui.Messages.clear();
+        w->Grid()->sortByColumn(Num, Qt::DescendingOrder);
+        QVERIFY(ui.Messages.isEmpty());
+        QCOMPARE(Column(*w, RegNum), (QStringList{u"2"_s, u"3"_s, u"1"_s, u"4"_s}));
     }
 
     void keysOfTheGridStayOutOfTheSearchBox()

@@ -3,6 +3,7 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <cstdlib>
 #include <exception>
 #include <system_error>
 #include <thread>
@@ -14,10 +15,21 @@
 // thread would give.
 namespace vedaris {
 
-// How many slots the runs use: the cores, at most 16.
+// How many slots the runs use: the cores, at most 16. VEDARIS_THREADS set to
+// a number holds them to it (1 to 64), so that a test can walk a command on
+// one thread, two and every core. Read once, without allocating.
 inline int RunSlots()
 {
-    return int(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
+    static const int width = [] {
+        if (const char* forced = std::getenv("VEDARIS_THREADS")) {
+            char* end = nullptr;
+            const long n = std::strtol(forced, &end, 10);
+            if (end != forced && *end == '\0' && n >= 1)
+                return int(std::min(n, 64L));
+        }
+        return int(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
+    }();
+    return width;
 }
 
 // `format(slot, from, to)` works on items [from, to) into its slot, on a core

@@ -41,8 +41,18 @@ void LineStore::AppendOfBlock(qsizetype offset, qsizetype size)
     const QByteArray& block = Blocks.front();
     Q_ASSERT(offset >= 0 && offset + size <= block.size());
     const QByteArrayView line(block.constData() + offset, size);
-    Sizes.push_back(SizeOf(line));
+    const quint32 n = SizeOf(line);
+    MakeRoom();
+    Sizes.push_back(n);
     Starts.push_back(line.data());
+}
+
+void LineStore::MakeRoom()
+{
+    // Both lists get their room before either grows: running out of memory
+    // on the second never leaves them of different lengths.
+    if (Starts.size() == Starts.capacity() || Sizes.size() == Sizes.capacity())
+        reserve(std::max<qsizetype>(16, 2 * size()));
 }
 
 void LineStore::reserve(qsizetype n)
@@ -79,8 +89,7 @@ void LineStore::insert(qsizetype i, QByteArrayView line)
 {
     const quint32 n = SizeOf(line);
     // Room first, so that a failure leaves both lists as they were.
-    if (Starts.size() == Starts.capacity())
-        reserve(std::max<qsizetype>(16, 2 * size()));
+    MakeRoom();
     const char* start = Place(line);
     Starts.insert(Starts.begin() + i, start);
     Sizes.insert(Sizes.begin() + i, n);

@@ -78,6 +78,7 @@ public:
 
 private:
     const char* Place(QByteArrayView line);
+    void MakeRoom(); // for one more line in both lists
 
     std::vector<QByteArray> Blocks; // never written where a line is, so views into them stay valid
     std::vector<const char*> Starts;

@@ -70,6 +70,11 @@ bool LineReader::Fill()
     if (AtEnd)
         return false;
     Buffer.remove(0, Pos);
+    for (Seek* seek : {&Lf, &Cr}) {
+        if (seek->At >= 0)
+            seek->At -= Pos;
+        seek->Searched = std::max<qsizetype>(0, seek->Searched - Pos);
+    }
     Pos = 0;
     const qsizetype old = Buffer.size();
     Buffer.resize(old + BlockSize);
@@ -82,19 +87,33 @@ bool LineReader::Fill()
     return got > 0;
 }
 
+qsizetype LineReader::Find(char c, Seek& seek)
+{
+    if (seek.At >= Pos)
+        return seek.At;
+    const qsizetype from = std::max(Pos, seek.Searched);
+    const void* found =
+        from < Buffer.size() ? std::memchr(Buffer.constData() + from, c, size_t(Buffer.size() - from)) : nullptr;
+    seek.At = found ? static_cast<const char*>(found) - Buffer.constData() : -1;
+    seek.Searched = found ? seek.At + 1 : Buffer.size();
+    return seek.At;
+}
+
 bool LineReader::Next(QByteArrayView& line)
 {
-    // LF, CR LF and a lone CR (old Mac files) each end a line.
+    // LF, CR LF and a lone CR (old Mac files) each end a line. The next LF
+    // and CR are found once and kept until the lines pass them, so a file of
+    // lone CRs is not searched for an LF to its block's end at every line.
     for (;;) {
         const char* data = Buffer.constData();
         const qsizetype size = Buffer.size();
-        const qsizetype nl = Buffer.indexOf('\n', Pos);
+        const qsizetype nl = Find('\n', Lf);
         const qsizetype scanEnd = nl >= 0 ? nl : size;
-        const void* cr = std::memchr(data + Pos, '\r', size_t(scanEnd - Pos));
+        const qsizetype crAt = Find('\r', Cr);
         qsizetype end = -1;
         qsizetype next = -1;
-        if (cr) {
-            end = static_cast<const char*>(cr) - data;
+        if (crAt >= 0 && crAt < scanEnd) {
+            end = crAt;
             if (end + 1 < size) {
                 next = end + 1 + (data[end + 1] == '\n');
             } else if (AtEnd) {

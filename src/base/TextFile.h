@@ -30,10 +30,18 @@ public:
 
 private:
     bool Fill();
+    // Where the next byte `c` is in Buffer at or after Pos, -1 when it has
+    // none: what was found or searched is kept, so no byte is looked at twice.
+    struct Seek {
+        qsizetype At = -1;     // found there, or none before Searched
+        qsizetype Searched = 0;
+    };
+    qsizetype Find(char c, Seek& seek);
 
     QString FilePath;
     QFile File;
     QByteArray Buffer;
+    Seek Lf, Cr;
     qsizetype Pos = 0;
     bool AtEnd = false;
     qint64 Number = 0;
@@ -93,20 +101,30 @@ QString SystemReason(const QString& reported);
 template <typename F>
 void ForEachLine(QByteArrayView bytes, F&& line)
 {
+    // The next LF and the next CR found are kept until the lines pass them:
+    // every byte is looked at once for each, whatever the mix of line ends
+    // (a search for LF from every line of a file of lone CRs would go to its
+    // end each time).
     const char* const data = bytes.data();
     const qsizetype size = bytes.size();
     qsizetype pos = 0;
+    qsizetype lf = -1; // where the next one is, at or after pos; size when there is none
+    qsizetype cr = -1;
+    const auto next = [&](char c, qsizetype& at) {
+        if (at < pos) {
+            const void* found = std::memchr(data + pos, c, size_t(size - pos));
+            at = found ? static_cast<const char*>(found) - data : size;
+        }
+    };
     while (pos < size) {
-        const void* lf = std::memchr(data + pos, '\n', size_t(size - pos));
-        const qsizetype nl = lf ? static_cast<const char*>(lf) - data : size;
-        const void* cr = std::memchr(data + pos, '\r', size_t(nl - pos));
-        if (cr) {
-            const qsizetype end = static_cast<const char*>(cr) - data;
-            line(pos, end - pos);
-            pos = end + 1 + (end + 1 < size && data[end + 1] == '\n');
+        next('\n', lf);
+        next('\r', cr);
+        if (cr < lf) {
+            line(pos, cr - pos);
+            pos = cr + 1 + (cr + 1 < size && data[cr + 1] == '\n');
         } else {
-            line(pos, nl - pos);
-            pos = nl + 1;
+            line(pos, lf - pos);
+            pos = lf + 1;
         }
     }
 }

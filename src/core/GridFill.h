@@ -95,8 +95,9 @@ private:
 
 // Key of a record for the duplicate report: its DocumentKey with the institution.
 QByteArray FullKey(const RecordFields& fields);
-// KeyHash(FullKey(fields)), without making the key.
-quint32 FullKeyHash(const RecordFields& fields);
+// KeyHash(FullKey(fields)), the key made in `key`, a buffer used again for
+// every record (each thread has its own).
+quint32 FullKeyHash(const RecordFields& fields, QByteArray& key);
 
 // Name of a type code for a report line: the classifier's name, or the code itself.
 QByteArray TypeNameForReport(const QStringList& docTypeNames, QByteArrayView typeCode);

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 #include <numeric>
 
 using namespace Qt::StringLiterals;
@@ -529,10 +530,40 @@ int PaintRegister(QPainter& painter, QPagedPaintDevice& device, const OpenDocume
     }
     return layout.PageCount();
 }
+
+int PrintRegister(QPagedPaintDevice& device, const OpenDocument& doc, const Classifiers& c, const GridView& view,
+                  const RegisterHeading& heading, UserInteraction& ui, const std::function<void()>& abandon)
+{
+    auto painter = std::make_unique<QPainter>();
+    if (!painter->begin(&device))
+        return -1;
+    try {
+        const int pages = PaintRegister(*painter, device, doc, c, view, heading, ui);
+        painter->end(); // the last page and the file's tail: this may run out of memory too
+        return pages;
+    } catch (...) {
+        if (abandon) {
+            try {
+                abandon();
+            } catch (...) {
+            }
+        }
+        try {
+            painter->end();
+        } catch (...) {
+        }
+        // A painter that could not be ended is left as it is: its
+        // destructor would try again, where a failure ends the program.
+        if (painter->isActive())
+            (void)painter.release();
+        throw;
+    }
+}
+
 int WriteRegisterPdf(const QString& path, const OpenDocument& doc, const Classifiers& c, const GridView& view,
                      const RegisterHeading& heading, UserInteraction& ui)
 {
-    QSaveFile file(path);
+    QSaveFile file(path); // dropped unless committed: a failed PDF leaves the old file, or none
     if (!file.open(QIODevice::WriteOnly))
         throw VedarisError(FileErrorText(u"создать"_s, path, SystemReason(file.errorString())));
     int pages = 0;
@@ -542,12 +573,10 @@ int WriteRegisterPdf(const QString& path, const OpenDocument& doc, const Classif
         pdf.setTitle(u"Реестр выданных документов: "_s + FileNameNoExt(doc.CurrentFileName()));
         pdf.setPageLayout(RegisterPageLayout());
         pdf.setResolution(600);
-        QPainter painter;
-        if (!painter.begin(&pdf))
-            throw VedarisError(FileErrorText(u"записать"_s, path, SystemReason(file.errorString())));
-        pages = PaintRegister(painter, pdf, doc, c, view, heading, ui);
-        painter.end();
+        pages = PrintRegister(pdf, doc, c, view, heading, ui);
     }
+    if (pages < 0)
+        throw VedarisError(FileErrorText(u"записать"_s, path, SystemReason(file.errorString())));
     if (file.error() != QFileDevice::NoError || !file.commit())
         throw VedarisError(FileErrorText(u"записать"_s, path, SystemReason(file.errorString())));
     return pages;

@@ -7,6 +7,8 @@
 #include <QDate>
 #include <QString>
 
+#include <functional>
+
 class QPageLayout;
 class QPagedPaintDevice;
 class QPainter;
@@ -34,6 +36,16 @@ QPageLayout RegisterPageLayout();
 int PaintRegister(QPainter& painter, QPagedPaintDevice& device, const OpenDocument& doc,
                   const Classifiers& classifiers, const GridView& view, const RegisterHeading& heading,
                   UserInteraction& ui);
+
+// Begins a painter of its own on `device`, paints the register and ends the
+// painter. When the painting fails (memory running out, say), `abandon`
+// drops what was drawn (a print job) and the painter is ended here, where a
+// second failure is caught: its destructor would end the page again inside
+// the unwinding and end the program. The failure then goes on to the
+// command. Returns the number of pages, or -1 when no painter could begin.
+int PrintRegister(QPagedPaintDevice& device, const OpenDocument& doc, const Classifiers& classifiers,
+                  const GridView& view, const RegisterHeading& heading, UserInteraction& ui,
+                  const std::function<void()>& abandon = {});
 
 // The register as a PDF file, A4 landscape; the file appears only once
 // complete. Throws VedarisError when it cannot be written.

@@ -291,26 +291,52 @@ bool DiplomTableModel::InPlace(int row) const
 
 void DiplomTableModel::sort(int column, Qt::SortOrder order)
 {
+    // Called by the views too, where nothing may be thrown.
+    (void)SortBy(column, order);
+}
+
+bool DiplomTableModel::SortBy(int column, Qt::SortOrder order)
+{
     if (column < 0 || column >= 16)
-        return;
-    SortColumn = column;
-    SortOrder = order;
-    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+        return true;
+    // Everything the new order needs is taken before the rows move: a sort
+    // that runs out of memory leaves the rows and the sort column as they were.
     const QModelIndexList before = persistentIndexList();
     std::vector<int> records;
     records.reserve(size_t(before.size()));
     for (const QModelIndex& i : before)
         records.push_back(RecordAt(i.row()));
-    SortRows();
     std::vector<int> rowOf(Order.size());
-    for (size_t row = 0; row < Order.size(); ++row)
-        rowOf[size_t(Order[row])] = int(row);
     QModelIndexList after;
     after.reserve(before.size());
+    const int oldColumn = std::exchange(SortColumn, column);
+    const Qt::SortOrder oldOrder = std::exchange(SortOrder, order);
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    try {
+        SortRows(); // Order is written only at its end, when nothing can fail
+    } catch (const std::bad_alloc&) {
+        SortColumn = oldColumn;
+        SortOrder = oldOrder;
+        emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+        return false;
+    }
+    if (Shortfall == RefillShortfall::Unsorted)
+        Shortfall = RefillShortfall::None; // sorted after all
+    for (size_t row = 0; row < Order.size(); ++row)
+        rowOf[size_t(Order[row])] = int(row);
     for (qsizetype k = 0; k < before.size(); ++k)
         after.append(index(rowOf[size_t(records[size_t(k)])], before[k].column()));
     changePersistentIndexList(before, after);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    return true;
+}
+
+bool DiplomTableModel::SortAgain()
+{
+    if (SortBy(SortColumn, SortOrder))
+        return true;
+    Shortfall = std::max(Shortfall, RefillShortfall::Unsorted);
+    return false;
 }
 
 DiplomTableModel::~DiplomTableModel()
@@ -327,14 +353,31 @@ void DiplomTableModel::BeginReset()
 
 void DiplomTableModel::EndReset()
 {
-    const auto refill = [this] {
-        Order.assign(size_t(Doc.DiplomList().size()), 0);
-        SortRows();
-    };
-    if (AroundRefill)
-        AroundRefill(refill);
-    else
-        refill();
+    // Told at the end of a refill, also on the way out of a failed command,
+    // from a destructor: running out of memory here is never thrown. The
+    // rows then stand in file order or, without room even for that, none
+    // is shown; the window says so (TakeShortfall).
+    const size_t n = size_t(Doc.DiplomList().size());
+    try {
+        const auto refill = [&] {
+            Order.assign(n, 0);
+            SortRows();
+        };
+        if (AroundRefill)
+            AroundRefill(refill);
+        else
+            refill();
+    } catch (const std::bad_alloc&) {
+        try {
+            Order.resize(n); // the room is there once the sort's own is given back
+            std::iota(Order.begin(), Order.end(), 0);
+            Shortfall = RefillShortfall::Unsorted;
+        } catch (const std::bad_alloc&) {
+            Order.clear();
+            Shortfall = RefillShortfall::NoRows;
+        }
+        Ordered = false;
+    }
     endResetModel();
 }
 

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace vedaris::ui {
@@ -48,6 +49,17 @@ public:
     // Whether the rows still stand in the sort order: an added or edited row
     // may not, until the next sort or refill.
     bool InOrder() const { return Ordered; }
+    // What the last refill had no room for, reset by asking: the sort (the
+    // rows stand in file order) or the rows themselves (none is shown).
+    enum class RefillShortfall { None, Unsorted, NoRows };
+    RefillShortfall TakeShortfall() { return std::exchange(Shortfall, RefillShortfall::None); }
+    // The rows sorted by `column`; without room for it (memory ran out)
+    // they and the sort column stay as they were: false. sort() is this
+    // for the views, where nothing may be thrown.
+    bool SortBy(int column, Qt::SortOrder order);
+    // The rows sorted again by the sort column; without room for it they
+    // stay as they were, and the shortfall says so. False then.
+    bool SortAgain();
     // The row the next inserted record takes (undoing a removal puts it back
     // where it stood); -1, or a row past the end, puts it at the end.
     void PlaceNextInsertAt(int row) { NextInsertRow = row; }
@@ -78,6 +90,7 @@ private:
     int SortColumn = 0;
     Qt::SortOrder SortOrder = Qt::AscendingOrder;
     bool Ordered = true;
+    RefillShortfall Shortfall = RefillShortfall::None;
     int NextInsertRow = -1;
     int InsertRow = -1;
 };

@@ -9,6 +9,7 @@
 #include "base/HandOverMessage.h"
 #include "core/GridFill.h"
 #include "base/ProgramData.h"
+#include "base/TextFile.h"
 #include "core/Record.h"
 #include "base/UserInteraction.h"
 #include "base/VedarisError.h"
@@ -31,6 +32,7 @@
 
 #include <QAction>
 #include <optional>
+#include <cstdio>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
@@ -49,15 +51,18 @@
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QScopeGuard>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QSettings>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTableView>
 #include <QThread>
 #include <QTimer>
+#include <QTemporaryFile>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -279,7 +284,14 @@ TMainForm::TMainForm(Classifiers& classifiers, const ColumnVisibility& columns, 
     }
     connect(header, &QHeaderView::sortIndicatorChanged, this, [this](int column, Qt::SortOrder order) {
         RunCommand([&] {
-            SortingLarge(u"Сортировка..."_s, [&] { GridModel->sort(column, order); });
+            bool sorted = true;
+            SortingLarge(u"Сортировка..."_s, [&] { sorted = GridModel->SortBy(column, order); });
+            if (!sorted) {
+                // The rows stay as they were, and so does the header's mark.
+                const QSignalBlocker quiet(TreeList1->horizontalHeader());
+                TreeList1->horizontalHeader()->setSortIndicator(GridModel->SortedColumn(), GridModel->SortedOrder());
+                throw std::bad_alloc();
+            }
             TreeList1->horizontalHeader()->setSortIndicatorShown(true);
             const QModelIndex current = TreeList1->currentIndex();
             if (current.isValid())
@@ -470,6 +482,17 @@ bool TMainForm::RunCommand(const std::function<void()>& command)
     }
     SetBusy(false);
     Busy = false;
+    // The command did its work, but the grid had no room for all of it.
+    switch (GridModel->TakeShortfall()) {
+    case DiplomTableModel::RefillShortfall::None:
+        break;
+    case DiplomTableModel::RefillShortfall::Unsorted:
+        Ui.ShowError(u"Недостаточно памяти для сортировки: строки таблицы показаны в порядке файла."_s);
+        break;
+    case DiplomTableModel::RefillShortfall::NoRows:
+        Ui.ShowError(u"Недостаточно памяти, чтобы показать строки таблицы; записи документа целы."_s);
+        break;
+    }
     // Steps name records by their place: they end with the lists they belong to.
     if (Doc.ListsGeneration() != UndoGeneration) {
         ClearingUndo = true;
@@ -513,8 +536,8 @@ void TMainForm::DrawDiplomsList_dotDiplot(int focusRecord)
 {
     // Rows added or edited since the last sort, or rewritten by a check, take their places.
     if (!GridModel->InOrder())
-        SortingLarge(RefillText, [&] { GridModel->sort(GridModel->SortedColumn(), GridModel->SortedOrder()); });
-    TreeList1->horizontalHeader()->setSortIndicatorShown(true);
+        SortingLarge(RefillText, [&] { GridModel->SortAgain(); });
+    TreeList1->horizontalHeader()->setSortIndicatorShown(GridModel->InOrder());
     StatusPanel0->setText(RecordCountText(Doc));
     // The record that had the focus keeps it; otherwise the first row, so Edit
     // and Delete act at once.
@@ -668,7 +691,11 @@ bool TMainForm::RunFileCommand(const std::function<void()>& command, const QStri
             ~Refresh()
             {
                 F->RefillText = RedrawText;
-                F->DrawDiplomsList_dotDiplot(WasOpen && F->Doc.IsOpen() ? Focused : -1);
+                // Run on the way out of a failed command too: nothing is thrown from here.
+                try {
+                    F->DrawDiplomsList_dotDiplot(WasOpen && F->Doc.IsOpen() ? Focused : -1);
+                } catch (const std::bad_alloc&) {
+                }
             }
         } refresh{this, Doc.IsOpen(), FocusedRecord()};
         // The grid refills itself as the command changes the document; a
@@ -823,17 +850,32 @@ void TMainForm::ErrorCheckClick()
 
 bool TMainForm::RunCleaning(const QString& text, const std::function<std::optional<FillReport>()>& command)
 {
-    CleaningCommand::Lists before = CleaningCommand::Of(Doc);
+    // The state before, for the undo step: without room for it nothing starts.
+    std::optional<CleaningCommand::Lists> before;
+    try {
+        before.emplace(CleaningCommand::Of(Doc));
+    } catch (const std::bad_alloc&) {
+        Ui.ShowError(OutOfMemoryText());
+        return false;
+    }
     std::optional<FillReport> report;
     // A save refused or cancelled did nothing: the problems shown stay.
     if (!RunFileCommand([&] { report = command(); }) || !report)
         return false;
-    Problems->Show(*report, Doc);
-    if (report->ProblemCount > 0)
-        Problems->show();
-    CleaningCommand::Lists after = CleaningCommand::Of(Doc);
-    if (CleaningCommand::Differ(before, after))
-        Undo->push(new CleaningCommand(text, Doc, std::move(before), std::move(after)));
+    try {
+        Problems->Show(*report, Doc);
+        if (report->ProblemCount > 0)
+            Problems->show();
+        CleaningCommand::Lists after = CleaningCommand::Of(Doc);
+        if (CleaningCommand::Differ(*before, after))
+            Undo->push(new CleaningCommand(text, Doc, std::move(*before), std::move(after)));
+    } catch (const std::bad_alloc&) {
+        // The command did its work; the steps before it would now undo the wrong lines.
+        ClearingUndo = true;
+        Undo->clear();
+        ClearingUndo = false;
+        Ui.ShowError(u"Недостаточно памяти, чтобы запомнить шаг отмены; прежние шаги отмены сброшены."_s);
+    }
     return true;
 }
 
@@ -890,10 +932,30 @@ void TMainForm::PaintTo(QPrinter& printer, const GridView& view, const RegisterH
     std::optional<WaitWindow> wait;
     if (view.Records.size() >= 5000)
         wait.emplace(Ui, u"Подготовка страниц..."_s);
-    QPainter painter;
-    if (!painter.begin(&printer))
+    // Printed to a file, the pages go to a file beside it that takes its
+    // place only once complete: a print that fails leaves the file as it was.
+    const QString target = printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName() : QString();
+    QTemporaryFile part(target + u".XXXXXX"_s);
+    if (!target.isEmpty()) {
+        if (!part.open())
+            throw VedarisError(FileErrorText(u"создать"_s, target, SystemReason(part.errorString())));
+        part.close();
+        printer.setOutputFileName(part.fileName());
+    }
+    const auto printed = qScopeGuard([&] {
+        if (!target.isEmpty())
+            printer.setOutputFileName(target);
+    });
+    // A print that fails half-way is dropped, not sent with the pages drawn so far.
+    if (PrintRegister(printer, Doc, C, view, heading, Ui, [&] { printer.abort(); }) < 0)
         throw VedarisError(u"Не удалось начать печать: принтер недоступен."_s);
-    PaintRegister(painter, printer, Doc, C, view, heading, Ui);
+    if (target.isEmpty())
+        return;
+    part.setPermissions(QFileInfo::exists(target) ? QFile::permissions(target)
+                                                  : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser
+                                                        | QFile::WriteUser | QFile::ReadGroup | QFile::ReadOther);
+    if (std::rename(QFile::encodeName(part.fileName()).constData(), QFile::encodeName(target).constData()) != 0)
+        throw VedarisError(FileErrorText(u"записать"_s, target, SystemReason(QString())));
 }
 
 void TMainForm::PreViewButtonClick()

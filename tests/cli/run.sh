@@ -206,33 +206,7 @@ cp guard/d.diplom guard/Export_d.xml
 check "the export replaces its own name" exits 0 bash -c 'cd guard && exec "$@"' - "$CLI" "${FILES[@]}" export d.diplom
 check "the export's own file is written" bash -c 'head -1 guard/Export_d.xml | grep -q "^<?xml" && ! cmp -s guard/Export_d.xml guard/d.diplom'
 
-# Out of memory is a message and exit 1, never an abort.
-python3 "$SRC/bench/gen_document.py" 100000 big.diplom
-# Memory runs out at different points of the work (reading, the fill on every
-# core, the duplicate search, the writing), depending on the limit and on how
-# many cores take part: at each limit the command either does its work or
-# says so and exits 1, and at the lower limits it runs out.
-cp big.diplom whole.diplom
-"$CLI" "${FILES[@]}" save whole.diplom >/dev/null 2>&1
-ran_out=0
-for limit in 60000 80000 100000 120000 140000 160000; do
-    for command in export save; do
-        cp big.diplom oom.diplom
-        bash -c "ulimit -v $limit; exec \"\$@\"" - "$CLI" "${FILES[@]}" $command oom.diplom >"$T/out" 2>"$T/err"
-        got=$?
-        if [ "$got" -eq 1 ]; then
-            ran_out=$((ran_out + 1))
-            check "out of memory at $limit KB is said by $command" grep -q "Недостаточно памяти" "$T/err"
-            check "out of memory at $limit KB leaves the document of $command" same oom.diplom big.diplom
-        elif [ "$command" = save ]; then
-            check "save at $limit KB exits 0 or 1 (got $got)" [ "$got" -eq 0 ]
-            check "save at $limit KB writes the whole document" same oom.diplom whole.diplom
-        else
-            check "export at $limit KB exits 0 or 1 (got $got)" [ "$got" -eq 0 ]
-        fi
-    done
-done
-check "memory ran out at the lower limits ($ran_out times)" [ "$ran_out" -ge 4 ]
+# Out of memory: tests/cli/oom.sh walks every command under memory limits.
 
 echo "cli: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]
