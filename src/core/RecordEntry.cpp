@@ -105,6 +105,37 @@ bool DocumentExists(const OpenDocument& doc, int docType, QByteArrayView series,
 
 EntryCheck CheckRecordEntry(RecordEntry& e, const EditOrigin& origin, const OpenDocument* doc)
 {
+    if (!doc)
+        return CheckRecordEntry(e, origin, DocumentLookup());
+    return CheckRecordEntry(e, origin, [doc](int docType, QByteArrayView series, QByteArrayView number) {
+        return DocumentExists(*doc, docType, series, number);
+    });
+}
+
+QString EntryFieldCaption(EntryField field)
+{
+    switch (field) {
+    case EntryField::DocType: return u"Тип документа об образовании"_s;
+    case EntryField::Level: return u"Уровень образования"_s;
+    case EntryField::RegNum: return u"Регистрационный № документа (по журналу)"_s;
+    case EntryField::F: return u"Фамилия"_s;
+    case EntryField::I: return u"Имя"_s;
+    case EntryField::O: return u"Отчество"_s;
+    case EntryField::Ser: return u"Серия документа"_s;
+    case EntryField::Num: return u"Номер документа об образовании"_s;
+    case EntryField::Issued: return u"Дата выдачи документа"_s;
+    case EntryField::Start: return u"Дата поступления"_s;
+    case EntryField::Stop: return u"Дата окончания"_s;
+    case EntryField::Pasp: return u"Идентификационный номер"_s;
+    case EntryField::Spec: return u"Специальность"_s;
+    case EntryField::Spz: return u"Специализация"_s;
+    case EntryField::Kw: return u"Квалификация"_s;
+    }
+    return {};
+}
+
+EntryCheck CheckRecordEntry(RecordEntry& e, const EditOrigin& origin, const DocumentLookup& exists, DateForm dates)
+{
     const auto refuse = [](const QString& message, EntryField focus) { return EntryCheck{false, message, focus}; };
     const std::pair<const QString*, EntryField> required[] = {
         {&e.DocTypeText, EntryField::DocType}, {&e.LevelText, EntryField::Level}, {&e.RegNum, EntryField::RegNum},
@@ -124,7 +155,7 @@ EntryCheck CheckRecordEntry(RecordEntry& e, const EditOrigin& origin, const Open
                           field);
     // A date that is incomplete or not in the calendar is put right by the
     // clerk; no other date is put in its place.
-    const QDate issued = ParseTypedDate(e.Issued);
+    const QDate issued = dates == DateForm::Typed ? ParseTypedDate(e.Issued) : ParseDate(QStringView(e.Issued));
     if (!issued.isValid())
         return refuse(u"Дата выдачи документа \"%1\" указана неверно. Введите день, месяц и год полностью, "
                                      "например 15.07.2025 или 15072025."_s
@@ -149,7 +180,7 @@ EntryCheck CheckRecordEntry(RecordEntry& e, const EditOrigin& origin, const Open
         return refuse(u"Номер документа слишком короткий!"_s, EntryField::Num);
     if (e.DocType == origin.OrigDocType && e.Ser == origin.OrigSeries && NumberKey(e.Num) == NumberKey(origin.OrigNumber))
         return {true, {}, EntryField::RegNum};
-    if (doc && DocumentExists(*doc, e.DocType, cp1251::Encode(e.Ser, QString()), cp1251::Encode(e.Num, QString())))
+    if (exists && exists(e.DocType, cp1251::Encode(e.Ser, QString()), cp1251::Encode(e.Num, QString())))
         return refuse(u"Документ такого типа с таким номером и серией уже присутствует в списке"_s, EntryField::Num);
     return {true, {}, EntryField::RegNum};
 }
