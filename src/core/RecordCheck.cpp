@@ -55,6 +55,16 @@ DocumentKeyIndex::DocumentKeyIndex(std::vector<const LineStore*> lists) : Lists(
         }
     });
     ParallelSort(Sorted.begin(), Sorted.end(), [](const Entry& a, const Entry& b) { return a.Hash < b.Hash; });
+    // About one record a slot: a lookup then reads two places, not the
+    // twenty of a binary search over a million.
+    DirectoryBits = 1;
+    while (DirectoryBits < 26 && (qsizetype(1) << DirectoryBits) < Total)
+        ++DirectoryBits;
+    Directory.assign((size_t(1) << DirectoryBits) + 1, 0);
+    for (const Entry& e : Sorted)
+        ++Directory[size_t(e.Hash >> (64 - DirectoryBits)) + 1];
+    for (size_t b = 1; b < Directory.size(); ++b)
+        Directory[b] += Directory[b - 1];
 }
 
 QByteArrayView DocumentKeyIndex::Record(qsizetype i) const
@@ -67,8 +77,11 @@ bool DocumentKeyIndex::Holds(int docType, QByteArrayView series, QByteArrayView 
 {
     const QByteArrayView numberKey = NumberKey(number);
     const quint64 h = KeyHash64(docType, series, numberKey);
-    auto it = std::lower_bound(Sorted.begin(), Sorted.end(), h, [](const Entry& e, quint64 v) { return e.Hash < v; });
-    for (; it != Sorted.end() && it->Hash == h; ++it) {
+    const size_t bucket = size_t(h >> (64 - DirectoryBits));
+    const auto end = Sorted.begin() + Directory[bucket + 1];
+    auto it = std::lower_bound(Sorted.begin() + Directory[bucket], end, h,
+                               [](const Entry& e, quint64 v) { return e.Hash < v; });
+    for (; it != end && it->Hash == h; ++it) {
         if (it->Record == self)
             continue;
         const RecordFields f = SplitRecord(Record(it->Record));
@@ -95,8 +108,8 @@ RecordEntry EntryOfRecord(const RecordFields& f, const Classifiers& c)
     e.O = text(f[O]);
     e.Ser = text(f[Ser]);
     e.Num = text(f[Num]);
-    const QDate issued = ParseDate(f[Create]);
-    e.Issued = issued.isValid() ? FormatDate(issued) : text(f[Create]);
+    // The editor shows a stored date as dd.mm.yyyy, and a text that is none as it stands.
+    e.Issued = text(f[Create]);
     e.Start = text(f[Start]);
     e.Stop = text(f[Stop]);
     e.Pasp = f[Pasp].isEmpty() || f[Pasp] == UnsetPasp ? UnsetPaspText : text(f[Pasp]);

@@ -40,6 +40,9 @@ private:
     std::vector<qsizetype> Starts; // the first record of each list
     qsizetype Total = 0;
     std::vector<Entry> Sorted;     // by hash
+    // Where the hashes of each value of their first DirectoryBits bits begin in Sorted.
+    int DirectoryBits = 0;
+    std::vector<quint32> Directory;
 };
 
 // What one record fails: the first of the checks, with the editor's message

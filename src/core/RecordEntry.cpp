@@ -161,7 +161,8 @@ EntryCheck CheckRecordEntry(RecordEntry& e, const EditOrigin& origin, const Docu
                                      "например 15.07.2025 или 15072025."_s
                           .arg(e.Issued),
                       EntryField::Issued);
-    e.Issued = FormatDate(issued);
+    if (dates == DateForm::Typed)
+        e.Issued = FormatDate(issued);
 
     const int start = ParseInt(e.Start).value_or(0);
     const auto stop = ParseInt(e.Stop);

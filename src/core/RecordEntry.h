@@ -51,7 +51,7 @@ enum class DateForm { Typed, Stored };
 
 // The OK checks in their fixed order. Upper-cases the series in `entry` on the
 // way, as the editor shows it, even when a later check refuses, and writes a
-// good issue date as dd.mm.yyyy. The number stays as typed; numbers that
+// good typed issue date as dd.mm.yyyy. The number stays as typed; numbers that
 // differ only by leading zeros are one document. The editor and the check of
 // every record both judge by this one list.
 EntryCheck CheckRecordEntry(RecordEntry& entry, const EditOrigin& origin, const DocumentLookup& exists,

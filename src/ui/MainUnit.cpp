@@ -23,6 +23,7 @@
 #include "ui/ColumnOptionsUnit.h"
 #include "ui/DiplomTableModel.h"
 #include "ui/EditDiplomUnit.h"
+#include "core/RecordCheck.h"
 #include "core/RecordEntry.h"
 #include "ui/ProblemsUnit.h"
 #include "ui/SchoolLevelUnit.h"
@@ -176,6 +177,7 @@ TMainForm::TMainForm(Classifiers& classifiers, const ColumnVisibility& columns, 
     MenuItem(servis, "StatIt", u"&Статистика"_s, &TMainForm::FileStatisticButtonClick);
     MenuItem(servis, "ContactIt", u"&Объединение файлов"_s, &TMainForm::ContactFilesButtonClick);
     MenuItem(servis, "Export_to_XML", u"&Экспорт в XML"_s, &TMainForm::Export_to_XMLClick);
+    MenuItem(servis, "RecordCheckIt", u"Проверка &записей"_s, &TMainForm::RecordCheckClick);
     Problems = new TProblemsPanel(this);
     // F8 brings the list up and into focus; pressed in the list, it puts it away.
     QAction* problemsItem = MenuItem(servis, "ProblemsIt", u"&Проблемы"_s, nullptr);
@@ -337,6 +339,18 @@ TMainForm::TMainForm(Classifiers& classifiers, const ColumnVisibility& columns, 
         FocusRow(GridModel->RowOfRecord(int(record)));
         TreeList1->setFocus();
     });
+    // A record the check refused opens in the editor, on the field it refused.
+    connect(Problems, &TProblemsPanel::RecordToEdit, this, [this](qsizetype record, EntryField field) {
+        if (Busy || record >= Doc.DiplomList().size())
+            return;
+        const int row = GridModel->RowOfRecord(int(record));
+        if (row < 0)
+            return;
+        FocusRow(row);
+        EditDiplomForm->StartField = field;
+        EditButtonClick();
+        EditDiplomForm->StartField = EntryField::RegNum;
+    });
     connect(Problems, &TProblemsPanel::Left, this, [this] { TreeList1->setFocus(); });
 
     // The record editor lives for the whole run, so its fields carry over between records.
@@ -401,7 +415,7 @@ void TMainForm::ShowActiveButton()
         SetEnabled(n, open);
     for (const char* n : {"DeleteRecordButton", "DelIt", "EditButton", "EditIt", "FileStatisticButton", "StatIt",
                           "SearchButton", "PreViewButton", "PreviewIt", "PrintButton", "PrintIt", "PdfIt", "ExcelIt",
-                          "Export_to_XML"})
+                          "Export_to_XML", "RecordCheckIt"})
         SetEnabled(n, rows);
     UpdateUndoActions();
 }
@@ -710,6 +724,23 @@ void TMainForm::ErrorCheckClick()
         FillReport report = ErrorCheck(checked, C, Ui);
         Doc.TakeChecked(std::move(checked));
         return std::optional<FillReport>(std::move(report));
+    });
+}
+
+void TMainForm::RecordCheckClick()
+{
+    if (!Doc.IsOpen())
+        return;
+    RunCommand([&] {
+        QList<RecordProblem> problems;
+        {
+            WaitWindow wait(Ui, u"Проверка записей..."_s);
+            const DocumentKeyIndex list({&Doc.DiplomList()});
+            problems = CheckRecords(C, list, [&](qsizetype done, qsizetype total) { Ui.SetProgressOf(done, total); });
+        }
+        Problems->ShowCheck(problems, Doc);
+        Problems->show();
+        Problems->List()->setFocus();
     });
 }
 
