@@ -731,17 +731,17 @@ void TMainForm::RecordCheckClick()
 {
     if (!Doc.IsOpen())
         return;
-    RunCommand([&] {
-        QList<RecordProblem> problems;
-        {
-            WaitWindow wait(Ui, u"Проверка записей..."_s);
-            const DocumentKeyIndex list({&Doc.DiplomList()});
-            problems = CheckRecords(C, list, [&](qsizetype done, qsizetype total) { Ui.SetProgressOf(done, total); });
-        }
+    const bool checked = RunCommand([&] {
+        WaitWindow wait(Ui, u"Проверка записей..."_s);
+        const DocumentKeyIndex list({&Doc.DiplomList()});
+        const QList<RecordProblem> problems =
+            CheckRecords(C, list, [&](qsizetype done, qsizetype total) { Ui.SetProgressOf(done, total); });
         Problems->ShowCheck(problems, Doc);
+    });
+    if (checked) {
         Problems->show();
         Problems->List()->setFocus();
-    });
+    }
 }
 
 bool TMainForm::RunCleaning(const QString& text, const std::function<std::optional<FillReport>()>& command)
