@@ -42,9 +42,11 @@ TProblemsPanel::TProblemsPanel(QWidget* parent) : QDockWidget(u"Проблемы
     Tree->setHeaderLabels({u"Рег.номер"_s, u"Фамилия, имя, отчество"_s, u"Проблема"_s, u"Поле"_s});
     Tree->header()->resizeSection(0, 90);
     Tree->header()->resizeSection(1, 240);
+    // The field stands before the problem, which takes the room that is left.
     Tree->header()->setStretchLastSection(false);
+    Tree->header()->moveSection(3, 2);
+    Tree->header()->resizeSection(3, 230);
     Tree->header()->setSectionResizeMode(2, QHeaderView::Stretch);
-    Tree->header()->resizeSection(3, 220);
     layout->addWidget(Tree);
     setWidget(body);
     connect(Tree, &QTreeWidget::itemActivated, this, &TProblemsPanel::Choose);
