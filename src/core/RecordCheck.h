@@ -40,6 +40,10 @@ private:
     std::vector<qsizetype> Starts; // the first record of each list
     qsizetype Total = 0;
     std::vector<Entry> Sorted;     // by hash
+    // Each record's hash, and whether another record has the same: most
+    // records are asked about their own key, and most keys are met once.
+    std::vector<quint64> HashOf;
+    std::vector<char> Shared;
     // Where the hashes of each value of their first DirectoryBits bits begin in Sorted.
     int DirectoryBits = 0;
     std::vector<quint32> Directory;
@@ -59,6 +63,8 @@ struct RecordVerdict {
 // a code that names no entry of its list selects nothing, an unset personal
 // number shows as "Не установлен".
 RecordEntry EntryOfRecord(const RecordFields& fields, const Classifiers& classifiers);
+// The same into `entry`, whose texts keep their room from one record to the next.
+void EntryOfRecordInto(RecordEntry& entry, const RecordFields& fields, const Classifiers& classifiers);
 
 // Judges one record line as if it were entered anew into the list that
 // `exists` looks into (the record itself not counted there).

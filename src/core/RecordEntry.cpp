@@ -7,22 +7,41 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <array>
 
 using namespace Qt::StringLiterals;
 
 namespace vedaris {
 namespace {
 
+// Each Windows-1251 character's lower and upper case, by the code page's own letters.
+struct CaseTables {
+    std::array<QChar, 256> Lower, Upper;
+    CaseTables()
+    {
+        for (int b = 0; b < 256; ++b) {
+            Lower[size_t(b)] = cp1251::Decode(QByteArray(1, char(cp1251::ToLower(static_cast<unsigned char>(b))))).at(0);
+            Upper[size_t(b)] = cp1251::Decode(QByteArray(1, char(cp1251::ToUpper(static_cast<unsigned char>(b))))).at(0);
+        }
+    }
+};
+
+const CaseTables& Cases()
+{
+    static const CaseTables tables;
+    return tables;
+}
+
 QChar Lower(QChar c)
 {
     const int b = cp1251::ByteOf(c);
-    return b < 0 ? c : cp1251::Decode(QByteArray(1, char(cp1251::ToLower(static_cast<unsigned char>(b))))).at(0);
+    return b < 0 ? c : Cases().Lower[size_t(b)];
 }
 
 QChar Upper(QChar c)
 {
     const int b = cp1251::ByteOf(c);
-    return b < 0 ? c : cp1251::Decode(QByteArray(1, char(cp1251::ToUpper(static_cast<unsigned char>(b))))).at(0);
+    return b < 0 ? c : Cases().Upper[size_t(b)];
 }
 
 // A text that a record line cannot hold: the separator, a line break, or a
@@ -30,9 +49,18 @@ QChar Upper(QChar c)
 bool Storable(const QString& text)
 {
     for (QChar c : text)
-        if (c == QChar(char16_t(RecordSeparator)) || c == u'\r' || c == u'\n' || cp1251::ByteOf(c) < 0)
+        if (c == QChar(char16_t(RecordSeparator)) || c == u'\r' || c == u'\n')
             return false;
-    return true;
+    return cp1251::Encodable(text);
+}
+
+// The length of a number's decimal form, its sign included.
+int DecimalLength(qint32 value)
+{
+    int length = value < 0 ? 2 : 1;
+    for (qint64 v = value < 0 ? -qint64(value) : value; v >= 10; v /= 10)
+        ++length;
+    return length;
 }
 
 // A text is present when the list holds it exactly; the empty text always is.
@@ -177,7 +205,7 @@ EntryCheck CheckRecordEntry(RecordEntry& e, const EditOrigin& origin, const Docu
     if (!number)
         return refuse(u"Номер документа должен быть числовым значением!"_s, EntryField::Num);
     // The number is stored as typed, zeros and all; only its value is checked.
-    if (QString::number(*number).size() < 5)
+    if (DecimalLength(*number) < 5)
         return refuse(u"Номер документа слишком короткий!"_s, EntryField::Num);
     if (e.DocType == origin.OrigDocType && e.Ser == origin.OrigSeries && NumberKey(e.Num) == NumberKey(origin.OrigNumber))
         return {true, {}, EntryField::RegNum};
