@@ -54,6 +54,19 @@ bool Storable(const QString& text)
     return cp1251::Encodable(text);
 }
 
+// The Windows-1251 bytes of a storable text: in `room` when they fit, which
+// a check of a million records asks of every one.
+QByteArrayView StorableBytes(QStringView text, std::array<char, 32>& room, QByteArray& spill)
+{
+    if (text.size() > qsizetype(room.size())) {
+        spill = cp1251::Encode(text, QString());
+        return spill;
+    }
+    for (qsizetype i = 0; i < text.size(); ++i)
+        room[size_t(i)] = char(cp1251::ByteOf(text[i]));
+    return QByteArrayView(room.data(), text.size());
+}
+
 // The length of a number's decimal form, its sign included.
 int DecimalLength(qint32 value)
 {
@@ -200,7 +213,8 @@ EntryCheck CheckRecordEntry(RecordEntry& e, const EditOrigin& origin, const Docu
         if (issued.year() < *stop)
             return refuse(u"Дата выдачи диплома должна быть больше даты окончания"_s, EntryField::Stop);
     }
-    e.Ser = UpperSeries(e.Ser);
+    for (QChar& c : e.Ser) // UpperSeries, in place
+        c = Upper(c);
     const auto number = ParseInt(e.Num);
     if (!number)
         return refuse(u"Номер документа должен быть числовым значением!"_s, EntryField::Num);
@@ -209,7 +223,10 @@ EntryCheck CheckRecordEntry(RecordEntry& e, const EditOrigin& origin, const Docu
         return refuse(u"Номер документа слишком короткий!"_s, EntryField::Num);
     if (e.DocType == origin.OrigDocType && e.Ser == origin.OrigSeries && NumberKey(e.Num) == NumberKey(origin.OrigNumber))
         return {true, {}, EntryField::RegNum};
-    if (exists && exists(e.DocType, cp1251::Encode(e.Ser, QString()), cp1251::Encode(e.Num, QString())))
+    std::array<char, 32> seriesRoom, numberRoom;
+    QByteArray seriesSpill, numberSpill;
+    if (exists
+        && exists(e.DocType, StorableBytes(e.Ser, seriesRoom, seriesSpill), StorableBytes(e.Num, numberRoom, numberSpill)))
         return refuse(u"Документ такого типа с таким номером и серией уже присутствует в списке"_s, EntryField::Num);
     return {true, {}, EntryField::RegNum};
 }
