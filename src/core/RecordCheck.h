@@ -19,7 +19,8 @@ namespace vedaris {
 
 // The records of one or more documents taken as one list, with the duplicate
 // check's key of each (type, series, number without leading zeros) hashed, so
-// that asking whether a document is in the list costs no scan.
+// that asking whether a document is in the list costs no scan. The lists must
+// outlive the index, which does not see later changes to them.
 class DocumentKeyIndex {
 public:
     explicit DocumentKeyIndex(std::vector<const LineStore*> lists);
