@@ -94,7 +94,7 @@ int main(int argc, char** argv)
             reset.write("5");
     };
     QElapsedTimer t;
-    const char* const steps[] = {"open", "sort", "search", "first save", "edit", "save", "check"};
+    const char* const steps[] = {"open", "sort", "search", "first save", "edit", "save", "check", "record check"};
     int stepNo = 0;
     // After each step the window is left idle a moment, as the clerk looks
     // at the grid; what it does then (giving memory back) is not timed.
@@ -104,7 +104,7 @@ int main(int argc, char** argv)
         idle.start();
         while (idle.elapsed() < 500)
             QApplication::processEvents(QEventLoop::AllEvents, 50);
-        stepPeak(steps[std::min(stepNo++, 6)]);
+        stepPeak(steps[std::min(stepNo++, 7)]);
         t.restart();
         return s;
     };
@@ -130,13 +130,16 @@ int main(int argc, char** argv)
     const double save = lap();
     w.ErrorCheckClick();
     const double check = lap();
+    // The check of every record, held against the error check just before it.
+    w.RecordCheckClick();
+    const double recordCheck = lap();
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     const double peakMb = usage.ru_maxrss / 1024.0;
     const double fileMb = QFileInfo(ui.File).size() / 1048576.0;
     std::printf("records %lld  open %.3f s  header sort %.3f s  search miss %.3f s  first save %.3f s  "
-                "save after one edit %.3f s  error check %.3f s  peak memory %.0f MB = %.2f x the file\n",
-                static_cast<long long>(w.Model()->rowCount()), open, sort, search, firstSave, save, check, peakMb,
+                "save after one edit %.3f s  error check %.3f s  record check %.3f s  peak memory %.0f MB = %.2f x the file\n",
+                static_cast<long long>(w.Model()->rowCount()), open, sort, search, firstSave, save, check, recordCheck, peakMb,
                 peakMb / fileMb);
     std::printf("  memory of each step, peak/after, MB: %s\n", qPrintable(peaks.join(u", "_s)));
     return 0;

@@ -11,6 +11,7 @@
 #   reading the export     (show Export_doc_N.xml) against xmllint --stream --noout: target <= 0.5x
 #   show of lone-CR lines  (the same records, every line ended by CR alone, as
 #                          old Mac files are) against show of the CR LF file: target <= 1.2x
+#   check                  against show, and against save (which runs the error check): target <= 1.0x save
 #
 #   bench/run.sh [SIZES...]     default 10000 100000 1000000; 5000000 is the large size
 #
@@ -64,6 +65,13 @@ for n in "${sizes[@]}"; do
     row "$n" export show 1.5
     paired stats "'$cli' --files '$files' stats '$doc'" show "$show"
     row "$n" stats show 1.5
+    # check exits 1 when a record fails, as the generated ones do: that is no failure here.
+    check="'$cli' --files '$files' check '$doc' || [ \$? -eq 1 ]"
+    paired check "$check" show "$show"
+    row "$n" check show ""
+    cp "$doc" "saved_$doc" # saved again at each run: every save redoes the error check
+    paired check "$check" save "'$cli' --files '$files' save 'saved_$doc'"
+    row "$n" check save 1.0
     paired "read export" "'$cli' --files '$files' show Export_doc_$n.xml" xmllint "xmllint --stream --noout Export_doc_$n.xml"
     row "$n" "read export" "xmllint" 0.5
     cr=doc_$n.cr.diplom

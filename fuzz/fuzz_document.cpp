@@ -1,12 +1,13 @@
 // A ".diplom" document: read, shown (the grid fill and its duplicate report,
-// then every row as `show` writes it), exported, and cleaned as the save
-// would clean it.
+// then every row as `show` writes it), every record judged as the record
+// editor would, exported, and cleaned as the save would clean it.
 #include "FuzzSupport.h"
 
 #include "core/DocumentFile.h"
 #include "core/GridFill.h"
 #include "core/OpenDocument.h"
 #include "core/Record.h"
+#include "core/RecordCheck.h"
 #include "exchange/DocumentFormats.h"
 #include "exchange/XmlExchange.h"
 
@@ -23,6 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         QByteArray shown;
         for (QByteArrayView line : doc.DiplomList())
             cells.AppendRowUtf8(shown, vedaris::SplitRecord(line));
+        const vedaris::DocumentKeyIndex list({&doc.DiplomList()});
+        vedaris::CheckRecords(w.C, list);
+        if (list.size() > 0)
+            vedaris::JudgeRecord(w.C, list.Record(list.size() - 1), vedaris::LookupIn(list));
         vedaris::ExportToXml(doc, w.C, ui);
         vedaris::ErrorCheck(doc, w.C, ui);
     });

@@ -98,6 +98,15 @@ QString Decode(QByteArrayView bytes)
     return s;
 }
 
+void DecodeInto(QString& text, QByteArrayView bytes)
+{
+    const Tables& t = T();
+    text.resize(bytes.size());
+    QChar* out = text.data();
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        out[i] = QChar(t.ToUnicode[static_cast<unsigned char>(bytes[i])]);
+}
+
 char* WriteUtf8(char* out, QByteArrayView bytes)
 {
     const Tables& t = T();
@@ -143,6 +152,7 @@ int ByteOf(QChar c)
 
 qsizetype TryEncode(QStringView text, QByteArray& out)
 {
+    const Tables& t = T();
     out.resize(text.size());
     char* p = out.data();
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -151,12 +161,23 @@ qsizetype TryEncode(QStringView text, QByteArray& out)
             p[i] = char(u);
             continue;
         }
-        const int b = ByteOf(text[i]);
+        const int b = u < t.FromLow.size() ? t.FromLow[u] : ByteOf(text[i]);
         if (b < 0)
             return i;
         p[i] = char(b);
     }
     return -1;
+}
+
+bool Encodable(QStringView text)
+{
+    const Tables& t = T();
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80 && (u < t.FromLow.size() ? t.FromLow[u] : ByteOf(c)) < 0)
+            return false;
+    }
+    return true;
 }
 
 QByteArray Encode(QStringView text, const QString& where)

@@ -13,6 +13,8 @@ namespace vedaris::cp1251 {
 void EnsureAvailable();
 
 QString Decode(QByteArrayView bytes);
+// The same into `text`, whose room is kept from one call to the next.
+void DecodeInto(QString& text, QByteArrayView bytes);
 // Every byte decodes to a character of its own, so distinct bytes are distinct texts.
 bool DecodesOneToOne();
 void AppendUtf8(QByteArray& out, QByteArrayView bytes);
@@ -31,6 +33,8 @@ int ByteOf(QChar c);
 qsizetype TryEncode(QStringView text, QByteArray& out);
 // The character at `i` for a message: itself in quotes and its code, "\"😀\" (U+1F600)".
 QString CharacterAt(QStringView text, qsizetype i);
+// Whether Windows-1251 holds every character of the text.
+bool Encodable(QStringView text);
 // Encodes text or throws VedarisError naming `where` and the offending character.
 QByteArray Encode(QStringView text, const QString& where);
 

@@ -62,6 +62,7 @@ static QDate ParseDateImpl(const Char* p, qsizetype n)
 }
 
 QDate ParseDate(QByteArrayView text) { return ParseDateImpl(text.data(), text.size()); }
+QDate ParseDate(QStringView text) { return ParseDateImpl(text.utf16(), text.size()); }
 
 static bool IsDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 

@@ -16,6 +16,7 @@ std::optional<qint32> ParseInt(QStringView text);
 
 // dd.mm.yyyy (day and month of one or two digits); an invalid QDate otherwise.
 QDate ParseDate(QByteArrayView text);
+QDate ParseDate(QStringView text);
 QString FormatDate(const QDate& date); // dd.mm.yyyy
 
 // A date as the clerk types it: dd.mm.yyyy (day and month of one or two

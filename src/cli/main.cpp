@@ -7,6 +7,7 @@
 #include "exchange/DocumentFormats.h"
 #include "core/GridFill.h"
 #include "core/OutputTarget.h"
+#include "core/RecordCheck.h"
 #include "base/InOrderRuns.h"
 #include "base/ProgramData.h"
 #include "base/VedarisError.h"
@@ -77,6 +78,11 @@ const char Usage[] =
     "                  записать реестр в книгу Excel: все столбцы, записи в порядке\n"
     "                  файла; по умолчанию ИМЯ.xlsx рядом с документом;\n"
     "                  имя без .xlsx получает это расширение\n"
+    "  check ФАЙЛ ...  проверить каждую запись, как ее проверил бы редактор записи:\n"
+    "                  строка на ошибку (файл, рег. номер, ФИО, поле, сообщение\n"
+    "                  через табуляцию, UTF-8); несколько файлов проверяются на\n"
+    "                  дубликаты как один список; код выхода 1, если есть ошибки;\n"
+    "                  файлы не меняются, Error.txt не пишется\n"
     "  merge ИТОГ ФАЙЛ1 ФАЙЛ2 ...\n"
     "                  объединить файлы в ИТОГ.diplom (в папке первого файла);\n"
     "                  при дубликатах пишет Error.txt в текущую папку\n"
@@ -115,6 +121,96 @@ int Show(const OpenDocument& doc, const Classifiers& c)
         },
         [&](int slot, qsizetype, qsizetype) { WriteOut(outs[size_t(slot)]); });
     return 0;
+}
+
+// A text as `show` writes a cell: UTF-8, with tab, CR, LF and the backslash written as \t, \r, \n and \\.
+void AppendShown(QByteArray& out, const QString& text)
+{
+    for (char c : text.toUtf8()) {
+        const char escaped = c == '\t' ? 't' : c == '\r' ? 'r' : c == '\n' ? 'n' : c == '\\' ? '\\' : 0;
+        if (escaped) {
+            out += '\\';
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+}
+
+// The records of a file as they stand in it, without what opening does
+// besides (the grid's fill re-codes institutions and writes or removes
+// "Error.txt"; a save takes the lock): the check changes no file.
+LineStore RecordsOf(const Classifiers& c, UserInteraction& ui, const QString& path, bool& read)
+{
+    read = true;
+    switch (DocumentFormatOf(path)) {
+    case DocumentFormat::Diplom:
+        return ReadDiplomRecords(path);
+    case DocumentFormat::Exchange: {
+        OpenDocument doc;
+        doc.CreateLists();
+        read = ReadXmlFile(doc, c, ui, path);
+        return doc.DiplomList();
+    }
+    case DocumentFormat::Legacy: {
+        TkmFL legacy(path);
+        legacy.LoadFile(&ui);
+        SchoolMap schools;
+        read = legacy.ConvertRecords(c, ui, schools);
+        if (!legacy.Problems.isEmpty())
+            ui.ShowMessage(u"Не все строки файла взяты как есть:\n"_s + ListSome(legacy.Problems, legacy.Problems.size()));
+        return LineStore::Of(legacy.Records);
+    }
+    case DocumentFormat::Other:
+        break;
+    }
+    ui.ShowMessage(u"Файл \"%1\" не проверен: он не является документом Ведарис."_s.arg(QDir::toNativeSeparators(path)));
+    read = false;
+    return {};
+}
+
+// The check of every record: one line a failing record, exit 1 when there is one.
+int Check(const Classifiers& c, CliInteraction& ui, const QStringList& given)
+{
+    std::vector<LineStore> stores;
+    stores.reserve(size_t(given.size()));
+    for (const QString& f : given) {
+        bool read = false;
+        stores.push_back(RecordsOf(c, ui, QDir::current().absoluteFilePath(f), read));
+        if (!read)
+            return 1;
+    }
+    std::vector<const LineStore*> lists;
+    std::vector<qsizetype> starts;
+    qsizetype total = 0;
+    for (const LineStore& s : stores) {
+        lists.push_back(&s);
+        starts.push_back(total);
+        total += s.size();
+    }
+    const DocumentKeyIndex index(lists);
+    const QList<RecordProblem> problems = CheckRecords(c, index);
+    QByteArray out;
+    for (const RecordProblem& p : problems) {
+        const size_t file = size_t(std::upper_bound(starts.begin(), starts.end(), p.Record) - starts.begin()) - 1;
+        const RecordFields f = SplitRecord(index.Record(p.Record));
+        QStringList name;
+        for (Field part : {F, I, O})
+            if (!f[part].isEmpty())
+                name.append(cp1251::Decode(f[part]));
+        const QString cells[] = {QDir::toNativeSeparators(given[qsizetype(file)]), cp1251::Decode(f[RegNum]),
+                                 name.join(u' '), p.Verdict.FieldName, p.Verdict.Message};
+        for (size_t k = 0; k < std::size(cells); ++k) {
+            AppendShown(out, cells[k]);
+            out += k + 1 < std::size(cells) ? '\t' : '\n';
+        }
+        if (out.size() > (1 << 20)) {
+            WriteOut(out);
+            out.truncate(0);
+        }
+    }
+    WriteOut(out);
+    return problems.isEmpty() && ui.Errors == 0 ? 0 : 1;
 }
 
 #ifndef VEDARIS_REPORT
@@ -203,7 +299,7 @@ int Run(const QStringList& arguments)
         return UsageError(u"Не указана команда."_s);
     const QString command = positional.first();
     const QStringList rest = positional.mid(1);
-    static const QStringList commands{u"show"_s, u"save"_s, u"export"_s, u"stats"_s, u"merge"_s, u"pdf"_s, u"xlsx"_s};
+    static const QStringList commands{u"show"_s, u"check"_s, u"save"_s, u"export"_s, u"stats"_s, u"merge"_s, u"pdf"_s, u"xlsx"_s};
     if (!commands.contains(command))
         return UsageError(u"Неизвестная команда %1."_s.arg(command));
     const bool withOutput = command == u"pdf" || command == u"xlsx";
@@ -213,7 +309,9 @@ int Run(const QStringList& arguments)
     if (withOutput && (rest.isEmpty() || rest.size() > 2))
         return CommandUsageError(u"Команде %1 нужны файл и, если угодно, имя выходного файла."_s.arg(command),
                                  u"%1 ФАЙЛ [ВЫХОД.%1]"_s.arg(command));
-    if (command != u"merge" && !withOutput && rest.size() != 1)
+    if (command == u"check" && rest.isEmpty())
+        return CommandUsageError(u"Команде check нужны файлы."_s, u"check ФАЙЛ ..."_s);
+    if (command != u"merge" && command != u"check" && !withOutput && rest.size() != 1)
         return CommandUsageError(u"Команде %1 нужен один файл."_s.arg(command), u"%1 ФАЙЛ"_s.arg(command));
 
 #ifndef VEDARIS_REPORT
@@ -261,6 +359,8 @@ int Run(const QStringList& arguments)
         WriteOut(QDir::toNativeSeparators(out.ResultPath).toUtf8() + '\n');
         return out.CutShort.isEmpty() && ui.Errors == 0 ? 0 : 1;
     }
+    if (command == u"check")
+        return Check(c, ui, rest);
     OpenDocument doc;
     // A save writes the document: it holds the lock, and one another program holds is refused.
     doc.SetLocking(command == u"save");

@@ -7,22 +7,41 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <array>
 
 using namespace Qt::StringLiterals;
 
 namespace vedaris {
 namespace {
 
+// Each Windows-1251 character's lower and upper case, by the code page's own letters.
+struct CaseTables {
+    std::array<QChar, 256> Lower, Upper;
+    CaseTables()
+    {
+        for (int b = 0; b < 256; ++b) {
+            Lower[size_t(b)] = cp1251::Decode(QByteArray(1, char(cp1251::ToLower(static_cast<unsigned char>(b))))).at(0);
+            Upper[size_t(b)] = cp1251::Decode(QByteArray(1, char(cp1251::ToUpper(static_cast<unsigned char>(b))))).at(0);
+        }
+    }
+};
+
+const CaseTables& Cases()
+{
+    static const CaseTables tables;
+    return tables;
+}
+
 QChar Lower(QChar c)
 {
     const int b = cp1251::ByteOf(c);
-    return b < 0 ? c : cp1251::Decode(QByteArray(1, char(cp1251::ToLower(static_cast<unsigned char>(b))))).at(0);
+    return b < 0 ? c : Cases().Lower[size_t(b)];
 }
 
 QChar Upper(QChar c)
 {
     const int b = cp1251::ByteOf(c);
-    return b < 0 ? c : cp1251::Decode(QByteArray(1, char(cp1251::ToUpper(static_cast<unsigned char>(b))))).at(0);
+    return b < 0 ? c : Cases().Upper[size_t(b)];
 }
 
 // A text that a record line cannot hold: the separator, a line break, or a
@@ -30,9 +49,31 @@ QChar Upper(QChar c)
 bool Storable(const QString& text)
 {
     for (QChar c : text)
-        if (c == QChar(char16_t(RecordSeparator)) || c == u'\r' || c == u'\n' || cp1251::ByteOf(c) < 0)
+        if (c == QChar(char16_t(RecordSeparator)) || c == u'\r' || c == u'\n')
             return false;
-    return true;
+    return cp1251::Encodable(text);
+}
+
+// The Windows-1251 bytes of a storable text: in `room` when they fit, which
+// a check of a million records asks of every one.
+QByteArrayView StorableBytes(QStringView text, std::array<char, 32>& room, QByteArray& spill)
+{
+    if (text.size() > qsizetype(room.size())) {
+        spill = cp1251::Encode(text, QString());
+        return spill;
+    }
+    for (qsizetype i = 0; i < text.size(); ++i)
+        room[size_t(i)] = char(cp1251::ByteOf(text[i]));
+    return QByteArrayView(room.data(), text.size());
+}
+
+// The length of a number's decimal form, its sign included.
+int DecimalLength(qint32 value)
+{
+    int length = value < 0 ? 2 : 1;
+    for (qint64 v = value < 0 ? -qint64(value) : value; v >= 10; v /= 10)
+        ++length;
+    return length;
 }
 
 // A text is present when the list holds it exactly; the empty text always is.
@@ -105,6 +146,37 @@ bool DocumentExists(const OpenDocument& doc, int docType, QByteArrayView series,
 
 EntryCheck CheckRecordEntry(RecordEntry& e, const EditOrigin& origin, const OpenDocument* doc)
 {
+    if (!doc)
+        return CheckRecordEntry(e, origin, DocumentLookup());
+    return CheckRecordEntry(e, origin, [doc](int docType, QByteArrayView series, QByteArrayView number) {
+        return DocumentExists(*doc, docType, series, number);
+    });
+}
+
+QString EntryFieldCaption(EntryField field)
+{
+    switch (field) {
+    case EntryField::DocType: return u"Тип документа об образовании"_s;
+    case EntryField::Level: return u"Уровень образования"_s;
+    case EntryField::RegNum: return u"Регистрационный № документа (по журналу)"_s;
+    case EntryField::F: return u"Фамилия"_s;
+    case EntryField::I: return u"Имя"_s;
+    case EntryField::O: return u"Отчество"_s;
+    case EntryField::Ser: return u"Серия документа"_s;
+    case EntryField::Num: return u"Номер документа об образовании"_s;
+    case EntryField::Issued: return u"Дата выдачи документа"_s;
+    case EntryField::Start: return u"Дата поступления"_s;
+    case EntryField::Stop: return u"Дата окончания"_s;
+    case EntryField::Pasp: return u"Идентификационный номер"_s;
+    case EntryField::Spec: return u"Специальность"_s;
+    case EntryField::Spz: return u"Специализация"_s;
+    case EntryField::Kw: return u"Квалификация"_s;
+    }
+    return {};
+}
+
+EntryCheck CheckRecordEntry(RecordEntry& e, const EditOrigin& origin, const DocumentLookup& exists, DateForm dates)
+{
     const auto refuse = [](const QString& message, EntryField focus) { return EntryCheck{false, message, focus}; };
     const std::pair<const QString*, EntryField> required[] = {
         {&e.DocTypeText, EntryField::DocType}, {&e.LevelText, EntryField::Level}, {&e.RegNum, EntryField::RegNum},
@@ -124,13 +196,14 @@ EntryCheck CheckRecordEntry(RecordEntry& e, const EditOrigin& origin, const Open
                           field);
     // A date that is incomplete or not in the calendar is put right by the
     // clerk; no other date is put in its place.
-    const QDate issued = ParseTypedDate(e.Issued);
+    const QDate issued = dates == DateForm::Typed ? ParseTypedDate(e.Issued) : ParseDate(QStringView(e.Issued));
     if (!issued.isValid())
         return refuse(u"Дата выдачи документа \"%1\" указана неверно. Введите день, месяц и год полностью, "
                                      "например 15.07.2025 или 15072025."_s
                           .arg(e.Issued),
                       EntryField::Issued);
-    e.Issued = FormatDate(issued);
+    if (dates == DateForm::Typed)
+        e.Issued = FormatDate(issued);
 
     const int start = ParseInt(e.Start).value_or(0);
     const auto stop = ParseInt(e.Stop);
@@ -140,16 +213,20 @@ EntryCheck CheckRecordEntry(RecordEntry& e, const EditOrigin& origin, const Open
         if (issued.year() < *stop)
             return refuse(u"Дата выдачи диплома должна быть больше даты окончания"_s, EntryField::Stop);
     }
-    e.Ser = UpperSeries(e.Ser);
+    for (QChar& c : e.Ser) // UpperSeries, in place
+        c = Upper(c);
     const auto number = ParseInt(e.Num);
     if (!number)
         return refuse(u"Номер документа должен быть числовым значением!"_s, EntryField::Num);
     // The number is stored as typed, zeros and all; only its value is checked.
-    if (QString::number(*number).size() < 5)
+    if (DecimalLength(*number) < 5)
         return refuse(u"Номер документа слишком короткий!"_s, EntryField::Num);
     if (e.DocType == origin.OrigDocType && e.Ser == origin.OrigSeries && NumberKey(e.Num) == NumberKey(origin.OrigNumber))
         return {true, {}, EntryField::RegNum};
-    if (doc && DocumentExists(*doc, e.DocType, cp1251::Encode(e.Ser, QString()), cp1251::Encode(e.Num, QString())))
+    std::array<char, 32> seriesRoom, numberRoom;
+    QByteArray seriesSpill, numberSpill;
+    if (exists
+        && exists(e.DocType, StorableBytes(e.Ser, seriesRoom, seriesSpill), StorableBytes(e.Num, numberRoom, numberSpill)))
         return refuse(u"Документ такого типа с таким номером и серией уже присутствует в списке"_s, EntryField::Num);
     return {true, {}, EntryField::RegNum};
 }

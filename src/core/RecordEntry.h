@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // The record editor's logic without its widgets: the OK checks, the record
 // line built from the entered texts, the specialty choice lists, and the
 // changes of the open document made by the add, edit and delete commands.
@@ -38,11 +40,27 @@ struct EntryCheck {
     EntryField Focus = EntryField::RegNum;
 };
 
+// What the duplicate check asks of the list a record goes into: whether it
+// holds a document of this type, series and number, numbers compared by
+// their NumberKey. Empty: there is no list.
+using DocumentLookup = std::function<bool(int docType, QByteArrayView series, QByteArrayView number)>;
+
+// How the issue date is read: as the clerk types it (ParseTypedDate), or as a
+// record stores it, dd.mm.yyyy only (ParseDate).
+enum class DateForm { Typed, Stored };
+
 // The OK checks in their fixed order. Upper-cases the series in `entry` on the
 // way, as the editor shows it, even when a later check refuses, and writes a
-// good issue date as dd.mm.yyyy. The number stays as typed; numbers that
-// differ only by leading zeros are one document.
+// good typed issue date as dd.mm.yyyy. The number stays as typed; numbers that
+// differ only by leading zeros are one document. The editor and the check of
+// every record both judge by this one list.
+EntryCheck CheckRecordEntry(RecordEntry& entry, const EditOrigin& origin, const DocumentLookup& exists,
+                            DateForm dates = DateForm::Typed);
+// The editor's: the duplicate check against the open document, none without one.
 EntryCheck CheckRecordEntry(RecordEntry& entry, const EditOrigin& origin, const OpenDocument* doc);
+
+// The caption of an editor field as its label reads, without the colon.
+QString EntryFieldCaption(EntryField field);
 
 // Whether the document holds a record of this type, series and number.
 bool DocumentExists(const OpenDocument& doc, int docType, QByteArrayView series, QByteArrayView number);

@@ -486,7 +486,10 @@ bool TEditDiplomForm::ShowRecord(const QByteArray& line)
     Specialization_CB->setEditText(text(f[Spz]));
     Kw_CB->setEditText(text(f[Kw]));
     Origin = EditOrigin{ParseInt(f[DocType]).value_or(-1), text(f[Ser]), text(f[Num])};
-    RegNo_Edit->setFocus();
+    FieldWidget(StartField)->setFocus();
+    if (StartField == EntryField::Issued)
+        IssDate_C->selectAll(); // as OK leaves a wrong date: typing replaces it
+    StartField = EntryField::RegNum;
     return issued.isValid();
 }
 

@@ -61,6 +61,9 @@ public:
     // The entered texts, and the record line they make with an institution code.
     vedaris::RecordEntry Entry() const;
     QByteArray RecordLine(QByteArrayView school) const;
+    // The field ShowRecord puts the focus on, once: the registration number
+    // unless a caller asks for another (the check of the records does).
+    vedaris::EntryField StartField = vedaris::EntryField::RegNum;
     // Puts a stored record into the fields (the edit command). False when its
     // issue date is no date: the date field then shows the stored text, which
     // OK refuses until the clerk puts a date there.

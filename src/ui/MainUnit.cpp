@@ -24,6 +24,7 @@
 #include "ui/ColumnOptionsUnit.h"
 #include "ui/DiplomTableModel.h"
 #include "ui/EditDiplomUnit.h"
+#include "core/RecordCheck.h"
 #include "core/RecordEntry.h"
 #include "ui/ProblemsUnit.h"
 #include "ui/SchoolLevelUnit.h"
@@ -187,6 +188,7 @@ TMainForm::TMainForm(Classifiers& classifiers, const ColumnVisibility& columns, 
     MenuItem(servis, "StatIt", u"&Статистика"_s, &TMainForm::FileStatisticButtonClick);
     MenuItem(servis, "ContactIt", u"&Объединение файлов"_s, &TMainForm::ContactFilesButtonClick);
     MenuItem(servis, "Export_to_XML", u"&Экспорт в XML"_s, &TMainForm::Export_to_XMLClick);
+    MenuItem(servis, "RecordCheckIt", u"Проверка &записей"_s, &TMainForm::RecordCheckClick);
     Problems = new TProblemsPanel(this);
     // F8 brings the list up and into focus; pressed in the list, it puts it away.
     QAction* problemsItem = MenuItem(servis, "ProblemsIt", u"&Проблемы"_s, nullptr);
@@ -372,6 +374,18 @@ TMainForm::TMainForm(Classifiers& classifiers, const ColumnVisibility& columns, 
         FocusRow(GridModel->RowOfRecord(int(record)));
         TreeList1->setFocus();
     });
+    // A record the check refused opens in the editor, on the field it refused.
+    connect(Problems, &TProblemsPanel::RecordToEdit, this, [this](qsizetype record, EntryField field) {
+        if (Busy || record >= Doc.DiplomList().size())
+            return;
+        const int row = GridModel->RowOfRecord(int(record));
+        if (row < 0)
+            return;
+        FocusRow(row);
+        EditDiplomForm->StartField = field;
+        EditButtonClick();
+        EditDiplomForm->StartField = EntryField::RegNum;
+    });
     connect(Problems, &TProblemsPanel::Left, this, [this] { TreeList1->setFocus(); });
 
     // The record editor lives for the whole run, so its fields carry over between records.
@@ -436,7 +450,7 @@ void TMainForm::ShowActiveButton()
         SetEnabled(n, open);
     for (const char* n : {"DeleteRecordButton", "DelIt", "EditButton", "EditIt", "FileStatisticButton", "StatIt",
                           "SearchButton", "FindNextIt", "FindPrevIt", "PreViewButton", "PreviewIt", "PrintButton", "PrintIt", "PdfIt", "ExcelIt",
-                          "Export_to_XML"})
+                          "Export_to_XML", "RecordCheckIt"})
         SetEnabled(n, rows);
     UpdateUndoActions();
 }
@@ -846,6 +860,23 @@ void TMainForm::ErrorCheckClick()
         Doc.TakeChecked(std::move(checked));
         return std::optional<FillReport>(std::move(report));
     });
+}
+
+void TMainForm::RecordCheckClick()
+{
+    if (!Doc.IsOpen())
+        return;
+    const bool checked = RunCommand([&] {
+        WaitWindow wait(Ui, u"Проверка записей..."_s);
+        const DocumentKeyIndex list({&Doc.DiplomList()});
+        const QList<RecordProblem> problems =
+            CheckRecords(C, list, [&](qsizetype done, qsizetype total) { Ui.SetProgressOf(done, total); });
+        Problems->ShowCheck(problems, Doc);
+    });
+    if (checked) {
+        Problems->show();
+        Problems->List()->setFocus();
+    }
 }
 
 bool TMainForm::RunCleaning(const QString& text, const std::function<std::optional<FillReport>()>& command)

@@ -97,6 +97,8 @@ public slots:
     void ImportFromDBDFClick();
     void TreeList1ChangeNode();
     void ErrorCheckClick();
+    // "Проверка записей": every record judged as the editor would, the failing ones in the problems list.
+    void RecordCheckClick();
     // "Правка": the clerk's changes of this document walked back and forth.
     void UndoItClick();
     // "Восстановить из резервной копии...": an earlier version of the open document.

@@ -11,6 +11,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace vedaris::ui {
@@ -19,6 +21,7 @@ using namespace vedaris;
 
 namespace {
 constexpr int RecordRole = Qt::UserRole;
+constexpr int FieldRole = Qt::UserRole + 1; // the field to edit, on the rows of the check of the records
 }
 
 TProblemsPanel::TProblemsPanel(QWidget* parent) : QDockWidget(u"Проблемы"_s, parent)
@@ -36,10 +39,14 @@ TProblemsPanel::TProblemsPanel(QWidget* parent) : QDockWidget(u"Проблемы
     Tree->setRootIsDecorated(false);
     Tree->setUniformRowHeights(true);
     Tree->setAlternatingRowColors(true);
-    Tree->setHeaderLabels({u"Рег.номер"_s, u"Фамилия, имя, отчество"_s, u"Проблема"_s});
+    Tree->setHeaderLabels({u"Рег.номер"_s, u"Фамилия, имя, отчество"_s, u"Проблема"_s, u"Поле"_s});
     Tree->header()->resizeSection(0, 90);
     Tree->header()->resizeSection(1, 240);
-    Tree->header()->setStretchLastSection(true);
+    // The field stands before the problem, which takes the room that is left.
+    Tree->header()->setStretchLastSection(false);
+    Tree->header()->moveSection(3, 2);
+    Tree->header()->resizeSection(3, 230);
+    Tree->header()->setSectionResizeMode(2, QHeaderView::Stretch);
     layout->addWidget(Tree);
     setWidget(body);
     connect(Tree, &QTreeWidget::itemActivated, this, &TProblemsPanel::Choose);
@@ -80,11 +87,46 @@ void TProblemsPanel::Show(const FillReport& report, const OpenDocument& doc)
         Tree->setCurrentItem(items.first());
 }
 
+void TProblemsPanel::ShowCheck(const QList<RecordProblem>& problems, const OpenDocument& doc)
+{
+    Tree->clear();
+    const QLocale russian(QLocale::Russian);
+    const qsizetype shown = std::min(problems.size(), FillReport::ProblemLimit);
+    if (problems.isEmpty())
+        Summary->setText(u"Проверка записей: ошибок не найдено."_s);
+    else if (shown < problems.size())
+        Summary->setText(u"Проверка записей: записей с ошибками — %1; показаны первые %2. "
+                         "Enter открывает запись в редакторе."_s.arg(russian.toString(problems.size()),
+                                                                    russian.toString(shown)));
+    else
+        Summary->setText(u"Проверка записей: записей с ошибками — %1. Enter открывает запись в редакторе."_s.arg(
+            russian.toString(problems.size())));
+    QList<QTreeWidgetItem*> items;
+    items.reserve(shown);
+    for (qsizetype k = 0; k < shown; ++k) {
+        const RecordProblem& p = problems[k];
+        const QByteArrayView line =
+            p.Record >= 0 && p.Record < doc.DiplomList().size() ? doc.DiplomList()[p.Record] : QByteArrayView();
+        auto* item = new QTreeWidgetItem(
+            {cp1251::Decode(SplitRecord(line)[RegNum]), PersonOf(line), p.Verdict.Message, p.Verdict.FieldName});
+        item->setData(0, RecordRole, QVariant::fromValue(p.Record));
+        item->setData(0, FieldRole, int(p.Verdict.Focus));
+        item->setToolTip(2, p.Verdict.Message);
+        items.append(item);
+    }
+    Tree->addTopLevelItems(items);
+    if (!items.isEmpty())
+        Tree->setCurrentItem(items.first());
+}
+
 void TProblemsPanel::Choose()
 {
     if (const QTreeWidgetItem* item = Tree->currentItem()) {
         const qsizetype record = item->data(0, RecordRole).value<qsizetype>();
-        if (record >= 0)
+        const QVariant field = item->data(0, FieldRole);
+        if (record >= 0 && field.isValid())
+            emit RecordToEdit(record, EntryField(field.toInt()));
+        else if (record >= 0)
             emit RecordChosen(record);
     }
 }

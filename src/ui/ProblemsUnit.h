@@ -2,6 +2,7 @@
 
 #include "core/GridFill.h"
 #include "core/OpenDocument.h"
+#include "core/RecordCheck.h"
 
 #include <QDockWidget>
 
@@ -10,14 +11,17 @@ class QTreeWidget;
 
 namespace vedaris::ui {
 
-// "Проблемы": what the last save or error check found, one row a record;
-// Enter or a double-click on a row asks the grid to show that record.
+// "Проблемы": what the last save, error check or check of the records found,
+// one row a record. Enter or a double-click on a row asks the grid to show
+// that record; a row of the check of the records asks for the record editor
+// on the field the check refused.
 class TProblemsPanel : public QDockWidget {
     Q_OBJECT
 public:
     explicit TProblemsPanel(QWidget* parent = nullptr);
 
     void Show(const vedaris::FillReport& report, const vedaris::OpenDocument& doc);
+    void ShowCheck(const QList<vedaris::RecordProblem>& problems, const vedaris::OpenDocument& doc);
     void Clear();
     QTreeWidget* List() const { return Tree; }
 
@@ -28,6 +32,7 @@ public slots:
 
 signals:
     void RecordChosen(qsizetype record);
+    void RecordToEdit(qsizetype record, vedaris::EntryField field);
     void Left(); // Esc: back to the grid
 
 protected:

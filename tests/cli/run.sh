@@ -78,6 +78,60 @@ check "merge report layout" same merge-report.txt "$GOLD/merge.report.txt"
 check "no result after duplicates" test ! -e Итог.diplom
 check "merge of other sources" exits 0 "$CLI" "${FILES[@]}" --map "Политехнический колледж № 7=9" merge Итог merge_a.diplom legacy.diplom
 check "merge result" same Итог.diplom "$GOLD/merge.result.diplom"
+
+# check: every record judged as the record editor would; the files, Error.txt
+# and the folder stay as they were; exit 1 when a record fails.
+SEP=$(printf '\x0f')
+REC=$(sed -n 4p "$SRC/samples/Пример.diplom" | tr -d '\r') # record 101, which passes
+with() { # record, then field numbers (1-based) and UTF-8 values: the record with them
+    local r=$1
+    shift
+    while [ $# -gt 0 ]; do
+        r=$(V=$(printf '%s' "$2" | iconv -f utf-8 -t cp1251) awk -F"$SEP" -v OFS="$SEP" -v n="$1" \
+            '{ $n = ENVIRON["V"]; print }' <<<"$r")
+        shift 2
+    done
+    printf '%s' "$r"
+}
+document() { # file, then record lines
+    local file=$1
+    shift
+    { sed -n 1p "$SRC/samples/Пример.diplom"; printf '%s\r\n' "$@"; } >"$file"
+}
+mkdir check && cd check
+cp "$SRC/samples/Пример.diplom" sample.diplom
+echo old >Error.txt
+find . -printf "%p %s %T@\n" | sort >../before.txt
+check "check of the sample exits 1" exits 1 "$CLI" "${FILES[@]}" check sample.diplom
+printf 'sample.diplom\t%s\t%s\tНомер документа об образовании\tДокумент такого типа с таким номером и серией уже присутствует в списке\n' \
+    116 "Савицкая Кристина Петровна" 119 "Мартинкевич Петр Леонидович" >../want.txt
+check "check lists both records of the duplicate pair" same "$T/out" ../want.txt
+find . -printf "%p %s %T@\n" | sort >../after.txt
+check "check changes no file and writes none" same ../after.txt ../before.txt
+check "check keeps the document" same sample.diplom "$SRC/samples/Пример.diplom"
+
+document good.diplom "$(with "$REC" 1 1)" "$(with "$REC" 1 2 11 0842634)"
+check "check of a good document exits 0" exits 0 "$CLI" "${FILES[@]}" check good.diplom
+check "check of a good document prints nothing" [ ! -s "$T/out" ]
+document bad.diplom "$(with "$REC" 1 А1 11 12)" "$(with "$REC" 1 "$(printf 'Б\\2\tx')" 11 0842635 16 99999)" \
+    "$(with "$REC" 1 3 9 31.02.2001)" "$(with "$REC" 1 4 11 0842636)"
+check "check of a bad document exits 1" exits 1 "$CLI" "${FILES[@]}" check bad.diplom
+{
+    printf 'bad.diplom\tА1\tНикитина Диана Александровна\tНомер документа об образовании\tНомер документа слишком короткий!\n'
+    printf 'bad.diplom\tБ\\\\2\\tx\tНикитина Диана Александровна\tУчреждение образования\tУчреждения образования с кодом "99999" нет в классификаторе.\n'
+    printf 'bad.diplom\t3\tНикитина Диана Александровна\tДата выдачи документа\tДата выдачи документа "31.02.2001" указана неверно. Введите день, месяц и год полностью, например 15.07.2025 или 15072025.\n'
+} >../want.txt
+check "check prints a line a failing record, escaped as show" same "$T/out" ../want.txt
+# Several files are one list: a number that differs by its leading zero is the same document.
+document a.diplom "$(with "$REC" 1 1)"
+document b.diplom "$(with "$REC" 1 7 11 842633)"
+check "check of one file of the pair exits 0" exits 0 "$CLI" "${FILES[@]}" check a.diplom
+check "check of both files exits 1" exits 1 "$CLI" "${FILES[@]}" check a.diplom b.diplom
+check "check names the file of each of the pair" [ "$(cut -f1,2 "$T/out" | tr '\t\n' ':,')" = "a.diplom:1,b.diplom:7," ]
+check "check without a file is a usage error" exits 2 "$CLI" "${FILES[@]}" check
+check "check of a missing file exits 1" exits 1 "$CLI" "${FILES[@]}" check missing.diplom a.diplom
+check "check of a missing file prints no record" [ ! -s "$T/out" ]
+cd "$T"
 rm -f Итог.diplom
 check "merge refuses one source" exits 1 "$CLI" "${FILES[@]}" merge Итог merge_a.diplom
 check "one source is named as the reason" grep -q "не менее двух файлов" "$T/err"
