@@ -448,7 +448,7 @@ constexpr qsizetype ExportRun = 8192;
 
 } // namespace
 
-QString ExportToXml(const OpenDocument& doc, const Classifiers& c, UserInteraction& ui)
+QString ExportToXml(const OpenDocument& doc, const Classifiers& c, UserInteraction& ui, ExportWriting writing)
 {
     const QString path = ExportPathOf(doc.CurrentFileName());
     const ExportNames names(c);
@@ -514,7 +514,7 @@ QString ExportToXml(const OpenDocument& doc, const Classifiers& c, UserInteracti
                 PutRecord(sink, names, f, ClassesOf(f));
             }
         };
-        if (out.MakeRoom(size)) {
+        if (writing == ExportWriting::Fastest && out.MakeRoom(size)) {
 #ifdef Q_OS_LINUX
             const BusGuard guard;
             if (!guard.Installed)
@@ -614,6 +614,7 @@ public:
         if (Windows1251)
             Device.read(end + 2); // the parser gets decoded text: the declaration would contradict it
     }
+    bool AtEnd() const { return Device.atEnd(); }
     // Feeds the next block; false at the end of the device. A device that
     // fails is a file that cannot be read: VedarisError.
     bool Feed()
@@ -874,9 +875,19 @@ Refusal ExchangeReader::RecordEnd()
 
 Refusal ExchangeReader::Read()
 {
+    bool ended = false;
     for (;;) {
         const auto token = Next();
-        if (token == QXmlStreamReader::Invalid || token == QXmlStreamReader::EndDocument)
+        if (token == QXmlStreamReader::EndDocument) {
+            // The parser ends the document where the root ends if the bytes
+            // at hand end there too: what follows in a later block is read
+            // all the same, so that no block boundary lets junk pass.
+            ended = true;
+            while (!Source.AtEnd() && Next() != QXmlStreamReader::Invalid) {
+            }
+            break;
+        }
+        if (token == QXmlStreamReader::Invalid)
             break;
         Refusal refusal;
         if (token == QXmlStreamReader::EndElement) {
@@ -901,7 +912,7 @@ Refusal ExchangeReader::Read()
         if (refusal)
             return refusal;
     }
-    if (Xml.hasError())
+    if (Xml.hasError() && !(ended && Xml.error() == QXmlStreamReader::PrematureEndOfDocumentError))
         return u"ошибка XML: %1 (%2)."_s.arg(Xml.errorString(), Where());
     if (!SawRoot)
         return u"в нем нет элемента diploms."_s;
