@@ -503,6 +503,10 @@ private slots:
         QTest::newRow("a record longer than a block read")
             << changed(golden, "<I>", "<I>" + QByteArray(3 << 20, 'x') + "&amp;") << true;
         QTest::newRow("bytes after the end") << golden + "x" << false;
+        // Found by the fuzzer: the parser placed an error elsewhere when its
+        // input broke elsewhere, so every device now gives it the same blocks.
+        QTest::newRow("an error, read in pieces")
+            << ReadAll(QStringLiteral(VEDARIS_TEST_DATA "/hostile/exchange-error-in-pieces.xml")) << false;
     }
     void ownLayoutReadsAsTheGeneralReader()
     {

@@ -25,6 +25,7 @@
 #include <cstring>
 #include <new>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #ifdef Q_OS_LINUX
@@ -607,22 +608,40 @@ class XmlSource {
 public:
     XmlSource(QIODevice& device, const QString& path, QXmlStreamReader& xml) : Device(device), Path(path), Xml(xml)
     {
-        const QByteArray head = Device.peek(256);
-        const qsizetype end = head.indexOf("?>");
-        const QByteArray prolog = (head.startsWith("<?xml") && end > 0 ? head.first(end) : QByteArray()).toLower();
+        // The declaration is looked for in the first bytes, however few of
+        // them a read gives: the file is read the same from any device.
+        Head.resize(256);
+        qsizetype got = 0;
+        while (got < Head.size() && !Device.atEnd()) {
+            const qsizetype n = Read(Head.data() + got, Head.size() - got);
+            if (n == 0)
+                break;
+            got += n;
+        }
+        Head.truncate(got);
+        const qsizetype end = Head.indexOf("?>");
+        const QByteArray prolog = (Head.startsWith("<?xml") && end > 0 ? Head.first(end) : QByteArray()).toLower();
         Windows1251 = prolog.contains("encoding=\"windows-1251\"") || prolog.contains("encoding='windows-1251'");
         if (Windows1251)
-            Device.read(end + 2); // the parser gets decoded text: the declaration would contradict it
+            Head.remove(0, end + 2); // the parser gets decoded text: the declaration would contradict it
     }
-    bool AtEnd() const { return Device.atEnd(); }
+    bool AtEnd() const { return Head.isEmpty() && Device.atEnd(); }
     // Feeds the next block; false at the end of the device. A device that
     // fails is a file that cannot be read: VedarisError.
     bool Feed()
     {
+        // A block is filled whole, however little a read gives: where the
+        // parser's input breaks shows in its error positions, and every
+        // device gives it the same blocks.
+        qsizetype got = Head.size();
+        Block = std::exchange(Head, QByteArray());
         Block.resize(1 << 20);
-        const qint64 got = Device.read(Block.data(), Block.size());
-        if (got < 0)
-            throw VedarisError(FileErrorText(u"прочитать"_s, Path, SystemReason(Device.errorString())));
+        while (got < Block.size() && !Device.atEnd()) {
+            const qsizetype n = Read(Block.data() + got, Block.size() - got);
+            if (n == 0)
+                break;
+            got += n;
+        }
         if (got == 0)
             return false;
         Block.truncate(got);
@@ -644,9 +663,18 @@ public:
     }
 
 private:
+    qsizetype Read(char* to, qsizetype most)
+    {
+        const qint64 got = Device.read(to, most);
+        if (got < 0)
+            throw VedarisError(FileErrorText(u"прочитать"_s, Path, SystemReason(Device.errorString())));
+        return qsizetype(got);
+    }
+
     QIODevice& Device;
     const QString& Path;
     QXmlStreamReader& Xml;
+    QByteArray Head; // the first bytes, not yet fed
     bool Windows1251 = false;
     bool EncodingFixed = false;
     QByteArray Block;
