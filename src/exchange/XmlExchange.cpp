@@ -52,12 +52,12 @@ const QString FieldElement[FieldCount] = {
 // in place, or appended to a buffer. One routine makes them for all three, so
 // that what was counted is what is written.
 struct CountSink {
-    qint64 N = 0;
+    qint64 Bytes = 0;
     // Markup, whose length the compiler knows.
     template <size_t N>
     void Put(const char (&literal)[N]) { Put(QByteArrayView(literal, N - 1)); }
-    void Put(QByteArrayView bytes) { N += bytes.size(); }
-    void Put(char) { ++N; }
+    void Put(QByteArrayView bytes) { Bytes += bytes.size(); }
+    void Put(char) { ++Bytes; }
 };
 struct ByteSink {
     char* P;
@@ -494,7 +494,7 @@ QString ExportToXml(const OpenDocument& doc, const Classifiers& c, UserInteracti
                         if ((missing & bit) && run.NamelessCount++ < 20)
                             run.Nameless.append(u"запись %1: %2 \"%3\""_s.arg(r + 1).arg(FieldElement[k], cp1251::Decode(f[k])));
                 }
-                run.Bytes = count.N;
+                run.Bytes = count.Bytes;
             },
             [&](int slot, qsizetype from, qsizetype) {
                 const RunCheck& run = checks[size_t(slot)];
