@@ -13,6 +13,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifdef Q_OS_LINUX
+#include <linux/magic.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+#endif
+
 using namespace vedaris;
 
 namespace {
@@ -74,6 +80,19 @@ private:
     qint64 Good;
 };
 
+// A file that gives at most `piece` bytes a read: a record of the export's
+// own layout comes in many pieces, as it may at the end of any block.
+class TricklingFile : public QFile {
+public:
+    TricklingFile(const QString& path, qint64 piece) : QFile(path), Piece(piece) {}
+
+protected:
+    qint64 readData(char* data, qint64 max) override { return QFile::readData(data, std::min(max, Piece)); }
+
+private:
+    qint64 Piece;
+};
+
 } // namespace
 
 class TestExchange : public QObject {
@@ -113,6 +132,75 @@ private slots:
         QCOMPARE(path, P(u"Export_group.xml"_s));
         QCOMPARE(ReadAll(path), Golden());
         QCOMPARE(ui.Messages, QStringList{u"Сформирован файл \""_s + QDir::toNativeSeparators(path) + u'"'});
+    }
+
+    // The records are written in place from every core where the disk
+    // allows it, in file order elsewhere: the same bytes over many runs, and
+    // the same messages.
+    void bothWritersWriteTheSameBytes()
+    {
+        QList<QByteArray> records;
+        for (int i = 0; i < 3 * 8192 + 5; ++i) {
+            QStringList f = Fields(QString::number(i), QString::number(i % 4 == 0 ? 10 : 3), u"АБ"_s,
+                                   QString::number(100000 + i), i % 7 == 0 ? u"99"_s : u"12"_s);
+            f[F] = i % 5 == 0 ? u"Смит & <Ко> ]]> \"кавычки\""_s : u"Петров"_s;
+            f[RegNum] = i % 3 == 0 ? u"1\t\"2\"&3"_s : QString::number(i);
+            f[Pasp] = i % 2 ? u"-"_s : QString::number(i);
+            f[Level] = i % 1000 == 0 ? u"7"_s : u"0"_s; // no name
+            records.append(Line(f));
+        }
+        const OpenDocument doc = Doc(u"w.diplom"_s, records);
+        ScriptedInteraction fastest, inOrder;
+        const QByteArray inPlace = ReadAll(ExportToXml(doc, C, fastest));
+        const QByteArray ordered = ReadAll(ExportToXml(doc, C, inOrder, ExportWriting::InOrder));
+        QVERIFY(inPlace.size() > 6 << 20);
+        QCOMPARE(inPlace.size(), ordered.size());
+        QVERIFY(inPlace == ordered);
+        QVERIFY(inPlace.endsWith(W(u"    <School>Гимназия № 1</School>\r\n  </diplom>\r\n</diploms>\r\n"_s)));
+        QCOMPARE(fastest.Messages, inOrder.Messages);
+        QCOMPARE(fastest.Messages.size(), 1);
+        QVERIFY(fastest.Messages[0].contains(u"запись "_s + RecordName(records[0], 0) + u": Level \"7\""_s));
+        QCOMPARE(fastest.Progress.last(), 28);
+        QCOMPARE(inOrder.Progress.last(), 28);
+
+        ScriptedInteraction golden;
+        QCOMPARE(ReadAll(ExportToXml(Doc(u"g.diplom"_s, GoldenRecords), C, golden, ExportWriting::InOrder)), Golden());
+    }
+
+    // A page the disk cannot give while the records are written in place (a
+    // full tmpfs; here the unfinished file cut short under the writers) fails
+    // the export as a full disk does: the program goes on, the earlier
+    // exchange file stays as it was and nothing is left behind.
+    void aPageTheDiskCannotGiveFailsTheExport()
+    {
+#ifdef Q_OS_LINUX
+        struct statfs disk {};
+        QCOMPARE(::statfs(QFile::encodeName(Dir.path()).constData(), &disk), 0);
+        if (disk.f_type != TMPFS_MAGIC && disk.f_type != EXT4_SUPER_MAGIC && disk.f_type != XFS_SUPER_MAGIC)
+            QSKIP("the records are written in place on tmpfs, ext4 and xfs only");
+        // Two rounds of runs on any number of cores: the cut comes between them.
+        const QList<QByteArray> records(16 * 8192 + 1, Line(Fields(u"1"_s, u"3"_s, u"АБ"_s, u"1"_s, u"12"_s)));
+        const QString target = P(u"Export_cut.xml"_s);
+        WriteAll(target, "earlier export");
+        ScriptedInteraction ui;
+        bool cut = false;
+        ui.OnProgress = [&] {
+            // The unfinished file has no name: it is found among the open files.
+            const QDir fds(u"/proc/self/fd"_s);
+            for (const QFileInfo& fd : fds.entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot))
+                if (!cut && fd.symLinkTarget().startsWith(Dir.path()) && fd.symLinkTarget().contains(u"(deleted)"_s))
+                    cut = ::ftruncate(fd.fileName().toInt(), 0) == 0;
+        };
+        QCOMPARE(ExportToXml(Doc(u"cut.diplom"_s, records), C, ui), QString());
+        QVERIFY(cut);
+        QCOMPARE(ReadAll(target), QByteArray("earlier export"));
+        QCOMPARE(ui.Messages.size(), 1);
+        QVERIFY2(ui.Messages[0].startsWith(u"Не удалось записать файл \""_s + QDir::toNativeSeparators(target)),
+                 qPrintable(ui.Messages[0]));
+        QCOMPARE(QDir(Dir.path()).entryList({u"Export_cut*"_s}, QDir::Files | QDir::Hidden), QStringList{u"Export_cut.xml"_s});
+#else
+        QSKIP("the records are written in place on Linux only");
+#endif
     }
 
     void exportOfEmptyDocument()
@@ -413,6 +501,13 @@ private slots:
             << ReadAll(QStringLiteral(VEDARIS_TEST_DATA "/hostile/exchange-fast-general.xml")) << false;
         QTest::newRow("a markup sign in an attribute, made by hand") << changed(golden, "RegNum=\"13", "RegNum=\"1<3")
                                                                     << false;
+        QTest::newRow("a record longer than a block read")
+            << changed(golden, "<I>", "<I>" + QByteArray(3 << 20, 'x') + "&amp;") << true;
+        QTest::newRow("bytes after the end") << golden + "x" << false;
+        // Found by the fuzzer: the parser placed an error elsewhere when its
+        // input broke elsewhere, so every device now gives it the same blocks.
+        QTest::newRow("an error, read in pieces")
+            << ReadAll(QStringLiteral(VEDARIS_TEST_DATA "/hostile/exchange-error-in-pieces.xml")) << false;
     }
     void ownLayoutReadsAsTheGeneralReader()
     {
@@ -434,6 +529,15 @@ private slots:
         QCOMPARE(direct.Messages, general.Messages);
         if (own)
             QVERIFY(readFile);
+        // Read in pieces that end anywhere in a record, the same again.
+        ScriptedInteraction pieces;
+        OpenDocument fromPieces;
+        fromPieces.CreateLists();
+        TricklingFile trickling(P(u"own.xml"_s), file.size() < 100000 ? 3 : 4093);
+        QVERIFY(trickling.open(QIODevice::ReadOnly));
+        QCOMPARE(ReadXmlDevice(fromPieces, C, pieces, trickling, P(u"own.xml"_s)), readBuffer);
+        QVERIFY(fromPieces.DiplomList() == fromBuffer.DiplomList());
+        QCOMPARE(pieces.Messages, general.Messages);
     }
 
     // An internal entity is plain text and reads as such.

@@ -61,20 +61,24 @@ void LineStore::reserve(qsizetype n)
     Sizes.reserve(size_t(n));
 }
 
+QByteArray& LineStore::BlockWithRoom(qsizetype size)
+{
+    // A block shared with a copy of the store is never written again: the
+    // copy's views stay as they were, and appending within the room a block
+    // has never moves what it holds.
+    if (Blocks.empty() || !Blocks.back().isDetached() || Blocks.back().capacity() - Blocks.back().size() < size) {
+        QByteArray block;
+        block.reserve(std::max(BlockSize, size));
+        Blocks.push_back(std::move(block));
+    }
+    return Blocks.back();
+}
+
 const char* LineStore::Place(QByteArrayView line)
 {
     if (line.isEmpty())
         return nullptr;
-    // A block shared with a copy of the store is never written again: the
-    // copy's views stay as they were, and appending within the room a block
-    // has never moves what it holds.
-    if (Blocks.empty() || !Blocks.back().isDetached()
-        || Blocks.back().capacity() - Blocks.back().size() < line.size()) {
-        QByteArray block;
-        block.reserve(std::max(BlockSize, line.size()));
-        Blocks.push_back(std::move(block));
-    }
-    QByteArray& block = Blocks.back();
+    QByteArray& block = BlockWithRoom(line.size());
     const qsizetype at = block.size();
     block.append(line); // the line may be in this block already: it is before `at`
     return block.constData() + at;
@@ -93,6 +97,23 @@ void LineStore::insert(qsizetype i, QByteArrayView line)
     const char* start = Place(line);
     Starts.insert(Starts.begin() + i, start);
     Sizes.insert(Sizes.begin() + i, n);
+}
+
+char* LineStore::AppendUnwritten(qsizetype size)
+{
+    if (quint64(size) > std::numeric_limits<quint32>::max()) // as SizeOf refuses it
+        throw std::bad_alloc();
+    MakeRoom();
+    char* start = nullptr;
+    if (size > 0) {
+        QByteArray& block = BlockWithRoom(size);
+        const qsizetype at = block.size();
+        block.resize(at + size); // within the room: nothing the block holds moves
+        start = block.data() + at;
+    }
+    Starts.push_back(start);
+    Sizes.push_back(quint32(size));
+    return start;
 }
 
 void LineStore::replace(qsizetype i, QByteArrayView line)

@@ -54,6 +54,10 @@ public:
     // The line is copied in; a view into this store itself is fine.
     void append(QByteArrayView line);
     void insert(qsizetype i, QByteArrayView line);
+    // Adds a line of `size` bytes, not yet written, and returns where they
+    // go: a reader builds each line where it is held, with no copy between.
+    // They must be written before the line is read.
+    char* AppendUnwritten(qsizetype size);
     void replace(qsizetype i, QByteArrayView line);
     void removeAt(qsizetype i);
     void clear() { *this = LineStore(); }
@@ -79,6 +83,7 @@ public:
 private:
     const char* Place(QByteArrayView line);
     void MakeRoom(); // for one more line in both lists
+    QByteArray& BlockWithRoom(qsizetype size);
 
     std::vector<QByteArray> Blocks; // never written where a line is, so views into them stay valid
     std::vector<const char*> Starts;

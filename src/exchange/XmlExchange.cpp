@@ -3,6 +3,7 @@
 #include "base/Cp1251.h"
 #include "base/Hashing.h"
 #include "base/InOrderRuns.h"
+#include "base/PendingFile.h"
 #include "core/GridFill.h"
 #include "core/OutputTarget.h"
 #include "core/Record.h"
@@ -15,13 +16,27 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSaveFile>
 #include <QXmlStreamReader>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
+#include <new>
 #include <optional>
+#include <utility>
 #include <vector>
+
+#ifdef Q_OS_LINUX
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <setjmp.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+#endif
 
 using namespace Qt::StringLiterals;
 
@@ -33,24 +48,58 @@ const QString FieldElement[FieldCount] = {
     u"Create"_s, u"Ser"_s, u"Num"_s, u"Pasp"_s, u"Spec"_s, u"Spz"_s, u"Kw"_s, u"School"_s,
 };
 
+// Where the bytes of the export go: counted before the file is made, written
+// in place, or appended to a buffer. One routine makes them for all three, so
+// that what was counted is what is written.
+struct CountSink {
+    qint64 Bytes = 0;
+    // Markup, whose length the compiler knows.
+    template <size_t N>
+    void Put(const char (&literal)[N]) { Put(QByteArrayView(literal, N - 1)); }
+    void Put(QByteArrayView bytes) { Bytes += bytes.size(); }
+    void Put(char) { ++Bytes; }
+};
+struct ByteSink {
+    char* P;
+    // Markup, whose length the compiler knows.
+    template <size_t N>
+    void Put(const char (&literal)[N]) { Put(QByteArrayView(literal, N - 1)); }
+    void Put(QByteArrayView bytes)
+    {
+        if (!bytes.isEmpty())
+            std::memcpy(P, bytes.data(), size_t(bytes.size()));
+        P += bytes.size();
+    }
+    void Put(char c) { *P++ = c; }
+};
+struct AppendSink {
+    QByteArray& Out;
+    // Markup, whose length the compiler knows.
+    template <size_t N>
+    void Put(const char (&literal)[N]) { Put(QByteArrayView(literal, N - 1)); }
+    void Put(QByteArrayView bytes) { Out.append(bytes); }
+    void Put(char c) { Out.append(c); }
+};
+
 // XML 1.0 escapes for a Windows-1251 value; "]]>" is escaped too so that no
 // value can end markup it does not belong to.
-void AppendEscaped(QByteArray& out, QByteArrayView value, bool attribute)
+template <typename Sink>
+void PutEscaped(Sink& out, QByteArrayView value, bool attribute)
 {
     for (qsizetype i = 0; i < value.size(); ++i) {
         const char c = value[i];
         if (c == '&')
-            out.append("&amp;");
+            out.Put("&amp;");
         else if (c == '<')
-            out.append("&lt;");
+            out.Put("&lt;");
         else if (c == '"' && attribute)
-            out.append("&quot;");
+            out.Put("&quot;");
         else if (c == '\t' && attribute) // an attribute's tab would come back as a blank
-            out.append("&#9;");
+            out.Put("&#9;");
         else if (c == '>' && i >= 2 && value[i - 1] == ']' && value[i - 2] == ']')
-            out.append("&gt;");
+            out.Put("&gt;");
         else
-            out.append(c);
+            out.Put(c);
     }
 }
 
@@ -65,7 +114,8 @@ constexpr bool IsForbiddenInXml(char c)
 QByteArray EscapedName(const QString& name)
 {
     QByteArray out;
-    AppendEscaped(out, cp1251::Encode(name, QString()), false);
+    AppendSink sink{out};
+    PutEscaped(sink, cp1251::Encode(name, QString()), false);
     return out;
 }
 
@@ -99,170 +149,411 @@ constexpr auto XmlClass = [] {
     return classes;
 }();
 
-unsigned ClassesOf(QByteArrayView value)
+using FieldClasses = std::array<unsigned, FieldCount>;
+
+FieldClasses ClassesOf(const RecordFields& f)
 {
-    unsigned found = 0;
-    for (char c : value)
-        found |= XmlClass[static_cast<unsigned char>(c)];
-    return found;
+    FieldClasses classes;
+    for (int k = 0; k < FieldCount; ++k) {
+        unsigned found = 0;
+        for (char c : f[k])
+            found |= XmlClass[static_cast<unsigned char>(c)];
+        classes[size_t(k)] = found;
+    }
+    return classes;
 }
 
-// Writes the lines of one record at a pointer into room made beforehand.
-struct BlockWriter {
-    char* P;
-
-    // Markup, whose length the compiler knows.
-    template <size_t N>
-    void Put(const char (&literal)[N])
+// The names the export writes in place of codes, escaped and encoded once.
+struct ExportNames {
+    explicit ExportNames(const Classifiers& c)
     {
-        std::memcpy(P, literal, N - 1);
-        P += N - 1;
+        for (const QString& n : c.LevelNames)
+            Levels.append(EscapedName(n));
+        for (const QString& n : c.DocTypeNames)
+            Types.append(EscapedName(n));
+        for (const TSchoolInfo& s : c.SchoolList)
+            if (!Schools.contains(s.Code))
+                Schools.insert(s.Code, EscapedName(s.Name));
     }
-    void Put(QByteArrayView bytes)
-    {
-        if (!bytes.isEmpty())
-            std::memcpy(P, bytes.data(), size_t(bytes.size()));
-        P += bytes.size();
-    }
-    // A value; most hold nothing to escape and are copied whole.
-    void Value(QByteArrayView value, unsigned classes, bool attribute)
-    {
-        if (!(classes & (XmlMarkup | (attribute ? XmlQuote : 0)))) {
-            Put(value);
-            return;
-        }
-        QByteArray escaped;
-        AppendEscaped(escaped, value, attribute);
-        Put(escaped);
-    }
+    QList<QByteArray> Levels, Types;
+    QHash<qint32, QByteArray> Schools;
+    QByteArray NotInClassifier = EscapedName(NotInClassifierText);
+    QByteArray UnsetPasp = "    <Pasp>" + cp1251::Encode(UnsetPaspText, QString()) + "</Pasp>\r\n";
 };
 
-// The most bytes a value can grow to: each byte as "&quot;".
-constexpr qsizetype MaxEscapedPerByte = 6;
+// Which of a record's level and type have no name to write.
+enum : unsigned { NoLevelName = 1, NoTypeName = 2 };
+
+// The 17 lines of one record.
+template <typename Sink>
+unsigned PutRecord(Sink& out, const ExportNames& names, const RecordFields& f, const FieldClasses& classes)
+{
+    unsigned nameless = 0;
+    const auto put = [&](Field k, bool attribute) {
+        // Most values hold nothing to escape and are copied whole.
+        if (classes[k] & (XmlMarkup | (attribute ? XmlQuote : 0)))
+            PutEscaped(out, f[k], attribute);
+        else
+            out.Put(f[k]);
+    };
+    const auto value = [&](Field k, const auto& open, const auto& close) {
+        out.Put(open);
+        put(k, false);
+        out.Put(close);
+    };
+    const auto named = [&](const QList<QByteArray>& list, Field k, unsigned missing, const auto& open,
+                           const auto& close) {
+        const auto code = ParseInt(f[k]);
+        out.Put(open);
+        if (code && *code >= 0 && *code < list.size())
+            out.Put(list[*code]);
+        else
+            nameless |= missing;
+        out.Put(close);
+    };
+    out.Put("  <diplom RegNum=\"");
+    put(RegNum, true);
+    out.Put("\">\r\n");
+    named(names.Levels, Level, NoLevelName, "    <Level>", "</Level>\r\n");
+    named(names.Types, DocType, NoTypeName, "    <DocType>", "</DocType>\r\n");
+    value(F, "   <F>", "</F>\r\n");
+    value(I, "    <I>", "</I>\r\n");
+    value(O, "    <O>", "</O>\r\n");
+    value(Start, "    <Start>", "</Start>\r\n");
+    value(Stop, "    <Stop>", "</Stop>\r\n");
+    value(Create, "    <Create>", "</Create>\r\n");
+    value(Ser, "    <Ser>", "</Ser>\r\n");
+    value(Num, "    <Num>", "</Num>\r\n");
+    if (IsUnsetPasp(f[Pasp]))
+        out.Put(names.UnsetPasp);
+    else
+        value(Pasp, "    <Pasp>", "</Pasp>\r\n");
+    value(Spec, "    <Spec>", "</Spec>\r\n");
+    value(Spz, "    <Spz>", "</Spz>\r\n");
+    value(Kw, "    <Kw>", "</Kw>\r\n");
+    const auto school = ParseInt(f[School]);
+    const auto it = school ? names.Schools.constFind(*school) : names.Schools.constEnd();
+    out.Put("    <School>");
+    out.Put(it != names.Schools.constEnd() ? *it : names.NotInClassifier);
+    out.Put("</School>\r\n");
+    out.Put("  </diplom>\r\n");
+    return nameless;
+}
+
+constexpr QByteArrayView ExportProlog = "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n<diploms>\r\n";
+constexpr QByteArrayView ExportEpilog = "</diploms>\r\n";
+
+#ifdef Q_OS_LINUX
+// A page of a mapped file that the disk cannot give (a full tmpfs, a failing
+// disk) is a SIGBUS at the write. The thread writing that mapping jumps back
+// to where its run started, and the run fails as a write to such a disk does,
+// instead of the program ending with the file half-made.
+struct MappedRun {
+    sigjmp_buf Back;
+    const char* Begin;
+    const char* End;
+};
+thread_local MappedRun* RunOfThisThread = nullptr; // a plain pointer: nothing to register or destroy
+struct sigaction BusBefore;
+
+void OnBusError(int signal, siginfo_t* info, void* context)
+{
+    const char* at = static_cast<const char*>(info->si_addr);
+    if (MappedRun* run = RunOfThisThread; run && at >= run->Begin && at < run->End)
+        siglongjmp(run->Back, 1);
+    // Not a page of ours: what would have happened without the guard.
+    if (BusBefore.sa_flags & SA_SIGINFO) {
+        BusBefore.sa_sigaction(signal, info, context);
+    } else if (BusBefore.sa_handler != SIG_DFL && BusBefore.sa_handler != SIG_IGN) {
+        BusBefore.sa_handler(signal);
+    } else {
+        ::signal(signal, SIG_DFL); // the fault comes again on return, and ends the program as it would have
+    }
+}
+
+// The guard is the process's while the records are written in place.
+class BusGuard {
+public:
+    BusGuard()
+    {
+        struct sigaction action {};
+        action.sa_sigaction = OnBusError;
+        action.sa_flags = SA_SIGINFO | SA_NODEFER;
+        sigemptyset(&action.sa_mask);
+        Installed = ::sigaction(SIGBUS, &action, &BusBefore) == 0;
+    }
+    ~BusGuard()
+    {
+        if (Installed)
+            ::sigaction(SIGBUS, &BusBefore, nullptr);
+    }
+    BusGuard(const BusGuard&) = delete;
+    BusGuard& operator=(const BusGuard&) = delete;
+    bool Installed = false;
+};
+#endif
+
+// The exchange file while it is written: a save file that replaces the
+// earlier one only when whole. Where the disk allows it, the records are
+// written in place from every core (the file mapped a run at a time);
+// elsewhere they are written in order through the file.
+class ExchangeFile {
+public:
+    explicit ExchangeFile(const QString& path) : Path(path), File(path)
+    {
+        if (!File.open(QIODevice::WriteOnly))
+            throw VedarisError(FileErrorText(u"создать"_s, path, SystemReason(File.errorString())));
+    }
+    ~ExchangeFile()
+    {
+        if (File.isOpen())
+            File.cancelWriting();
+    }
+
+    // Makes the file `size` bytes long to be written in place; false where
+    // that is not to be had (the file is then written in order). A disk
+    // without the room fails here, before anything is written.
+    bool MakeRoom(qint64 size)
+    {
+#ifdef Q_OS_LINUX
+        const int fd = File.handle();
+        struct statfs disk {};
+        if ((::fcntl(fd, F_GETFL) & O_ACCMODE) != O_RDWR || ::fstatfs(fd, &disk) != 0) // a mapping reads too
+            return false;
+        if (disk.f_type == TMPFS_MAGIC) {
+            // Reserving the room would clear every page on one core first; the
+            // pages are made where they are written, after the room is looked at.
+            FaultError = ENOSPC;
+            if (qint64(disk.f_bavail) * qint64(disk.f_bsize) < size)
+                Fail(SystemErrorText(ENOSPC));
+            if (::ftruncate(fd, off_t(size)) != 0)
+                Fail(SystemErrorText(errno));
+        } else if (disk.f_type == EXT4_SUPER_MAGIC || disk.f_type == XFS_SUPER_MAGIC) {
+            FaultError = EIO;
+            if (::fallocate(fd, 0, 0, off_t(size)) != 0) {
+                if (errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL)
+                    return false;
+                Fail(SystemErrorText(errno));
+            }
+        } else {
+            return false;
+        }
+        InPlace = true;
+        return true;
+#else
+        Q_UNUSED(size);
+        return false;
+#endif
+    }
+
+#ifdef Q_OS_LINUX
+    // Writes bytes at a place of the room made.
+    void WriteAt(qint64 at, QByteArrayView bytes)
+    {
+        while (!bytes.isEmpty()) {
+            const ssize_t n = ::pwrite(File.handle(), bytes.data(), size_t(bytes.size()), off_t(at));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                Fail(SystemErrorText(n < 0 ? errno : EIO));
+            at += n;
+            bytes = bytes.sliced(n);
+        }
+    }
+    // `fill(p)` writes the `size` bytes at `at` of the room through p and
+    // returns where it stopped; called from every core at once, under a
+    // BusGuard. It must leave nothing to destroy when a write faults.
+    template <typename Fill>
+    void FillAt(qint64 at, qint64 size, Fill fill) const
+    {
+        if (size == 0)
+            return;
+        static const qint64 page = ::sysconf(_SC_PAGESIZE);
+        const qint64 start = at / page * page;
+        const size_t length = size_t(at + size - start);
+        void* mapped = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, File.handle(), off_t(start));
+        if (mapped == MAP_FAILED && errno == ENOMEM) // no room in the address space: out of memory, as a buffer would be
+            throw std::bad_alloc();
+        if (mapped == MAP_FAILED)
+            throw VedarisError(FileErrorText(u"записать"_s, Path, SystemErrorText(errno)));
+        char* const begin = static_cast<char*>(mapped) + (at - start);
+        MappedRun run;
+        run.Begin = static_cast<const char*>(mapped);
+        run.End = run.Begin + length;
+        const char* volatile end = nullptr;
+        if (sigsetjmp(run.Back, 0) == 0) {
+            RunOfThisThread = &run;
+            end = fill(begin);
+        }
+        RunOfThisThread = nullptr;
+        ::munmap(mapped, length);
+        if (!end)
+            throw VedarisError(FileErrorText(u"записать"_s, Path, SystemErrorText(FaultError)));
+        if (end != begin + size) // the count and the bytes went different ways: no file rather than a broken one
+            throw VedarisError(FileErrorText(u"записать"_s, Path, u"записей другой длины, чем рассчитано"_s));
+        // The disk starts on it now, so that the commit's sync waits for the last runs only.
+        ::sync_file_range(File.handle(), at, size, SYNC_FILE_RANGE_WRITE);
+    }
+#endif
+
+    // Bytes at the end of what is written, in order.
+    void Write(QByteArrayView bytes)
+    {
+        constexpr qint64 WritebackStep = qint64(8) << 20;
+        while (!bytes.isEmpty()) {
+            const QByteArrayView piece = bytes.first(std::min<qsizetype>(bytes.size(), WritebackStep));
+            if (File.write(piece.data(), piece.size()) != piece.size())
+                Fail(SystemReason(File.errorString()));
+            Written += piece.size();
+            bytes = bytes.sliced(piece.size());
+#ifdef Q_OS_LINUX
+            if (Written - WritebackStarted >= WritebackStep && File.flush()) {
+                ::sync_file_range(File.handle(), WritebackStarted, Written - WritebackStarted, SYNC_FILE_RANGE_WRITE);
+                WritebackStarted = Written;
+            }
+#endif
+        }
+    }
+
+    // Makes the file durable and puts it in its place; it must hold `size` bytes.
+    void Commit(qint64 size)
+    {
+        if (!InPlace && Written != size)
+            Fail(u"записано %1 байт из %2"_s.arg(Written).arg(size));
+        if (!File.flush())
+            Fail(SystemReason(File.errorString()));
+        if (!File.commit())
+            Fail(SystemReason(File.errorString()));
+        const qint64 onDisk = QFileInfo(Path).size();
+        if (onDisk != size)
+            throw VedarisError(FileErrorText(u"записать"_s, Path, u"на диске %1 байт из %2"_s.arg(onDisk).arg(size)));
+    }
+
+private:
+    [[noreturn]] void Fail(const QString& reason)
+    {
+        File.cancelWriting(); // the unfinished copy goes; the file on disk stays as it was
+        throw VedarisError(FileErrorText(u"записать"_s, Path, reason));
+    }
+
+    QString Path;
+    QSaveFile File;
+    bool InPlace = false;
+    int FaultError = EIO; // what a page the disk cannot give is said to be
+    qint64 Written = 0;
+    qint64 WritebackStarted = 0;
+};
+
+// Records a run of the export covers: a few megabytes of the file, mapped at once.
+constexpr qsizetype ExportRun = 8192;
 
 } // namespace
 
-QString ExportToXml(const OpenDocument& doc, const Classifiers& c, UserInteraction& ui)
+QString ExportToXml(const OpenDocument& doc, const Classifiers& c, UserInteraction& ui, ExportWriting writing)
 {
     const QString path = ExportPathOf(doc.CurrentFileName());
-    qsizetype longestName = 0;
-    QList<QByteArray> levels, types;
-    for (const QString& n : c.LevelNames)
-        longestName = std::max(longestName, levels.emplaceBack(EscapedName(n)).size());
-    for (const QString& n : c.DocTypeNames)
-        longestName = std::max(longestName, types.emplaceBack(EscapedName(n)).size());
-    QHash<qint32, QByteArray> schools;
-    for (const TSchoolInfo& s : c.SchoolList)
-        if (!schools.contains(s.Code))
-            longestName = std::max(longestName, schools.insert(s.Code, EscapedName(s.Name))->size());
-    const QByteArray notInClassifier = EscapedName(NotInClassifierText);
-    const QByteArray unsetPasp = "    <Pasp>" + cp1251::Encode(UnsetPaspText, QString()) + "</Pasp>\r\n";
-    // Room for a record's lines: its values escaped at worst, three names, the markup.
-    const qsizetype fixedRoom = 3 * std::max(longestName, notInClassifier.size()) + unsetPasp.size() + 512;
-
+    const ExportNames names(c);
+    const LineStore& lines = doc.DiplomList();
+    const qsizetype n = lines.size();
     QStringList nameless;
     qsizetype namelessCount = 0;
-    // The records are formatted by every core, a run each, and written in
-    // file order; what a run found (a value XML cannot carry, records without
-    // a name) is taken in that order too, so the file and every message are
-    // those of one thread.
-    struct RunResult {
-        QByteArray Out;
-        std::optional<QString> Error;
-        QStringList Nameless;
-        qsizetype NamelessCount = 0;
-    };
-    const LineStore& lines = doc.DiplomList();
-    const auto formatRun = [&](qsizetype from, qsizetype to, RunResult& run) {
-        run.Out.truncate(0);
-        run.Error.reset();
-        run.Nameless.clear();
-        run.NamelessCount = 0;
-        QByteArray block;
-        for (qsizetype r = from; r < to; ++r) {
-            const QByteArrayView line = lines[r];
-            const RecordFields f = SplitRecord(line);
-            std::array<unsigned, FieldCount> classes;
-            for (int k = 0; k < FieldCount; ++k) {
-                classes[k] = ClassesOf(f[k]);
-                if (classes[k] & XmlForbidden)
-                    for (char ch : f[k])
-                        if (IsForbiddenInXml(ch)) {
-                            run.Error = u"Запись %1, поле %2: управляющий символ (код %3) нельзя записать в XML."_s
-                                            .arg(RecordName(line, r), k == RegNum ? u"RegNum"_s : FieldElement[k],
-                                                 QString::number(int(ch)));
-                            return;
-                        }
-            }
-            block.resize(MaxEscapedPerByte * line.size() + fixedRoom);
-            BlockWriter w{block.data()};
-            const auto value = [&](Field k, const auto& open, const auto& close) {
-                w.Put(open);
-                w.Value(f[k], classes[k], false);
-                w.Put(close);
-            };
-            const auto named = [&](const QList<QByteArray>& names, Field k, const auto& open, const auto& close) {
-                const auto code = ParseInt(f[k]);
-                w.Put(open);
-                if (code && *code >= 0 && *code < names.size()) {
-                    w.Put(names[*code]);
-                } else {
-                    if (run.NamelessCount++ < 20)
-                        run.Nameless.append(u"запись %1: %2 \"%3\""_s.arg(RecordName(line, r), FieldElement[k], cp1251::Decode(f[k])));
-                }
-                w.Put(close);
-            };
-            w.Put("  <diplom RegNum=\"");
-            w.Value(f[RegNum], classes[RegNum], true);
-            w.Put("\">\r\n");
-            named(levels, Level, "    <Level>", "</Level>\r\n");
-            named(types, DocType, "    <DocType>", "</DocType>\r\n");
-            value(F, "   <F>", "</F>\r\n");
-            value(I, "    <I>", "</I>\r\n");
-            value(O, "    <O>", "</O>\r\n");
-            value(Start, "    <Start>", "</Start>\r\n");
-            value(Stop, "    <Stop>", "</Stop>\r\n");
-            value(Create, "    <Create>", "</Create>\r\n");
-            value(Ser, "    <Ser>", "</Ser>\r\n");
-            value(Num, "    <Num>", "</Num>\r\n");
-            if (IsUnsetPasp(f[Pasp]))
-                w.Put(unsetPasp);
-            else
-                value(Pasp, "    <Pasp>", "</Pasp>\r\n");
-            value(Spec, "    <Spec>", "</Spec>\r\n");
-            value(Spz, "    <Spz>", "</Spz>\r\n");
-            value(Kw, "    <Kw>", "</Kw>\r\n");
-            const auto school = ParseInt(f[School]);
-            const auto it = school ? schools.constFind(*school) : schools.constEnd();
-            w.Put("    <School>");
-            w.Put(it != schools.constEnd() ? *it : notInClassifier);
-            w.Put("</School>\r\n");
-            w.Put("  </diplom>\r\n");
-            run.Out.append(block.constData(), w.P - block.constData());
-        }
-    };
     try {
-        TextFileWriter out(path);
-        out.WriteLine("<?xml version=\"1.0\" encoding=\"windows-1251\"?>");
-        out.WriteLine("<diploms>");
-        const qsizetype n = lines.size();
-        std::vector<RunResult> runs(static_cast<size_t>(RunSlots()));
+        ExchangeFile out(path);
+        // First every record is weighed, on every core: a value XML cannot
+        // carry refuses the export before anything is written, records
+        // without a name are listed, and each run's bytes are counted, which
+        // places every run in the file. What a run found is taken in record
+        // order, so every message is that of one thread.
+        struct RunCheck {
+            qint64 Bytes = 0;
+            std::optional<QString> Error;
+            QStringList Nameless;
+            qsizetype NamelessCount = 0;
+        };
+        std::vector<RunCheck> checks(static_cast<size_t>(RunSlots()));
+        std::vector<qint64> runAt(size_t((n + ExportRun - 1) / ExportRun) + 1, 0);
         InOrderRuns(
-            n, 1024, // a few megabytes of records for every core
-            [&](int slot, qsizetype from, qsizetype to) { formatRun(from, to, runs[size_t(slot)]); },
-            [&](int slot, qsizetype, qsizetype to) {
-                const RunResult& run = runs[size_t(slot)];
+            n, ExportRun,
+            [&](int slot, qsizetype from, qsizetype to) {
+                RunCheck& run = checks[size_t(slot)];
+                run = RunCheck();
+                CountSink count;
+                for (qsizetype r = from; r < to; ++r) {
+                    const RecordFields f = SplitRecord(lines[r]);
+                    const FieldClasses classes = ClassesOf(f);
+                    for (int k = 0; k < FieldCount; ++k)
+                        if (classes[size_t(k)] & XmlForbidden)
+                            for (char ch : f[k])
+                                if (IsForbiddenInXml(ch)) {
+                                    run.Error = u"Запись %1, поле %2: управляющий символ (код %3) нельзя записать в XML."_s
+                                                    .arg(RecordName(lines[r], r), k == RegNum ? u"RegNum"_s : FieldElement[k],
+                                                         QString::number(int(ch)));
+                                    return;
+                                }
+                    const unsigned missing = PutRecord(count, names, f, classes);
+                    for (const auto& [bit, k] : {std::pair{NoLevelName, Level}, std::pair{NoTypeName, DocType}})
+                        if ((missing & bit) && run.NamelessCount++ < 20)
+                            run.Nameless.append(u"запись %1: %2 \"%3\""_s.arg(RecordName(lines[r], r), FieldElement[k], cp1251::Decode(f[k])));
+                }
+                run.Bytes = count.Bytes;
+            },
+            [&](int slot, qsizetype from, qsizetype) {
+                const RunCheck& run = checks[size_t(slot)];
                 for (const QString& item : run.Nameless)
                     if (nameless.size() < 20)
                         nameless.append(item);
                 namelessCount += run.NamelessCount;
                 if (run.Error)
                     throw VedarisError(*run.Error);
-                out.Write(run.Out);
-                ui.SetProgressOf(to, n);
+                const size_t index = size_t(from / ExportRun);
+                runAt[index + 1] = runAt[index] + run.Bytes;
             });
-        out.WriteLine("</diploms>");
-        out.Commit();
+        const qint64 records = runAt.back();
+        const qint64 size = ExportProlog.size() + records + ExportEpilog.size();
+        const auto format = [&](auto& sink, qsizetype from, qsizetype to) {
+            for (qsizetype r = from; r < to; ++r) {
+                const RecordFields f = SplitRecord(lines[r]);
+                PutRecord(sink, names, f, ClassesOf(f));
+            }
+        };
+        if (writing == ExportWriting::Fastest && out.MakeRoom(size)) {
+#ifdef Q_OS_LINUX
+            const BusGuard guard;
+            if (!guard.Installed)
+                throw VedarisError(FileErrorText(u"записать"_s, path, SystemErrorText(errno)));
+            out.WriteAt(0, ExportProlog);
+            InOrderRuns(
+                n, ExportRun,
+                [&](int, qsizetype from, qsizetype to) {
+                    const size_t index = size_t(from / ExportRun);
+                    out.FillAt(ExportProlog.size() + runAt[index], runAt[index + 1] - runAt[index], [&](char* p) {
+                        ByteSink sink{p};
+                        format(sink, from, to);
+                        return sink.P;
+                    });
+                },
+                [&](int, qsizetype, qsizetype to) { ui.SetProgressOf(to, n); });
+            out.WriteAt(ExportProlog.size() + records, ExportEpilog);
+#endif
+        } else {
+            // Formatted on every core a run each, written in file order.
+            std::vector<QByteArray> runs(static_cast<size_t>(RunSlots()));
+            out.Write(ExportProlog);
+            InOrderRuns(
+                n, 1024, // a few megabytes of records for every core
+                [&](int slot, qsizetype from, qsizetype to) {
+                    QByteArray& bytes = runs[size_t(slot)];
+                    bytes.truncate(0); // keeps the room: clear() would free it
+                    AppendSink sink{bytes};
+                    format(sink, from, to);
+                },
+                [&](int slot, qsizetype, qsizetype to) {
+                    out.Write(runs[size_t(slot)]);
+                    ui.SetProgressOf(to, n);
+                });
+            out.Write(ExportEpilog);
+        }
+        out.Commit(size);
     } catch (const VedarisError& e) {
         ui.ShowMessage(e.message());
         return QString();
@@ -318,21 +609,40 @@ class XmlSource {
 public:
     XmlSource(QIODevice& device, const QString& path, QXmlStreamReader& xml) : Device(device), Path(path), Xml(xml)
     {
-        const QByteArray head = Device.peek(256);
-        const qsizetype end = head.indexOf("?>");
-        const QByteArray prolog = (head.startsWith("<?xml") && end > 0 ? head.first(end) : QByteArray()).toLower();
+        // The declaration is looked for in the first bytes, however few of
+        // them a read gives: the file is read the same from any device.
+        Head.resize(256);
+        qsizetype got = 0;
+        while (got < Head.size() && !Device.atEnd()) {
+            const qsizetype n = Read(Head.data() + got, Head.size() - got);
+            if (n == 0)
+                break;
+            got += n;
+        }
+        Head.truncate(got);
+        const qsizetype end = Head.indexOf("?>");
+        const QByteArray prolog = (Head.startsWith("<?xml") && end > 0 ? Head.first(end) : QByteArray()).toLower();
         Windows1251 = prolog.contains("encoding=\"windows-1251\"") || prolog.contains("encoding='windows-1251'");
         if (Windows1251)
-            Device.read(end + 2); // the parser gets decoded text: the declaration would contradict it
+            Head.remove(0, end + 2); // the parser gets decoded text: the declaration would contradict it
     }
+    bool AtEnd() const { return Head.isEmpty() && Device.atEnd(); }
     // Feeds the next block; false at the end of the device. A device that
     // fails is a file that cannot be read: VedarisError.
     bool Feed()
     {
+        // A block is filled whole, however little a read gives: where the
+        // parser's input breaks shows in its error positions, and every
+        // device gives it the same blocks.
+        qsizetype got = Head.size();
+        Block = std::exchange(Head, QByteArray());
         Block.resize(1 << 20);
-        const qint64 got = Device.read(Block.data(), Block.size());
-        if (got < 0)
-            throw VedarisError(FileErrorText(u"прочитать"_s, Path, SystemReason(Device.errorString())));
+        while (got < Block.size() && !Device.atEnd()) {
+            const qsizetype n = Read(Block.data() + got, Block.size() - got);
+            if (n == 0)
+                break;
+            got += n;
+        }
         if (got == 0)
             return false;
         Block.truncate(got);
@@ -354,9 +664,18 @@ public:
     }
 
 private:
+    qsizetype Read(char* to, qsizetype most)
+    {
+        const qint64 got = Device.read(to, most);
+        if (got < 0)
+            throw VedarisError(FileErrorText(u"прочитать"_s, Path, SystemReason(Device.errorString())));
+        return qsizetype(got);
+    }
+
     QIODevice& Device;
     const QString& Path;
     QXmlStreamReader& Xml;
+    QByteArray Head; // the first bytes, not yet fed
     bool Windows1251 = false;
     bool EncodingFixed = false;
     QByteArray Block;
@@ -381,8 +700,6 @@ public:
     LineStore Records;
     // Names the classifier lacks, in the order met, and how many records each has.
     void TellUnknownSchools() const;
-    // A record of the export's own layout, its values already unescaped and checked.
-    void TakeRecord(const std::array<QByteArrayView, FieldCount>& values);
 
 private:
     QXmlStreamReader::TokenType Next();
@@ -587,9 +904,19 @@ Refusal ExchangeReader::RecordEnd()
 
 Refusal ExchangeReader::Read()
 {
+    bool ended = false;
     for (;;) {
         const auto token = Next();
-        if (token == QXmlStreamReader::Invalid || token == QXmlStreamReader::EndDocument)
+        if (token == QXmlStreamReader::EndDocument) {
+            // The parser ends the document where the root ends if the bytes
+            // at hand end there too: what follows in a later block is read
+            // all the same, so that no block boundary lets junk pass.
+            ended = true;
+            while (!Source.AtEnd() && Next() != QXmlStreamReader::Invalid) {
+            }
+            break;
+        }
+        if (token == QXmlStreamReader::Invalid)
             break;
         Refusal refusal;
         if (token == QXmlStreamReader::EndElement) {
@@ -614,91 +941,140 @@ Refusal ExchangeReader::Read()
         if (refusal)
             return refusal;
     }
-    if (Xml.hasError())
+    if (Xml.hasError() && !(ended && Xml.error() == QXmlStreamReader::PrematureEndOfDocumentError))
         return u"ошибка XML: %1 (%2)."_s.arg(Xml.errorString(), Where());
     if (!SawRoot)
         return u"в нем нет элемента diploms."_s;
     return std::nullopt;
 }
 
-void ExchangeReader::TakeRecord(const std::array<QByteArrayView, FieldCount>& values)
-{
-    // The values are storable Windows-1251 bytes already (the layout's walk
-    // made sure): the line is made of them as they stand, the three names
-    // decoded for their codes.
-    Texts[Level] = cp1251::Decode(values[Level]);
-    Texts[DocType] = cp1251::Decode(values[DocType]);
-    Texts[School] = cp1251::Decode(values[School]);
-    const Codes codes = CodesOf(Texts[Level], Texts[DocType], Texts[School]);
-    QByteArray line;
-    qsizetype size = FieldCount - 1 + 3 * 11;
-    for (const QByteArrayView& v : values)
-        size += v.size();
-    line.reserve(size);
-    for (int k = 0; k < FieldCount; ++k) {
-        if (k)
-            line.append(RecordSeparator);
-        if (k == Level)
-            line.append(QByteArray::number(codes.Level));
-        else if (k == DocType)
-            line.append(QByteArray::number(codes.Type));
-        else if (k == School)
-            line.append(QByteArray::number(codes.School));
-        else
-            line.append(values[k]);
-    }
-    Records.append(std::move(line));
-}
-
 // The layout the export writes, read without a parser: the prolog, each
 // record's lines in their fixed order and indent, values escaped as the export
 // escapes them. Anything else (another order, a comment, another entity, a
 // byte the general reader would refuse or read otherwise) is not this layout,
-// and the file goes to the general reader whole.
+// and the file goes to the general reader whole. It is read over the bytes at
+// hand, which may end inside a record: that record is then Short, to be read
+// again once more bytes have come.
 class OwnLayout {
 public:
-    explicit OwnLayout(QByteArrayView file) : File(file) {}
+    enum class Step { Taken, End, Short, Stray };
+    // A value as it stands in the file, and the length it has unescaped.
+    struct Value {
+        QByteArrayView Raw;
+        qsizetype Size = 0;
+        bool Entities = false;
+    };
 
-    // Walks the file; `each` gets every record's values unescaped. False at
-    // the first thing that is not the layout.
-    template <typename Each>
-    bool Walk(Each each)
+    // The bytes at hand from the start of the window; `atEnd` when no more follow.
+    void See(QByteArrayView window, bool atEnd)
     {
-        Pos = 0;
-        if (!Take("<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n<diploms>\r\n"))
-            return false;
-        std::array<QByteArrayView, FieldCount> values;
-        for (;;) {
-            if (Take("</diploms>\r\n"))
-                return Pos == File.size();
-            if (!Take("  <diplom RegNum=\"") || !Value(values[RegNum], "\">\r\n", 0, true))
-                return false;
-            for (int k = 1; k < FieldCount; ++k)
-                if (!Take(Open[k]) || !Value(values[k], Close[k], k, false))
-                    return false;
-            if (!Take("  </diplom>\r\n"))
-                return false;
-            each(values);
+        Window = window;
+        AtEnd = atEnd;
+    }
+    qsizetype Pos = 0; // where reading goes on in the window
+
+    Step Prolog()
+    {
+        return Outcome(Take(ExportProlog), Pos);
+    }
+    // The next record into Values (Taken), or the end of diploms (End: the
+    // caller makes sure nothing follows).
+    Step Next()
+    {
+        const qsizetype start = Pos;
+        const Got end = Take(ExportEpilog);
+        if (end != Got::No)
+            return end == Got::Yes ? Step::End : Step::Short;
+        Got got = Take("  <diplom RegNum=\"");
+        if (got == Got::Yes)
+            got = ValueUpTo(Values[RegNum], "\">\r\n", true);
+        for (int k = 1; k < FieldCount && got == Got::Yes; ++k) {
+            got = Take(Open[k]);
+            if (got == Got::Yes)
+                got = ValueUpTo(Values[size_t(k)], Close[k], false);
         }
+        if (got == Got::Yes)
+            got = Take("  </diplom>\r\n");
+        return Outcome(got, start);
+    }
+
+    // A value's bytes unescaped, through `scratch` when it holds an entity.
+    static QByteArrayView Unescaped(const Value& v, QByteArray& scratch)
+    {
+        if (!v.Entities)
+            return v.Raw;
+        scratch.resize(v.Size);
+        Unescape(v, scratch.data());
+        return scratch;
+    }
+    // Writes a value's bytes unescaped at `to`; returns where they end.
+    static char* Unescape(const Value& v, char* to)
+    {
+        if (!v.Entities) {
+            if (!v.Raw.isEmpty())
+                std::memcpy(to, v.Raw.data(), size_t(v.Raw.size()));
+            return to + v.Raw.size();
+        }
+        for (qsizetype i = 0; i < v.Raw.size(); ++i) {
+            if (v.Raw[i] != '&') {
+                *to++ = v.Raw[i];
+                continue;
+            }
+            const Entity* e = EntityAt(v.Raw.sliced(i));
+            *to++ = e->Byte;
+            i += e->Text.size() - 1;
+        }
+        return to;
+    }
+
+    std::array<Value, FieldCount> Values;
+
+    // The fewest bytes a record takes: its markup, every value empty.
+    static constexpr qsizetype LeastRecord()
+    {
+        qsizetype n = QByteArrayView("  <diplom RegNum=\"\">\r\n  </diplom>\r\n").size();
+        for (int k = 1; k < FieldCount; ++k)
+            n += Open[k].size() + Close[k].size();
+        return n;
     }
 
 private:
-    bool Take(QByteArrayView text)
+    enum class Got { Yes, Short, No };
+    Step Outcome(Got got, qsizetype start)
     {
-        if (File.sliced(Pos).startsWith(text)) {
-            Pos += text.size();
-            return true;
-        }
-        return false;
+        if (got == Got::Yes)
+            return Step::Taken;
+        Pos = start;
+        return got == Got::Short ? Step::Short : Step::Stray;
     }
-    // The value up to `close`, unescaped into a buffer of its field when it holds an entity.
-    bool Value(QByteArrayView& value, QByteArrayView close, int k, bool attribute)
+    // The bytes at Pos are `text` (Yes), its beginning before the bytes at
+    // hand end (Short), or something else.
+    Got Take(QByteArrayView text)
     {
-        const qsizetype end = File.indexOf(attribute ? QByteArrayView("\"") : QByteArrayView("<"), Pos);
-        if (end < 0 || !File.sliced(end).startsWith(close))
-            return false;
-        const QByteArrayView raw = File.sliced(Pos, end - Pos);
-        Pos = end + close.size();
+        const QByteArrayView rest = Window.sliced(Pos);
+        if (rest.size() >= text.size()) {
+            if (rest.first(text.size()) != text)
+                return Got::No;
+            Pos += text.size();
+            return Got::Yes;
+        }
+        return !AtEnd && text.startsWith(rest) ? Got::Short : Got::No;
+    }
+    // The value up to `close`; its bytes are checked here, and it is
+    // unescaped only where it is written.
+    Got ValueUpTo(Value& value, QByteArrayView close, bool attribute)
+    {
+        const char* const base = Window.data();
+        const void* stop = std::memchr(base + Pos, attribute ? '"' : '<', size_t(Window.size() - Pos));
+        if (!stop)
+            return AtEnd ? Got::No : Got::Short;
+        const qsizetype end = static_cast<const char*>(stop) - base;
+        const QByteArrayView after = Window.sliced(end);
+        if (after.size() < close.size())
+            return !AtEnd && close.startsWith(after) ? Got::Short : Got::No;
+        if (!after.startsWith(close))
+            return Got::No;
+        const QByteArrayView raw = Window.sliced(Pos, end - Pos);
         // A byte the general reader reads as it stands, the entities aside: a
         // tab of an attribute comes back as a blank, "]]>" in text is an error.
         const std::array<bool, 256>& storable = Storable();
@@ -707,35 +1083,38 @@ private:
             return storable[static_cast<unsigned char>(c)] && !(attribute && (c == '\t' || c == '<')) &&
                    !(c == '>' && i >= 2 && raw[i - 1] == ']' && raw[i - 2] == ']');
         };
-        // Most values hold no entity: they are checked and taken as they stand.
-        bool plain = true;
-        for (qsizetype i = 0; i < raw.size() && plain; ++i)
-            plain = raw[i] != '&' && plainByte(i);
-        if (plain) {
-            value = raw;
-            return true;
-        }
-        QByteArray& out = Unescaped[size_t(k)];
-        out.resize(0);
+        value.Raw = raw;
+        value.Size = raw.size();
+        value.Entities = false;
         for (qsizetype i = 0; i < raw.size(); ++i) {
-            const char c = raw[i];
-            if (c == '&') {
-                static const std::pair<QByteArrayView, char> entities[] = {
-                    {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&#9;", '\t'}};
-                const auto it = std::find_if(std::begin(entities), std::end(entities),
-                                             [&](const auto& e) { return raw.sliced(i).startsWith(e.first); });
-                if (it == std::end(entities))
-                    return false;
-                out.append(it->second);
-                i += it->first.size() - 1;
-                continue;
+            if (raw[i] == '&') {
+                const Entity* e = EntityAt(raw.sliced(i));
+                if (!e)
+                    return Got::No;
+                value.Entities = true;
+                value.Size -= e->Text.size() - 1;
+                i += e->Text.size() - 1;
+            } else if (!plainByte(i)) {
+                return Got::No;
             }
-            if (!plainByte(i))
-                return false;
-            out.append(c);
         }
-        value = out;
-        return true;
+        Pos = end + close.size();
+        return Got::Yes;
+    }
+
+    struct Entity {
+        QByteArrayView Text;
+        char Byte;
+    };
+    // The entity the export writes that `at` starts with, or none.
+    static const Entity* EntityAt(QByteArrayView at)
+    {
+        static constexpr Entity entities[] = {
+            {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&#9;", '\t'}};
+        for (const Entity& e : entities)
+            if (at.startsWith(e.Text))
+                return &e;
+        return nullptr;
     }
 
     static constexpr QByteArrayView Open[FieldCount] = {
@@ -763,49 +1142,210 @@ private:
         return storable;
     }
 
-    QByteArrayView File;
-    qsizetype Pos = 0;
-    std::array<QByteArray, FieldCount> Unescaped;
+    QByteArrayView Window;
+    bool AtEnd = false;
 };
+
+// Tells the institutions the classifier lacks: the names in the order met,
+// each with its number of records.
+void TellSchoolsNotFound(UserInteraction& ui, const QList<std::pair<QString, qsizetype>>& unknown)
+{
+    if (unknown.isEmpty())
+        return;
+    QStringList items;
+    for (const auto& [name, records] : unknown.mid(0, 20))
+        items.append(u"\"%1\" — записей: %2"_s.arg(name).arg(records));
+    ui.ShowMessage(u"В классификаторе нет учебных заведений с этими наименованиями; "
+                   "их записи прочитаны с кодом учебного заведения -1:\n"_s
+                   + ListSome(items, unknown.size()));
+}
 
 void ExchangeReader::TellUnknownSchools() const
 {
-    if (UnknownOrder.isEmpty())
-        return;
-    QStringList items;
-    for (const QString& name : UnknownOrder.mid(0, 20))
-        items.append(u"\"%1\" — записей: %2"_s.arg(name).arg(UnknownSchools.at(name)));
-    Ui.ShowMessage(u"В классификаторе нет учебных заведений с этими наименованиями; "
-                   "их записи прочитаны с кодом учебного заведения -1:\n"_s
-                   + ListSome(items, UnknownOrder.size()));
+    QList<std::pair<QString, qsizetype>> unknown;
+    for (const QString& name : UnknownOrder)
+        unknown.append({name, UnknownSchools.at(name)});
+    TellSchoolsNotFound(Ui, unknown);
+}
+
+// The records of a file of the export's own layout, each line built where
+// the store holds it. The names are turned into codes without a word: what
+// the general reader would tell is told once the whole file is known to be
+// of the layout, in the general reader's order.
+class OwnRecords {
+public:
+    explicit OwnRecords(const Classifiers& c) : C(c) {}
+
+    void Take(const OwnLayout& layout)
+    {
+        const auto& v = layout.Values;
+        const Code& level = Find(Levels, OwnLayout::Unescaped(v[Level], Scratch), Level);
+        const Code& type = Find(Types, OwnLayout::Unescaped(v[DocType], Scratch), DocType);
+        Code& school = Find(Schools, OwnLayout::Unescaped(v[School], Scratch), School);
+        if (school.Value < 0)
+            ++school.Records;
+        qsizetype size = FieldCount - 1;
+        for (int k = 0; k < FieldCount; ++k)
+            size += k == Level ? level.Text.size() : k == DocType ? type.Text.size() : k == School ? school.Text.size()
+                                                                                               : v[size_t(k)].Size;
+        char* p = Lines.AppendUnwritten(size);
+        for (int k = 0; k < FieldCount; ++k) {
+            if (k)
+                *p++ = RecordSeparator;
+            const QByteArray* code = k == Level ? &level.Text : k == DocType ? &type.Text : k == School ? &school.Text
+                                                                                                     : nullptr;
+            if (code) {
+                std::memcpy(p, code->constData(), size_t(code->size()));
+                p += code->size();
+            } else {
+                p = OwnLayout::Unescape(v[size_t(k)], p);
+            }
+        }
+    }
+
+    void Tell(UserInteraction& ui) const
+    {
+        for (const auto& [checked, name] : ToTell)
+            checked(C, ui, name);
+        QList<std::pair<QString, qsizetype>> unknown;
+        for (const Code* school : UnknownSchools)
+            unknown.append({school->Name, school->Records});
+        TellSchoolsNotFound(ui, unknown);
+    }
+
+    LineStore Lines;
+
+private:
+    // A name met, its code and the code's text in the line.
+    struct Code {
+        qint32 Value = -1;
+        QByteArray Text;
+        QString Name;
+        qsizetype Records = 0; // of an institution the classifier lacks
+    };
+    using Codes = GrowingMap<QByteArray, Code>;
+
+    Code& Find(Codes& codes, QByteArrayView name, int field)
+    {
+        // Looked up by the bytes where they lie; a name is copied once, when first met.
+        const auto it = codes.find(QByteArray::fromRawData(name.data(), name.size()));
+        if (it != codes.end())
+            return it->second;
+        Code code;
+        code.Name = cp1251::Decode(name);
+        if (field == School) {
+            code.Value = SchoolCodeOf(C.SchoolList, code.Name);
+        } else {
+            const QStringList& names = field == Level ? C.LevelNames : C.DocTypeNames;
+            // As LevelIndexChecked and DocTypeIndexChecked find it, told later through them.
+            code.Value = code.Name.isEmpty() ? -1 : qint32(names.indexOf(code.Name));
+            if (code.Value < 0)
+                ToTell.emplace_back(field == Level ? LevelIndexChecked : DocTypeIndexChecked, code.Name);
+        }
+        code.Text = QByteArray::number(code.Value);
+        Code& added = codes.emplace(name.toByteArray(), std::move(code)).first->second;
+        if (field == School && added.Value < 0)
+            UnknownSchools.push_back(&added); // a map's entries stay where they are
+        return added;
+    }
+
+    const Classifiers& C;
+    Codes Levels, Types, Schools;
+    std::vector<std::pair<int (*)(const Classifiers&, UserInteraction&, const QString&), QString>> ToTell;
+    std::vector<const Code*> UnknownSchools;
+    QByteArray Scratch;
+};
+
+// Bytes of the file read at a time, and the most a record of the layout may
+// take: a longer one is left to the general reader.
+constexpr qsizetype OwnLayoutBlock = qsizetype(1) << 20;
+constexpr qsizetype OwnLayoutLongest = qsizetype(64) << 20;
+
+// Reads a device as the export's own layout, a block at a time; `each` gets
+// every record. False at the first thing that is not the layout; a device
+// that fails to read throws VedarisError naming `path`.
+template <typename Each>
+bool WalkOwnLayout(QIODevice& device, const QString& path, Each each)
+{
+    OwnLayout layout;
+    QByteArray buffer(OwnLayoutBlock, Qt::Uninitialized);
+    qsizetype end = 0;
+    bool atEnd = false;
+    const auto more = [&] {
+        // What is left of the block goes to its front, the rest is filled.
+        end -= layout.Pos;
+        std::memmove(buffer.data(), buffer.constData() + layout.Pos, size_t(end));
+        layout.Pos = 0;
+        if (end == buffer.size()) {
+            if (buffer.size() >= OwnLayoutLongest)
+                return false;
+            buffer.resize(buffer.size() * 2);
+        }
+        const qint64 got = device.read(buffer.data() + end, buffer.size() - end);
+        if (got < 0)
+            throw VedarisError(FileErrorText(u"прочитать"_s, path, SystemReason(device.errorString())));
+        atEnd = got == 0;
+        end += got;
+        layout.See(QByteArrayView(buffer.constData(), end), atEnd);
+        return true;
+    };
+    layout.See(QByteArrayView(), false);
+    bool prolog = true;
+    for (;;) {
+        switch (prolog ? layout.Prolog() : layout.Next()) {
+        case OwnLayout::Step::Short:
+            if (!more())
+                return false;
+            break;
+        case OwnLayout::Step::Stray:
+            return false;
+        case OwnLayout::Step::Taken:
+            if (!prolog)
+                each(layout);
+            prolog = false;
+            break;
+        case OwnLayout::Step::End:
+            // Nothing may follow.
+            while (layout.Pos == end && !atEnd)
+                more();
+            return layout.Pos == end;
+        }
+    }
 }
 
 } // namespace
 
 bool IsOwnExportLayout(QByteArrayView file)
 {
-    return OwnLayout(file).Walk([](const auto&) {});
+    QByteArray bytes = file.toByteArray();
+    QBuffer device(&bytes);
+    device.open(QIODevice::ReadOnly);
+    return WalkOwnLayout(device, QString(), [](const OwnLayout&) {});
 }
 
 bool ReadXmlDevice(OpenDocument& doc, const Classifiers& c, UserInteraction& ui, QIODevice& device, const QString& path)
 {
-    // A file this program exported is read directly; the file is walked once
-    // to make sure it is that layout throughout, before anything is told.
-    if (auto* file = qobject_cast<QFile*>(&device)) {
-        if (const uchar* mapped = file->size() > 0 ? file->map(0, file->size()) : nullptr) {
-            OwnLayout layout(QByteArrayView(reinterpret_cast<const char*>(mapped), file->size()));
-            if (layout.Walk([](const auto&) {})) {
-                QBuffer none; // the parser of the general reader is not used
-                none.open(QIODevice::ReadOnly);
-                ExchangeReader reader(none, path, c, ui);
-                layout.Walk([&](const auto& values) { reader.TakeRecord(values); });
-                file->unmap(const_cast<uchar*>(mapped));
-                doc.AppendRecords(std::move(reader.Records));
-                reader.TellUnknownSchools();
-                return true;
-            }
-            file->unmap(const_cast<uchar*>(mapped));
+    // A file this program exported is read directly as it streams, each line
+    // built in the store; nothing is told until the whole file has been
+    // found to be that layout. Otherwise the file is read again from its
+    // start by the general reader.
+    if (qobject_cast<QFile*>(&device) && !device.isSequential()) {
+        OwnRecords records(c);
+        const auto take = [&](const OwnLayout& layout) {
+            // Room for as many records as the file could hold, once it has
+            // one: the index is never copied to grow, and only what is used
+            // of it is ever touched.
+            if (records.Lines.isEmpty())
+                records.Lines.reserve(device.size() / OwnLayout::LeastRecord() + 1);
+            records.Take(layout);
+        };
+        if (WalkOwnLayout(device, path, take)) {
+            doc.AppendRecords(std::move(records.Lines));
+            records.Tell(ui);
+            return true;
         }
+        if (!device.seek(0))
+            throw VedarisError(FileErrorText(u"прочитать"_s, path, SystemReason(device.errorString())));
     }
     ExchangeReader reader(device, path, c, ui);
     if (const Refusal why = reader.Read()) {

@@ -21,7 +21,11 @@ QString ExportPathOf(const QString& documentPath);
 // exchange file stays as it was). A failed write is an outcome here, not an
 // exception: the export tells the reason and then its own "Ошибка!! Экспорт
 // не выполнен", in that order, in both programs.
-QString ExportToXml(const OpenDocument& doc, const Classifiers& classifiers, UserInteraction& ui);
+// Where the disk allows it, the records are written in place from every core;
+// InOrder writes them in file order as on any other disk (the bytes are the same).
+enum class ExportWriting { Fastest, InOrder };
+QString ExportToXml(const OpenDocument& doc, const Classifiers& classifiers, UserInteraction& ui,
+                    ExportWriting writing = ExportWriting::Fastest);
 
 // The export command: runs ExportToXml under a wait window and tells the user
 // the outcome; refused (with its message, returning "") when the exchange file

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <new>
 #include <cstdio>
 #include <vector>
 
@@ -94,8 +95,6 @@ private:
 QString ReasonOf(lxw_error error, int systemError, const QByteArray& said)
 {
     switch (error) {
-    case LXW_ERROR_MEMORY_MALLOC_FAILED:
-        return u"недостаточно памяти"_s;
     case LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED:
         return u"в ячейке больше 32 767 знаков"_s;
     case LXW_ERROR_CREATING_XLSX_FILE:
@@ -154,6 +153,11 @@ public:
 
     [[noreturn]] void Fail(lxw_error error, int systemError = 0, const QString& where = QString()) const
     {
+        // Memory that ran out, in the library or under its files, is said as
+        // every command says it.
+        if (error == LXW_ERROR_MEMORY_MALLOC_FAILED || systemError == ENOMEM
+            || (systemError == 0 && Said.contains("Cannot allocate memory")))
+            throw std::bad_alloc();
         FailWith(ReasonOf(error, systemError, Said), where);
     }
     [[noreturn]] void FailWith(const QString& reason, const QString& where = QString()) const
@@ -216,8 +220,11 @@ private:
             FILE* rows = sheet->optimize_tmpfile;
             if (!rows)
                 continue;
-            if (std::fflush(rows) != 0 || std::ferror(rows))
+            if (std::fflush(rows) != 0 || std::ferror(rows)) {
+                if (errno == ENOMEM)
+                    throw std::bad_alloc();
                 FailWith(SystemErrorText(errno ? errno : EIO), where);
+            }
             largest = std::max(largest, ::ftello(rows));
         }
         struct statvfs disk {};

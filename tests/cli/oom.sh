@@ -245,16 +245,20 @@ for kind in cli window; do
     done
 done
 
-# Where each program just starts: an empty document opens.
+# Where each program just starts: an empty document opens. Found in coarse
+# steps, then to half a megabyte, so that the walks begin where a command's
+# own work, however small, has no room yet.
 start_of() { # kind
-    local limit=$((16 * 1024)) dir=$T/start-$1
+    local limit=$((16 * 1024)) step=4096 dir=$T/start-$1
     mkdir -p "$dir"
-    while [ "$limit" -lt "$MAX_KB" ]; do
+    opens() {
         cp "$T/docs/empty.diplom" "$dir/d.diplom"
-        invoke "$dir" "$1" "$([ "$1" = cli ] && echo show || echo open)" 1 "$limit" && break
-        limit=$((limit + 4096))
-    done
-    echo "$limit"
+        invoke "$dir" "$1" "$([ "$1" = cli ] && echo show || echo open)" 1 "$2"
+    }
+    while [ "$limit" -lt "$MAX_KB" ] && ! opens "$1" "$limit"; do limit=$((limit + step)); done
+    local low=$((limit - step))
+    while [ "$low" -ge $((16 * 1024)) ] && [ "$low" -lt "$limit" ] && ! opens "$1" "$low"; do low=$((low + 512)); done
+    echo "$low"
 }
 CLI_START=$(start_of cli)
 WINDOW_START=$(start_of window)
