@@ -96,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             Broken("a listed backup that is none");
         if (i > 0 && !NotAfter(b, listed[i - 1]))
             Broken("the listing is out of the order of the names");
-        fuzz::Expect([&] { CountDocumentRecords(b.Path); });
+        fuzz::Expect([&] { CountBackupRecords(b.Path); });
         if (i == 0) // opened as the document harness opens any: one will do
             fuzz::Expect([&] {
                 OpenDocument doc;

@@ -398,8 +398,9 @@ private slots:
         QCOMPARE(doc.DiplomList().size(), 1);
     }
 
-    // Every save keeps the version it replaces; the newest ten stay, and a
-    // restored one is that version byte for byte, unsaved. Before every
+    // Every save keeps the version it replaces, compressed; the newest ten
+    // stay, and a restored one is that version byte for byte, unsaved (the
+    // backup is read from the file the save replaces meanwhile). Before every
     // other save the file has an old time of its own, as a copy that kept
     // its time has: the backups go by the moments of the saves all the same.
     void savesKeepTheLastTenVersions()
@@ -426,9 +427,11 @@ private slots:
         const QList<BackupInfo> backups = ListBackups(P(u"r.diplom"_s));
         QCOMPARE(backups.size(), 10);
         // Newest first: the version before the last save, back to the one ten saves ago.
-        for (int k = 0; k < 10; ++k)
-            QCOMPARE(ReadAll(backups[k].Path), versions[10 - k]);
-        QCOMPARE(CountDocumentRecords(backups[9].Path), 2);
+        for (int k = 0; k < 10; ++k) {
+            QVERIFY(backups[k].Compressed);
+            QCOMPARE(ReadBackup(backups[k].Path), versions[10 - k]);
+        }
+        QCOMPARE(CountBackupRecords(backups[9].Path), 2);
         QVERIFY(!ui.Messages.join(u'\n').contains(u"резервн"_s)); // nothing to say
 
         OpenDocument restored;
@@ -440,7 +443,7 @@ private slots:
         SaveDocument(restored, C, ui);
         QCOMPARE(ReadAll(P(u"r.diplom"_s)), versions[1]);
         QCOMPARE(restored.DisplayName(), u"r"_s);
-        QCOMPARE(ReadAll(ListBackups(P(u"r.diplom"_s)).first().Path), versions[11]); // nothing lost
+        QCOMPARE(ReadBackup(ListBackups(P(u"r.diplom"_s)).first().Path), versions[11]); // nothing lost
 
         // A save that fails leaves no backup behind.
         const QStringList kept = QDir(BackupFolderOf(P(u"r.diplom"_s))).entryList(QDir::Files);
@@ -458,7 +461,7 @@ private slots:
     // A backup is named by the moment of its save. Saves that share a moment
     // (a coarse clock) or come at an earlier one (a clock turned back) follow
     // the newest with a number, so the order of the names is the order of the
-    // saves; backups named by older versions of the program still count.
+    // saves; plain backups of older versions of the program still count.
     void backupsAreNamedAndOrderedByTheirSaves()
     {
         const QString doc = P(u"n.diplom"_s);
@@ -467,16 +470,17 @@ private slots:
         QVERIFY(QDir().mkpath(folder.path()));
         WriteAll(folder.filePath(u"n_2001-01-01_08-00-00-000.diplom"_s), "v0"); // named by the file's time
         WriteAll(folder.filePath(u"n_2001-01-01_08-00-00-000-1.diplom"_s), "v1");
-        const QStringList others{u"m_2030-01-01_08-00-00-000.diplom"_s, u"n_2030-13-01_08-00-00-000.diplom"_s,
-                                 u"n_2030-01-01_08-00-00.diplom"_s, u"n_2030-01-01_08-00-00-000.diplom.temp"_s};
+        const QStringList others{u"m_2030-01-01_08-00-00-000.diplom"_s,     u"n_2030-13-01_08-00-00-000.diplom"_s,
+                                 u"n_2030-01-01_08-00-00.diplom"_s,         u"n_2030-01-01_08-00-00-000.diplom.temp"_s,
+                                 u"n_2030-01-01_08-00-00-000.diplom.zst.1"_s, u"n_2030-01-01_08-00-00-000.zst"_s};
         for (const QString& other : others)
             WriteAll(folder.filePath(other), "not a backup of n");
         const QDateTime t(QDate(2026, 3, 1), QTime(12, 30, 15, 250));
         const std::pair<QDateTime, QString> saves[] = {
-            {t, u"n_2026-03-01_12-30-15-250.diplom"_s},
-            {t, u"n_2026-03-01_12-30-15-250-2.diplom"_s},              // the same millisecond
-            {t.addSecs(-3600), u"n_2026-03-01_12-30-15-250-3.diplom"_s}, // the clock went back
-            {t.addMSecs(1), u"n_2026-03-01_12-30-15-251.diplom"_s},
+            {t, u"n_2026-03-01_12-30-15-250.diplom.zst"_s},
+            {t, u"n_2026-03-01_12-30-15-250-2.diplom.zst"_s},              // the same millisecond
+            {t.addSecs(-3600), u"n_2026-03-01_12-30-15-250-3.diplom.zst"_s}, // the clock went back
+            {t.addMSecs(1), u"n_2026-03-01_12-30-15-251.diplom.zst"_s},
         };
         QStringList made;
         for (int k = 0; k < 4; ++k) {
@@ -489,7 +493,7 @@ private slots:
         const auto listed = [&] {
             QStringList names;
             for (const BackupInfo& b : ListBackups(doc))
-                names.append(QFileInfo(b.Path).fileName() + u'=' + QString::fromLatin1(ReadAll(b.Path)));
+                names.append(QFileInfo(b.Path).fileName() + u'=' + QString::fromLatin1(ReadBackup(b.Path)));
             return names;
         };
         QCOMPARE(listed(), (QStringList{saves[3].second + u"=v5"_s, saves[2].second + u"=v4"_s,
@@ -498,7 +502,10 @@ private slots:
                                         u"n_2001-01-01_08-00-00-000.diplom=v0"_s}));
         QCOMPARE(ListBackups(doc)[1].Saved, t);
         QCOMPARE(ListBackups(doc)[1].Repeat, 3);
-        QCOMPARE(ListBackups(doc)[0].Size, 2);
+        QVERIFY(ListBackups(doc)[0].Compressed);
+        QCOMPARE(ListBackups(doc)[0].Size, QFileInfo(made[0]).size());
+        QVERIFY(!ListBackups(doc).last().Compressed);
+        QCOMPARE(ListBackups(doc).last().Size, 2);
 
         // Pruning keeps the newest, and the one just made whatever its name.
         QCOMPARE(PruneBackups(doc, 3, made[0]), QStringList());
@@ -510,13 +517,13 @@ private slots:
 
         // Past the largest number a name holds comes the next millisecond.
         WriteAll(folder.filePath(u"n_2026-03-01_23-59-59-999-999999.diplom"_s), "v6");
-        QCOMPARE(QFileInfo(KeepBackup(doc, t)).fileName(), u"n_2026-03-02_00-00-00-000.diplom"_s);
-        QCOMPARE(QFileInfo(ListBackups(doc).first().Path).fileName(), u"n_2026-03-02_00-00-00-000.diplom"_s);
+        QCOMPARE(QFileInfo(KeepBackup(doc, t)).fileName(), u"n_2026-03-02_00-00-00-000.diplom.zst"_s);
+        QCOMPARE(QFileInfo(ListBackups(doc).first().Path).fileName(), u"n_2026-03-02_00-00-00-000.diplom.zst"_s);
         QDir(folder).removeRecursively();
     }
 
-    // Where the document and its backups share no disk, a backup is a copy:
-    // whole, as private as the document, and nothing of the copying is left.
+    // Where the document and its backups share no disk, a backup is made all
+    // the same: whole, as private as the document, and nothing of the making is left.
     // A temporary a killed copy left there goes with the next one; one that
     // is still being written stays.
     void aCopiedBackupIsWholeAndPrivate()
@@ -536,12 +543,12 @@ private slots:
         QVERIFY(live.IsOpen());
 
         const QString backup = KeepBackup(doc, QDateTime(QDate(2026, 1, 1), QTime(0, 0)));
-        QCOMPARE(QFileInfo(backup).fileName(), u"c_2026-01-01_00-00-00-000.diplom"_s);
-        QCOMPARE(ReadAll(backup), content);
+        QCOMPARE(QFileInfo(backup).fileName(), u"c_2026-01-01_00-00-00-000.diplom.zst"_s);
+        QCOMPARE(ReadBackup(backup), content);
         QVERIFY(QFileInfo(backup).permissions() == QFileInfo(doc).permissions());
         QVERIFY(!QFileInfo(backup).permissions().testAnyFlags(QFile::ReadGroup | QFile::ReadOther));
         QCOMPARE(folder.entryList(QDir::Files | QDir::Hidden),
-                 (QStringList{QFileInfo(live.Path()).fileName(), u"c_2026-01-01_00-00-00-000.diplom"_s}));
+                 (QStringList{QFileInfo(live.Path()).fileName(), u"c_2026-01-01_00-00-00-000.diplom.zst"_s}));
         QFile::remove(BackupFolderOf(doc));
     }
 

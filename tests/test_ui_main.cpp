@@ -190,7 +190,7 @@ private slots:
         QVERIFY(w.Document().Modified());
         QVERIFY(w.windowTitle().startsWith(u"Ведарис - \"k (копия от "_s));
         w.SaveFileButtonClick();
-        QCOMPARE(ReadAll(P(u"k.diplom"_s)), ReadAll(ListBackups(P(u"k.diplom"_s)).last().Path));
+        QCOMPARE(ReadAll(P(u"k.diplom"_s)), ReadBackup(ListBackups(P(u"k.diplom"_s)).last().Path));
         QCOMPARE(w.windowTitle(), u"Ведарис - \"k\""_s);
     }
 

@@ -132,6 +132,20 @@ bool PendingFile::CopyFrom(const QString& from)
     return true;
 }
 
+bool PendingFile::Write(const char* data, qsizetype size)
+{
+    if (Fd < 0)
+        return false;
+    return WriteAll(Fd, data, size_t(size)) || Failed(errno);
+}
+
+bool PendingFile::SetMode(unsigned mode)
+{
+    if (Fd < 0)
+        return false;
+    return ::fchmod(Fd, mode_t(mode & 07777)) == 0 || Failed(errno);
+}
+
 bool PendingFile::Commit(const QString& target, bool replace)
 {
     if (Fd < 0)

@@ -18,10 +18,16 @@
 #include <algorithm>
 #include <cerrno>
 #include <compare>
+#include <cstring>
+#include <limits>
+#include <utility>
 #include <optional>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <zstd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -33,6 +39,12 @@ const QString BackupCountKey = u"BackupCount"_s;
 const QString DateFormat = u"yyyy-MM-dd"_s;
 const QString TimeFormat = u"HH-mm-ss-zzz"_s;
 constexpr int MaxRepeat = 999999; // the number after the moment has up to six digits
+const QString Plain = u".diplom"_s;
+const QString Compressed = u".diplom.zst"_s;
+// A fast level: the backup is made in the time the save writes, at about a fifth of the document.
+constexpr int CompressionLevel = 1;
+constexpr int CompressionWorkers = 2;
+constexpr qsizetype Chunk = qsizetype(1) << 20;
 
 // The moment in a name as the clock on the wall showed it: names compare by
 // it, so an hour that repeats when the clocks go back still orders by name.
@@ -53,7 +65,7 @@ struct Moment {
 std::optional<Moment> ParseBackupName(const QString& fileName, const QString& documentBase)
 {
     static const QRegularExpression tail(
-        uR"(^_([0-9]{4}-[0-9]{2}-[0-9]{2})_([0-9]{2}-[0-9]{2}-[0-9]{2}-[0-9]{3})(?:-([0-9]{1,6}))?\.diplom$)"_s);
+        uR"(^_([0-9]{4}-[0-9]{2}-[0-9]{2})_([0-9]{2}-[0-9]{2}-[0-9]{2}-[0-9]{3})(?:-([0-9]{1,6}))?\.diplom(?:\.zst)?$)"_s);
     if (!fileName.startsWith(documentBase))
         return std::nullopt;
     const QRegularExpressionMatch m = tail.match(QStringView(fileName).mid(documentBase.size()));
@@ -69,7 +81,7 @@ std::optional<Moment> ParseBackupName(const QString& fileName, const QString& do
 QString BackupName(const QString& documentBase, const Moment& m)
 {
     return documentBase + u'_' + m.Date.toString(DateFormat) + u'_' + m.Time.toString(TimeFormat)
-           + (m.Repeat > 0 ? u'-' + QString::number(m.Repeat) : QString()) + u".diplom"_s;
+           + (m.Repeat > 0 ? u'-' + QString::number(m.Repeat) : QString()) + Compressed;
 }
 
 struct Found {
@@ -86,16 +98,47 @@ QList<Found> FindBackups(const QString& document)
         QDir(BackupFolderOf(document)).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
     for (const QFileInfo& f : files)
         if (const auto key = ParseBackupName(f.fileName(), base))
-            found.append({{f.absoluteFilePath(), QDateTime(key->Date, key->Time), key->Repeat, f.size()}, *key});
+            found.append({{f.absoluteFilePath(), QDateTime(key->Date, key->Time), key->Repeat, f.size(),
+                           f.fileName().endsWith(Compressed)},
+                          *key});
     std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.Key > b.Key; });
     return found;
 }
 
-[[noreturn]] void BackupFailed(const QString& path, int error)
+[[noreturn]] void BackupFailed(const QString& path, const QString& reason)
 {
     throw VedarisError(u"Файл не сохранен: не удалось сделать резервную копию \"%1\" (%2)."_s.arg(
-        QDir::toNativeSeparators(path), SystemErrorText(error)));
+        QDir::toNativeSeparators(path), reason));
 }
+
+[[noreturn]] void BackupFailed(const QString& path, int error)
+{
+    BackupFailed(path, SystemErrorText(error));
+}
+
+// The moment a new backup takes: that of the save or, when the newest backup
+// is not older, the next name after it.
+struct Naming {
+    Moment At;
+    explicit Naming(const QString& document, const QDateTime& now) : At{now.date(), now.time()}
+    {
+        const QList<Found> existing = FindBackups(document);
+        if (!existing.isEmpty() && !(existing.first().Key < At)) {
+            At = existing.first().Key;
+            Next();
+        }
+    }
+    // The next number, or past the last one the next millisecond.
+    void Next()
+    {
+        if (At.Repeat < MaxRepeat) {
+            At.Repeat = std::max(At.Repeat, 1) + 1;
+            return;
+        }
+        const QDateTime later = QDateTime(At.Date, At.Time, Qt::UTC).addMSecs(1);
+        At = {later.date(), later.time(), 0};
+    }
+};
 
 // Makes the backup folder; false when it was there already.
 bool MakeFolder(const QString& folder)
@@ -155,67 +198,138 @@ QList<BackupInfo> ListBackups(const QString& document)
     return list;
 }
 
-QString KeepBackup(const QString& document, const QDateTime& now)
+BackupInProgress::BackupInProgress(const QString& document, const QDateTime& now)
+    : Document(document), Now(now), Folder(BackupFolderOf(document))
 {
-    const QFileInfo info(document);
-    if (!info.exists() || info.size() == 0)
-        return {};
-    const QString folder = BackupFolderOf(document);
-    const bool madeFolder = MakeFolder(folder);
-    const QString base = info.completeBaseName();
-    // The moment of this save; when the newest backup is not older (a clock
-    // that ticks coarsely or was turned back), the one after it.
-    Moment moment{now.date(), now.time()};
-    // The name after: the next number, or past the last one the next millisecond.
-    const auto next = [&] {
-        if (moment.Repeat < MaxRepeat) {
-            moment.Repeat = std::max(moment.Repeat, 1) + 1;
+    Source = ::open(QFile::encodeName(document).constData(), O_RDONLY | O_CLOEXEC);
+    if (Source < 0) {
+        if (errno == ENOENT)
             return;
-        }
-        const QDateTime later = QDateTime(moment.Date, moment.Time, Qt::UTC).addMSecs(1);
-        moment = {later.date(), later.time(), 0};
-    };
-    const QList<Found> existing = FindBackups(document);
-    if (!existing.isEmpty() && !(existing.first().Key < moment)) {
-        moment = existing.first().Key;
-        next();
+        BackupFailed(document, errno);
     }
-    // The name is taken by making the file, so that two saves never share one.
-    QDir dir(folder);
-    // A save never writes into the document: it puts a new file in its
-    // place. So a second name for the file as it stands is a backup that
-    // costs nothing, and stays as it is; where the disk has no such names,
-    // the bytes are copied.
-    const QByteArray from = QFile::encodeName(document);
-    QString failedAt;
-    int error = EEXIST;
-    for (int attempts = 0; attempts < 1000; ++attempts, next()) {
-        const QString target = dir.filePath(BackupName(base, moment));
-        const QByteArray to = QFile::encodeName(target);
-        if (::link(from.constData(), to.constData()) == 0)
-            return target;
-        if (errno == EEXIST)
-            continue;
-        PendingFile copy(target);
-        failedAt = target;
-        if (!copy.CopyFrom(document)) {
-            error = copy.Error();
-            break;
+    struct stat st {};
+    if (::fstat(Source, &st) != 0) {
+        const int error = errno;
+        ::close(std::exchange(Source, -1));
+        BackupFailed(document, error);
+    }
+    if (st.st_size == 0) {
+        ::close(std::exchange(Source, -1));
+        return;
+    }
+    Mode = unsigned(st.st_mode);
+    SourceSize = st.st_size;
+    try {
+        MadeFolder = MakeFolder(Folder);
+        const QString name = QDir(Folder).filePath(BackupName(QFileInfo(document).completeBaseName(), {now.date(), now.time()}));
+        Pending = std::make_unique<PendingFile>(name);
+        if (!Pending->IsOpen())
+            Fail(name, SystemErrorText(Pending->Error()));
+    } catch (...) {
+        ::close(std::exchange(Source, -1));
+        throw;
+    }
+    Worker = std::thread([this] { Compress(); });
+}
+
+BackupInProgress::~BackupInProgress()
+{
+    Stop = true;
+    if (Worker.joinable())
+        Worker.join();
+    Pending.reset();
+    if (Source >= 0)
+        ::close(Source);
+    if (MadeFolder && !Placed)
+        QDir().rmdir(Folder);
+}
+
+void BackupInProgress::Fail(const QString& path, const QString& reason)
+{
+    // The unfinished copy goes first, so that the folder made for it can go too.
+    Pending.reset();
+    if (MadeFolder)
+        QDir().rmdir(Folder);
+    MadeFolder = false;
+    BackupFailed(path, reason);
+}
+
+// On its own thread: touches nothing but the two descriptors and Reason.
+void BackupInProgress::Compress()
+{
+    const auto failed = [&](const QString& reason) { Reason = reason; };
+    const std::unique_ptr<ZSTD_CCtx, size_t (*)(ZSTD_CCtx*)> c(ZSTD_createCCtx(), ZSTD_freeCCtx);
+    if (!c)
+        return failed(SystemErrorText(ENOMEM));
+    ZSTD_CCtx_setParameter(c.get(), ZSTD_c_compressionLevel, CompressionLevel);
+    ZSTD_CCtx_setParameter(c.get(), ZSTD_c_checksumFlag, 1);
+    ZSTD_CCtx_setParameter(c.get(), ZSTD_c_nbWorkers, CompressionWorkers); // where the library has them
+    // The size in the frame's header is what the reader makes its block of.
+    ZSTD_CCtx_setPledgedSrcSize(c.get(), static_cast<unsigned long long>(SourceSize));
+    QByteArray in(Chunk, Qt::Uninitialized);
+    QByteArray out(qsizetype(ZSTD_CStreamOutSize()), Qt::Uninitialized);
+    for (;;) {
+        if (Stop)
+            return failed(SystemErrorText(ECANCELED));
+        const ssize_t n = ::read(Source, in.data(), size_t(in.size()));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return failed(SystemErrorText(errno));
         }
-        for (; attempts < 1000; ++attempts, next()) {
-            failedAt = dir.filePath(BackupName(base, moment));
-            if (copy.Commit(failedAt, false))
-                return failedAt;
-            error = copy.Error();
-            if (error != EEXIST)
+        const ZSTD_EndDirective mode = n == 0 ? ZSTD_e_end : ZSTD_e_continue;
+        ZSTD_inBuffer input{in.constData(), size_t(n), 0};
+        for (;;) {
+            ZSTD_outBuffer output{out.data(), size_t(out.size()), 0};
+            const size_t left = ZSTD_compressStream2(c.get(), &output, &input, mode);
+            if (ZSTD_isError(left))
+                // In practice the one way this fails: the file's size changed under the reading.
+                return failed(u"файл изменился, пока копия делалась: %1"_s.arg(
+                    QString::fromLatin1(ZSTD_getErrorName(left))));
+            if (output.pos > 0 && !Pending->Write(out.constData(), qsizetype(output.pos)))
+                return failed(SystemErrorText(Pending->Error()));
+            if (mode == ZSTD_e_end ? left == 0 : input.pos == input.size)
                 break;
         }
-        break;
+        if (n == 0)
+            break;
     }
-    // The unfinished copy is gone by now, so the folder made for it can go too.
-    if (madeFolder)
-        QDir().rmdir(folder);
-    BackupFailed(failedAt.isEmpty() ? dir.filePath(BackupName(base, moment)) : failedAt, error);
+    // Durable here, while the save still writes, and as private as the document.
+    if (!Pending->SetMode(Mode))
+        return failed(SystemErrorText(Pending->Error()));
+    if (::fsync(Pending->Descriptor()) != 0)
+        return failed(SystemErrorText(errno));
+}
+
+QString BackupInProgress::Place()
+{
+    if (Source < 0 || Placed)
+        return {};
+    if (Worker.joinable())
+        Worker.join();
+    ::close(std::exchange(Source, -1));
+    const QDir dir(Folder);
+    const QString base = QFileInfo(Document).completeBaseName();
+    Naming name(Document, Now);
+    if (!Reason.isEmpty())
+        Fail(dir.filePath(BackupName(base, name.At)), Reason);
+    // The name is taken by the file taking it, so that two saves never share one.
+    for (int attempts = 1;; ++attempts, name.Next()) {
+        const QString target = dir.filePath(BackupName(base, name.At));
+        if (Pending->Commit(target, false)) {
+            Placed = true;
+            Pending.reset();
+            return target;
+        }
+        if (Pending->Error() != EEXIST || attempts == 1000)
+            Fail(target, SystemErrorText(Pending->Error()));
+    }
+}
+
+QString KeepBackup(const QString& document, const QDateTime& now)
+{
+    BackupInProgress backup(document, now);
+    return backup.Place();
 }
 
 QStringList PruneBackups(const QString& document, int keep, const QString& made)
@@ -255,7 +369,7 @@ SaveCopies::SaveCopies(const QString& source, const QString& target, int keep, c
         if (keep > 0) {
             const QString folder = BackupFolderOf(target);
             const bool hadFolder = QFileInfo(folder).isDir();
-            Backup = KeepBackup(target, now);
+            Making = std::make_unique<BackupInProgress>(target, now);
             if (!hadFolder && QFileInfo(folder).isDir())
                 MadeFolder = folder;
         }
@@ -273,6 +387,7 @@ SaveCopies::~SaveCopies()
 
 void SaveCopies::TakeBack()
 {
+    Making.reset(); // stopped, and what it wrote gone
     if (!Backup.isEmpty())
         QFile::remove(Backup);
     if (!MadeFolder.isEmpty())
@@ -281,27 +396,209 @@ void SaveCopies::TakeBack()
         QFile::remove(path);
 }
 
+void SaveCopies::Finish()
+{
+    if (!Making)
+        return;
+    try {
+        Backup = Making->Place();
+        Making.reset();
+    } catch (...) {
+        TakeBack();
+        throw;
+    }
+}
+
 QStringList SaveCopies::Keep()
 {
+    Finish();
     Done = true;
     return KeepCount > 0 ? PruneBackups(Target, KeepCount, Backup) : QStringList();
 }
 
-qsizetype CountDocumentRecords(const QString& path)
+qint64 LargestBackupContent(qint64 compressed)
 {
-    LineReader reader(path);
-    QByteArrayView line;
-    qsizetype records = 0;
-    while (reader.Next(line))
-        records += IsDiplomRecordLine(line);
-    return records;
+    // Records compress about fivefold; a document of one line repeated, some
+    // thousandfold. More than that is a size no save of ours states, and a
+    // block of it is never made.
+    constexpr qint64 Floor = qint64(64) << 20;
+    constexpr qint64 Ratio = 4096;
+    return std::max(Floor, std::min(compressed, std::numeric_limits<qint64>::max() / Ratio) * Ratio);
+}
+
+BackupReader::BackupReader(const QString& path) : Path(path), File(path)
+{
+    if (!File.open(QIODevice::ReadOnly))
+        throw VedarisError(FileErrorText(u"открыть"_s, path, SystemReason(File.errorString())));
+    if (!path.endsWith(Compressed)) {
+        Total = File.size();
+        return;
+    }
+    Decoder = ZSTD_createDCtx();
+    if (!Decoder)
+        throw std::bad_alloc();
+    // The frame's header states the size of what it holds.
+    char head[18]; // the largest frame header
+    const qint64 got = File.peek(head, sizeof head);
+    if (got < 0)
+        throw VedarisError(FileErrorText(u"прочитать"_s, path, SystemReason(File.errorString())));
+    const unsigned long long size = ZSTD_getFrameContentSize(head, size_t(got));
+    if (size == ZSTD_CONTENTSIZE_ERROR)
+        Damaged(u"это не сжатая копия"_s);
+    if (size == ZSTD_CONTENTSIZE_UNKNOWN)
+        Damaged(u"размер документа в ней не указан"_s);
+    if (size > static_cast<unsigned long long>(LargestBackupContent(File.size())))
+        Damaged(u"в ней указан размер %1 байт, а такой документ в копию этого размера не помещается"_s.arg(size));
+    Total = qint64(size);
+}
+
+BackupReader::~BackupReader()
+{
+    ZSTD_freeDCtx(Decoder);
+}
+
+void BackupReader::Damaged(const QString& reason) const
+{
+    throw VedarisError(u"Резервная копия \"%1\" повреждена: %2."_s.arg(QDir::toNativeSeparators(Path), reason));
+}
+
+bool BackupReader::FillInput()
+{
+    Input.resize(Chunk);
+    const qint64 got = File.read(Input.data(), Input.size());
+    if (got < 0)
+        throw VedarisError(FileErrorText(u"прочитать"_s, Path, SystemReason(File.errorString())));
+    Input.resize(qsizetype(got));
+    InputPos = 0;
+    InputEnded = got == 0;
+    return got > 0;
+}
+
+qsizetype BackupReader::Read(char* to, qsizetype room)
+{
+    if (!Decoder) {
+        const qint64 got = File.read(to, room);
+        if (got < 0)
+            throw VedarisError(FileErrorText(u"прочитать"_s, Path, SystemReason(File.errorString())));
+        return qsizetype(got);
+    }
+    if (Ended || room <= 0)
+        return 0;
+    ZSTD_outBuffer output{to, size_t(room), 0};
+    while (output.pos == 0) {
+        if (InputPos == Input.size() && !FillInput())
+            Damaged(u"она обрывается"_s);
+        ZSTD_inBuffer input{Input.constData(), size_t(Input.size()), size_t(InputPos)};
+        const size_t left = ZSTD_decompressStream(Decoder, &output, &input);
+        if (ZSTD_isError(left))
+            Damaged(QString::fromLatin1(ZSTD_getErrorName(left)));
+        if (left != 0 && output.pos == 0 && qsizetype(input.pos) == InputPos)
+            Damaged(u"она не читается дальше"_s); // no step forward: never loop on it
+        InputPos = qsizetype(input.pos);
+        if (left == 0) {
+            // One frame and nothing after it: what our saves write.
+            if (InputPos < Input.size() || FillInput())
+                Damaged(u"после сжатых данных есть лишние байты"_s);
+            Ended = true;
+            break;
+        }
+    }
+    Produced += qint64(output.pos);
+    if (Produced > Total || (Ended && Produced != Total))
+        Damaged(u"размер документа в ней не совпадает с указанным"_s);
+    return qsizetype(output.pos);
+}
+
+QByteArray ReadBackup(const QString& path)
+{
+    if (!path.endsWith(Compressed))
+        return ReadWholeFile(path);
+    BackupReader reader(path);
+    // The records stay where they were read, as with the document's own file.
+    QByteArray block(reader.Size(), Qt::Uninitialized);
+    qsizetype size = 0;
+    while (size < block.size()) {
+        const qsizetype got = reader.Read(block.data() + size, block.size() - size);
+        if (got == 0)
+            break;
+        size += got;
+    }
+    char after = 0;
+    if (size != block.size() || reader.Read(&after, 1) != 0)
+        throw VedarisError(u"Резервная копия \"%1\" повреждена: размер документа в ней не совпадает с указанным."_s.arg(
+            QDir::toNativeSeparators(path)));
+    return block;
+}
+
+namespace {
+
+// Record lines as IsDiplomRecordLine tells them, in a stream of pieces: a
+// line ends at LF, CR LF or a lone CR, as the reader ends them.
+class RecordCounter {
+public:
+    void Feed(const char* p, const char* end)
+    {
+        while (p < end) {
+            if (AfterCr) {
+                AfterCr = false;
+                if (*p == '\n' && ++p == end)
+                    break;
+            }
+            const char* e = p;
+            while (e < end && *e != '\n' && *e != '\r')
+                ++e;
+            if (e > p) {
+                if (!InLine) {
+                    InLine = true;
+                    Header = *p == '<';
+                }
+                if (Header && !Separator && std::memchr(p, RecordSeparator, size_t(e - p)))
+                    Separator = true;
+            }
+            if (e == end)
+                break;
+            EndLine();
+            AfterCr = *e == '\r';
+            p = e + 1;
+        }
+    }
+    qsizetype Finish()
+    {
+        EndLine();
+        return Records;
+    }
+
+private:
+    void EndLine()
+    {
+        Records += InLine && !(Header && !Separator);
+        InLine = Header = Separator = false;
+    }
+
+    qsizetype Records = 0;
+    bool InLine = false;
+    bool Header = false;
+    bool Separator = false;
+    bool AfterCr = false;
+};
+
+} // namespace
+
+qsizetype CountBackupRecords(const QString& path)
+{
+    BackupReader reader(path);
+    RecordCounter counter;
+    QByteArray piece(Chunk, Qt::Uninitialized);
+    while (const qsizetype got = reader.Read(piece.data(), piece.size()))
+        counter.Feed(piece.constData(), piece.constData() + got);
+    return counter.Finish();
 }
 
 void OpenBackup(OpenDocument& doc, const Classifiers& c, UserInteraction& ui, const QString& document,
                 const BackupInfo& backup)
 {
     LoadDocument(doc, c, ui, document, [&] {
-        ReadDiplomFile(doc, backup.Path);
+        doc.AppendRecords(DiplomRecordsOf(ReadBackup(backup.Path)));
         return true;
     });
     doc.SetDisplayName(FileNameNoExt(document) + u" (копия от "_s + backup.Saved.toString(u"dd.MM.yyyy HH:mm:ss"_s)
