@@ -17,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
+
 using namespace vedaris;
 
 namespace {
@@ -550,6 +552,91 @@ private slots:
         QCOMPARE(folder.entryList(QDir::Files | QDir::Hidden),
                  (QStringList{QFileInfo(live.Path()).fileName(), u"c_2026-01-01_00-00-00-000.diplom.zst"_s}));
         QFile::remove(BackupFolderOf(doc));
+    }
+
+    // A backup gives back the document it kept byte for byte, and counts the
+    // records the document reader finds in it: line ends of every kind, no
+    // last line end, bytes of every value, more than one piece of reading.
+    void backupsRestoreByteForByte_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        const QByteArray record = Line(Fields(u"1"_s, u"0"_s, u"АБ"_s, u"1"_s, u"12"_s));
+        QTest::newRow("register") << Document({record, "", "<comment>", record, "<7>\x0f" + record});
+        QTest::newRow("line ends") << QByteArray("<h>\n" + record + "\r" + record + "\r\n\r\n\n" + record + "\r");
+        QTest::newRow("no last line end") << QByteArray(record + "\r\n" + record);
+        QByteArray bytes(3 << 20, Qt::Uninitialized); // incompressible, three pieces and more
+        quint32 x = 1;
+        for (char& c : bytes)
+            c = char((x = x * 1664525u + 1013904223u) >> 24);
+        QTest::newRow("every byte") << bytes;
+        QTest::newRow("one line repeated") << Document(QList<QByteArray>(50000, record));
+    }
+
+    void backupsRestoreByteForByte()
+    {
+        QFETCH(QByteArray, content);
+        const QString doc = P(u"bb.diplom"_s);
+        QDir(BackupFolderOf(doc)).removeRecursively();
+        WriteAll(doc, content);
+        const QString backup = KeepBackup(doc, QDateTime(QDate(2026, 5, 1), QTime(9, 0)));
+        QVERIFY(ListBackups(doc).first().Compressed);
+        QCOMPARE(ReadBackup(backup), content);
+        QCOMPARE(CountBackupRecords(backup), ReadDiplomRecords(doc).size());
+        QDir(BackupFolderOf(doc)).removeRecursively();
+    }
+
+    // A compressed backup that is damaged, or states a size it cannot hold
+    // (no block of that size is made), is refused by the listing's count and
+    // by the restore alike, naming the backup and what is wrong.
+    void aDamagedBackupIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("reason");
+        const QString doc = P(u"dm.diplom"_s);
+        QDir(BackupFolderOf(doc)).removeRecursively();
+        QByteArray content;
+        for (int k = 0; k < 4000; ++k)
+            content += Line(Fields(QString::number(k), u"0"_s, u"АБ"_s, QString::number(k), u"12"_s)) + "\r\n";
+        WriteAll(doc, content);
+        const QByteArray good = ReadAll(KeepBackup(doc, QDateTime(QDate(2026, 5, 1), QTime(9, 0))));
+        QDir(BackupFolderOf(doc)).removeRecursively();
+        // A frame that states its size in eight bytes, then one empty last block.
+        const auto frame = [](quint64 size) {
+            char f[17] = {'\x28', '\xb5', '\x2f', '\xfd', '\xc0', '\x58', 0, 0, 0, 0, 0, 0, 0, 0, '\x01', 0, 0};
+            for (int b = 0; b < 8; ++b)
+                f[6 + b] = char(size >> (8 * b));
+            return QByteArray(f, sizeof f);
+        };
+        QByteArray flipped = good;
+        flipped[good.size() / 2] = char(flipped[good.size() / 2] ^ 0x40);
+        QTest::newRow("not compressed") << QByteArray("<Список>\r\n") << u"это не сжатая копия"_s;
+        QTest::newRow("cut short") << good.left(good.size() / 2) << u"обрывается"_s;
+        QTest::newRow("a byte changed") << flipped << u"повреждена"_s;
+        QTest::newRow("bytes after it") << QByteArray(good + "x") << u"лишние байты"_s;
+        QTest::newRow("size too large for it") << frame(quint64(1) << 40) << u"указан размер 1099511627776 байт"_s;
+        QTest::newRow("size it does not hold") << frame(1000) << u"повреждена"_s;
+        QTest::newRow("no size") << QByteArray("\x28\xb5\x2f\xfd\x00\x58\x01\x00\x00", 9) << u"не указан"_s;
+    }
+
+    void aDamagedBackupIsRefused()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
+        const QString backup = P(u"dm_2026-05-01_09-00-00-000.diplom.zst"_s);
+        WriteAll(backup, bytes);
+        const std::function<void()> readers[] = {[&] { ReadBackup(backup); }, [&] { CountBackupRecords(backup); }};
+        for (const auto& read : readers) {
+            try {
+                read();
+                QFAIL("a damaged backup was read");
+            } catch (const VedarisError& e) {
+                QVERIFY2(e.message().startsWith(u"Резервная копия \""_s + QDir::toNativeSeparators(backup)
+                                                + u"\" повреждена: "_s),
+                         qPrintable(e.message()));
+                QVERIFY2(e.message().contains(reason), qPrintable(e.message()));
+            }
+        }
+        QFile::remove(backup);
     }
 
     // A save that fails leaves the folder as it was, whether the backup cannot
