@@ -434,7 +434,7 @@ BackupReader::BackupReader(const QString& path) : Path(path), File(path)
         Total = File.size();
         return;
     }
-    Decoder = ZSTD_createDCtx();
+    Decoder.reset(ZSTD_createDCtx());
     if (!Decoder)
         throw std::bad_alloc();
     // The frame's header states the size of what it holds.
@@ -452,9 +452,9 @@ BackupReader::BackupReader(const QString& path) : Path(path), File(path)
     Total = qint64(size);
 }
 
-BackupReader::~BackupReader()
+void BackupReader::FreeDecoder::operator()(ZSTD_DCtx* d) const
 {
-    ZSTD_freeDCtx(Decoder);
+    ZSTD_freeDCtx(d);
 }
 
 void BackupReader::Damaged(const QString& reason) const
@@ -489,7 +489,7 @@ qsizetype BackupReader::Read(char* to, qsizetype room)
         if (InputPos == Input.size() && !FillInput())
             Damaged(u"она обрывается"_s);
         ZSTD_inBuffer input{Input.constData(), size_t(Input.size()), size_t(InputPos)};
-        const size_t left = ZSTD_decompressStream(Decoder, &output, &input);
+        const size_t left = ZSTD_decompressStream(Decoder.get(), &output, &input);
         if (ZSTD_isError(left))
             Damaged(QString::fromLatin1(ZSTD_getErrorName(left)));
         if (left != 0 && output.pos == 0 && qsizetype(input.pos) == InputPos)

@@ -139,7 +139,6 @@ qint64 LargestBackupContent(qint64 compressed);
 class BackupReader {
 public:
     explicit BackupReader(const QString& path);
-    ~BackupReader();
     BackupReader(const BackupReader&) = delete;
     BackupReader& operator=(const BackupReader&) = delete;
     // The size of the document kept.
@@ -153,7 +152,10 @@ private:
 
     QString Path;
     QFile File;
-    ZSTD_DCtx* Decoder = nullptr;
+    struct FreeDecoder {
+        void operator()(ZSTD_DCtx* d) const;
+    };
+    std::unique_ptr<ZSTD_DCtx, FreeDecoder> Decoder; // none for a plain backup
     QByteArray Input;
     qsizetype InputPos = 0;
     bool InputEnded = false;
