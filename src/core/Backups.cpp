@@ -44,6 +44,7 @@ const QString Compressed = u".diplom.zst"_s;
 // A fast level: the backup is made in the time the save writes, at about a fifth of the document.
 constexpr int CompressionLevel = 1;
 constexpr int CompressionWorkers = 2;
+constexpr qint64 LargeDocument = qint64(8) << 20;
 constexpr qsizetype Chunk = qsizetype(1) << 20;
 
 // The moment in a name as the clock on the wall showed it: names compare by
@@ -263,7 +264,9 @@ void BackupInProgress::Compress()
         return failed(SystemErrorText(ENOMEM));
     ZSTD_CCtx_setParameter(c.get(), ZSTD_c_compressionLevel, CompressionLevel);
     ZSTD_CCtx_setParameter(c.get(), ZSTD_c_checksumFlag, 1);
-    ZSTD_CCtx_setParameter(c.get(), ZSTD_c_nbWorkers, CompressionWorkers); // where the library has them
+    // Helpers of its own for a large document, where the library has them; a small one is done sooner alone.
+    if (SourceSize >= LargeDocument)
+        ZSTD_CCtx_setParameter(c.get(), ZSTD_c_nbWorkers, CompressionWorkers);
     // The size in the frame's header is what the reader makes its block of.
     ZSTD_CCtx_setPledgedSrcSize(c.get(), static_cast<unsigned long long>(SourceSize));
     QByteArray in(Chunk, Qt::Uninitialized);
