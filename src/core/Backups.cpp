@@ -28,6 +28,7 @@
 #include <unistd.h>
 
 #include <zstd.h>
+#include <zstd_errors.h>
 
 using namespace Qt::StringLiterals;
 
@@ -285,10 +286,13 @@ void BackupInProgress::Compress()
         for (;;) {
             ZSTD_outBuffer output{out.data(), size_t(out.size()), 0};
             const size_t left = ZSTD_compressStream2(c.get(), &output, &input, mode);
-            if (ZSTD_isError(left))
-                // In practice the one way this fails: the file's size changed under the reading.
-                return failed(u"файл изменился, пока копия делалась: %1"_s.arg(
-                    QString::fromLatin1(ZSTD_getErrorName(left))));
+            if (ZSTD_isError(left)) {
+                switch (ZSTD_getErrorCode(left)) {
+                case ZSTD_error_srcSize_wrong: return failed(u"файл изменился, пока копия делалась"_s);
+                case ZSTD_error_memory_allocation: return failed(SystemErrorText(ENOMEM));
+                default: return failed(u"ошибка сжатия: "_s + QString::fromLatin1(ZSTD_getErrorName(left)));
+                }
+            }
             if (output.pos > 0 && !Pending->Write(out.constData(), qsizetype(output.pos)))
                 return failed(SystemErrorText(Pending->Error()));
             if (mode == ZSTD_e_end ? left == 0 : input.pos == input.size)
