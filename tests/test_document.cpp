@@ -564,7 +564,7 @@ private slots:
         QTest::newRow("register") << Document({record, "", "<comment>", record, "<7>\x0f" + record});
         QTest::newRow("line ends") << QByteArray("<h>\n" + record + "\r" + record + "\r\n\r\n\n" + record + "\r");
         QTest::newRow("no last line end") << QByteArray(record + "\r\n" + record);
-        QByteArray bytes(9 << 20, Qt::Uninitialized); // incompressible, large enough to be compressed by helper threads
+        QByteArray bytes(9 << 20, Qt::Uninitialized); // incompressible, many pieces of reading and writing
         quint32 x = 1;
         for (char& c : bytes)
             c = char((x = x * 1664525u + 1013904223u) >> 24);

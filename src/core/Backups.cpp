@@ -21,7 +21,9 @@
 #include <cstring>
 #include <limits>
 #include <utility>
+#include <new>
 #include <optional>
+#include <system_error>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -44,8 +46,6 @@ const QString Plain = u".diplom"_s;
 const QString Compressed = u".diplom.zst"_s;
 // A fast level: the backup is made in the time the save writes, at about a fifth of the document.
 constexpr int CompressionLevel = 1;
-constexpr int CompressionWorkers = 2;
-constexpr qint64 LargeDocument = qint64(8) << 20;
 constexpr qsizetype Chunk = qsizetype(1) << 20;
 
 // The moment in a name as the clock on the wall showed it: names compare by
@@ -231,7 +231,20 @@ BackupInProgress::BackupInProgress(const QString& document, const QDateTime& now
         ::close(std::exchange(Source, -1));
         throw;
     }
-    Worker = std::thread([this] { Compress(); });
+    try {
+        Worker = std::thread([this] {
+            try {
+                Compress();
+            } catch (const std::bad_alloc&) {
+                OutOfMemory = true;
+            }
+        });
+    } catch (const std::system_error&) {
+        // No room for a thread's stack: the command runs out of memory, and says so.
+        ::close(std::exchange(Source, -1));
+        Discard();
+        throw std::bad_alloc();
+    }
 }
 
 BackupInProgress::~BackupInProgress()
@@ -246,13 +259,18 @@ BackupInProgress::~BackupInProgress()
         QDir().rmdir(Folder);
 }
 
-void BackupInProgress::Fail(const QString& path, const QString& reason)
+void BackupInProgress::Discard()
 {
     // The unfinished copy goes first, so that the folder made for it can go too.
     Pending.reset();
     if (MadeFolder)
         QDir().rmdir(Folder);
     MadeFolder = false;
+}
+
+void BackupInProgress::Fail(const QString& path, const QString& reason)
+{
+    Discard();
     BackupFailed(path, reason);
 }
 
@@ -262,12 +280,11 @@ void BackupInProgress::Compress()
     const auto failed = [&](const QString& reason) { Reason = reason; };
     const std::unique_ptr<ZSTD_CCtx, size_t (*)(ZSTD_CCtx*)> c(ZSTD_createCCtx(), ZSTD_freeCCtx);
     if (!c)
-        return failed(SystemErrorText(ENOMEM));
+        throw std::bad_alloc();
     ZSTD_CCtx_setParameter(c.get(), ZSTD_c_compressionLevel, CompressionLevel);
     ZSTD_CCtx_setParameter(c.get(), ZSTD_c_checksumFlag, 1);
-    // Helpers of its own for a large document, where the library has them; a small one is done sooner alone.
-    if (SourceSize >= LargeDocument)
-        ZSTD_CCtx_setParameter(c.get(), ZSTD_c_nbWorkers, CompressionWorkers);
+    // No helper threads of the library's own: where memory runs short they
+    // fail in ways the library does not always survive.
     // The size in the frame's header is what the reader makes its block of.
     ZSTD_CCtx_setPledgedSrcSize(c.get(), static_cast<unsigned long long>(SourceSize));
     QByteArray in(Chunk, Qt::Uninitialized);
@@ -289,7 +306,7 @@ void BackupInProgress::Compress()
             if (ZSTD_isError(left)) {
                 switch (ZSTD_getErrorCode(left)) {
                 case ZSTD_error_srcSize_wrong: return failed(u"файл изменился, пока копия делалась"_s);
-                case ZSTD_error_memory_allocation: return failed(SystemErrorText(ENOMEM));
+                case ZSTD_error_memory_allocation: throw std::bad_alloc();
                 default: return failed(u"ошибка сжатия: "_s + QString::fromLatin1(ZSTD_getErrorName(left)));
                 }
             }
@@ -315,6 +332,10 @@ QString BackupInProgress::Place()
     if (Worker.joinable())
         Worker.join();
     ::close(std::exchange(Source, -1));
+    if (OutOfMemory) {
+        Discard();
+        throw std::bad_alloc();
+    }
     const QDir dir(Folder);
     const QString base = QFileInfo(Document).completeBaseName();
     Naming name(Document, Now);

@@ -73,6 +73,7 @@ public:
 private:
     void Compress();
     [[noreturn]] void Fail(const QString& path, const QString& reason);
+    void Discard();
 
     QString Document;
     QDateTime Now;
@@ -85,6 +86,7 @@ private:
     std::thread Worker;
     std::atomic<bool> Stop{false};
     QString Reason; // why the compression failed, empty when it did not
+    bool OutOfMemory = false; // it failed for want of memory: the command's own out-of-memory report
     bool Placed = false;
 };
 

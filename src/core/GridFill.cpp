@@ -291,8 +291,15 @@ QByteArray FullKey(const RecordFields& fields)
 
 quint32 FullKeyHash(const RecordFields& fields)
 {
-    // A fill hashes every record's key: each thread makes them in one buffer.
-    thread_local QByteArray key;
+    QByteArray key;
+    return FullKeyHash(fields, key);
+}
+
+quint32 FullKeyHash(const RecordFields& fields, QByteArray& key)
+{
+    // A fill hashes every record's key: each thread makes them in one buffer,
+    // its caller's (a thread_local one can end the program when memory is
+    // short: the system cannot refuse it with an exception).
     DocumentKeyInto(key, fields[DocType], fields[Ser], fields[Num], fields[School]);
     return KeyHash(key);
 }
@@ -498,6 +505,7 @@ FillReport DrawDiplomsList_dotDiplot(OpenDocument& doc, const Classifiers& c, Us
     const size_t width = size_t(RunSlots());
     std::vector<std::vector<Found>> outs(width, std::vector<Found>(size_t(Run)));
     std::vector<FillLookups> looks(width, FillLookups(c));
+    std::vector<QByteArray> keys(width);
     // Read while the cores work, written only between their rounds; not a
     // copy, which the first re-coded line would have to duplicate whole.
     const LineStore& lines = doc.DiplomList();
@@ -529,7 +537,7 @@ FillReport DrawDiplomsList_dotDiplot(OpenDocument& doc, const Classifiers& c, Us
                     if (badDate)
                         out.Problems.append(u"дата вручения \"%1\""_s.arg(cp1251::Decode(f[Create])));
                 }
-                hashes[size_t(i)] = FullKeyHash(f);
+                hashes[size_t(i)] = FullKeyHash(f, keys[size_t(slot)]);
             }
         },
         [&](int slot, qsizetype from, qsizetype to) {

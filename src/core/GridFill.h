@@ -95,8 +95,10 @@ private:
 
 // Key of a record for the duplicate report: its DocumentKey with the institution.
 QByteArray FullKey(const RecordFields& fields);
-// KeyHash(FullKey(fields)), without making the key.
+// KeyHash(FullKey(fields)), without making the key; `key` is the buffer it
+// is written in, one for each thread of a fill.
 quint32 FullKeyHash(const RecordFields& fields);
+quint32 FullKeyHash(const RecordFields& fields, QByteArray& key);
 
 // Name of a type code for a report line: the classifier's name, or the code itself.
 QByteArray TypeNameForReport(const QStringList& docTypeNames, QByteArrayView typeCode);
