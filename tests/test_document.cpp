@@ -582,6 +582,13 @@ private slots:
         QVERIFY(ListBackups(doc).first().Compressed);
         QCOMPARE(ReadBackup(backup), content);
         QCOMPARE(CountBackupRecords(backup), ReadDiplomRecords(doc).size());
+        // A lone frame, as the zstd tool makes it from a small document, reads the same.
+        if (content.size() < (8 << 20)) {
+            const QString lone = QFileInfo(backup).dir().filePath(u"bb_2026-05-01_09-00-01-000.diplom.zst"_s);
+            WriteAll(lone, ReadAll(backup).mid(16));
+            QCOMPARE(ReadBackup(lone), content);
+            QCOMPARE(CountBackupRecords(lone), ReadDiplomRecords(doc).size());
+        }
         QDir(BackupFolderOf(doc)).removeRecursively();
     }
 
@@ -612,7 +619,18 @@ private slots:
         QTest::newRow("not compressed") << QByteArray("<Список>\r\n") << u"это не сжатая копия"_s;
         QTest::newRow("cut short") << good.left(good.size() / 2) << u"обрывается"_s;
         QTest::newRow("a byte changed") << flipped << u"повреждена"_s;
-        QTest::newRow("bytes after it") << QByteArray(good + "x") << u"лишние байты"_s;
+        QTest::newRow("bytes after it") << QByteArray(good + "x") << u"повреждена"_s;
+        QTest::newRow("bytes after a lone frame") << QByteArray(good.mid(16) + "x") << u"лишние байты"_s;
+        // The leading skippable frame of ours, stating the whole size.
+        const auto stated = [&](quint64 size) {
+            QByteArray h = good;
+            for (int b = 0; b < 8; ++b)
+                h[8 + b] = char(size >> (8 * b));
+            return h;
+        };
+        QTest::newRow("whole size too large") << stated(quint64(1) << 50) << u"указан размер 1125899906842624 байт"_s;
+        QTest::newRow("whole size too small") << stated(10) << u"не совпадает с указанным"_s;
+        QTest::newRow("whole size larger than the parts") << stated(quint64(content.size()) + 1) << u"не совпадает с указанным"_s;
         QTest::newRow("size too large for it") << frame(quint64(1) << 40) << u"указан размер 1099511627776 байт"_s;
         QTest::newRow("size it does not hold") << frame(1000) << u"повреждена"_s;
         QTest::newRow("no size") << QByteArray("\x28\xb5\x2f\xfd\x00\x58\x01\x00\x00", 9) << u"не указан"_s;

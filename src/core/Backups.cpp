@@ -47,6 +47,10 @@ const QString Compressed = u".diplom.zst"_s;
 // A fast level: the backup is made in the time the save writes, at about a fifth of the document.
 constexpr int CompressionLevel = 1;
 constexpr qsizetype Chunk = qsizetype(1) << 20;
+// A part of a backup for every so many bytes of the document, up to a few,
+// compressed side by side.
+constexpr qint64 SplitDocument = qint64(8) << 20;
+constexpr qint64 MaxParts = 2;
 
 // The moment in a name as the clock on the wall showed it: names compare by
 // it, so an hour that repeats when the clocks go back still orders by name.
@@ -274,30 +278,33 @@ void BackupInProgress::Fail(const QString& path, const QString& reason)
     BackupFailed(path, reason);
 }
 
-// On its own thread: touches nothing but the two descriptors and Reason.
-void BackupInProgress::Compress()
+namespace {
+
+// A part of the document compressed into one frame that states its size;
+// the empty reason when it went well. Throws std::bad_alloc for want of memory.
+template <typename Sink>
+QString CompressPart(int source, qint64 from, qint64 size, const std::atomic<bool>& stop, Sink&& sink)
 {
-    const auto failed = [&](const QString& reason) { Reason = reason; };
     const std::unique_ptr<ZSTD_CCtx, size_t (*)(ZSTD_CCtx*)> c(ZSTD_createCCtx(), ZSTD_freeCCtx);
     if (!c)
         throw std::bad_alloc();
     ZSTD_CCtx_setParameter(c.get(), ZSTD_c_compressionLevel, CompressionLevel);
     ZSTD_CCtx_setParameter(c.get(), ZSTD_c_checksumFlag, 1);
-    // No helper threads of the library's own: where memory runs short they
-    // fail in ways the library does not always survive.
-    // The size in the frame's header is what the reader makes its block of.
-    ZSTD_CCtx_setPledgedSrcSize(c.get(), static_cast<unsigned long long>(SourceSize));
+    ZSTD_CCtx_setPledgedSrcSize(c.get(), static_cast<unsigned long long>(size));
     QByteArray in(Chunk, Qt::Uninitialized);
     QByteArray out(qsizetype(ZSTD_CStreamOutSize()), Qt::Uninitialized);
+    qint64 at = from;
+    const qint64 end = from + size;
     for (;;) {
-        if (Stop)
-            return failed(SystemErrorText(ECANCELED));
-        const ssize_t n = ::read(Source, in.data(), size_t(in.size()));
+        if (stop)
+            return SystemErrorText(ECANCELED);
+        const ssize_t n = at < end ? ::pread(source, in.data(), size_t(std::min<qint64>(Chunk, end - at)), off_t(at)) : 0;
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            return failed(SystemErrorText(errno));
+            return SystemErrorText(errno);
         }
+        at += n;
         const ZSTD_EndDirective mode = n == 0 ? ZSTD_e_end : ZSTD_e_continue;
         ZSTD_inBuffer input{in.constData(), size_t(n), 0};
         for (;;) {
@@ -305,24 +312,99 @@ void BackupInProgress::Compress()
             const size_t left = ZSTD_compressStream2(c.get(), &output, &input, mode);
             if (ZSTD_isError(left)) {
                 switch (ZSTD_getErrorCode(left)) {
-                case ZSTD_error_srcSize_wrong: return failed(u"файл изменился, пока копия делалась"_s);
+                case ZSTD_error_srcSize_wrong: return u"файл изменился, пока копия делалась"_s;
                 case ZSTD_error_memory_allocation: throw std::bad_alloc();
-                default: return failed(u"ошибка сжатия: "_s + QString::fromLatin1(ZSTD_getErrorName(left)));
+                default: return u"ошибка сжатия: "_s + QString::fromLatin1(ZSTD_getErrorName(left));
                 }
             }
-            if (output.pos > 0 && !Pending->Write(out.constData(), qsizetype(output.pos)))
-                return failed(SystemErrorText(Pending->Error()));
+            if (output.pos > 0) {
+                const QString failed = sink(out.constData(), qsizetype(output.pos));
+                if (!failed.isEmpty())
+                    return failed;
+            }
             if (mode == ZSTD_e_end ? left == 0 : input.pos == input.size)
                 break;
         }
         if (n == 0)
-            break;
+            return {};
     }
+}
+
+} // namespace
+
+// On its own thread, and one more for every further part of a large
+// document: touches nothing but the two descriptors, Reason and OutOfMemory.
+// The library's own helper threads are not used: where memory runs short they
+// fail in ways the library does not always survive.
+void BackupInProgress::Compress()
+{
+    const auto toFile = [&](const char* data, qsizetype size) {
+        return Pending->Write(data, size) ? QString() : SystemErrorText(Pending->Error());
+    };
+    // A skippable frame first, holding the size of the whole document: what
+    // the reader makes its block of. The zstd tool passes over it.
+    char head[16] = {'\x50', '\x2a', '\x4d', '\x18', 8, 0, 0, 0};
+    for (int b = 0; b < 8; ++b)
+        head[8 + b] = char(quint64(SourceSize) >> (8 * b));
+    if (const QString failed = toFile(head, sizeof head); !failed.isEmpty())
+        return void(Reason = failed);
+    // A large document in parts compressed side by side: the first straight
+    // into the file, the others into memory, written after it in order.
+    const int parts = int(std::clamp<qint64>(SourceSize / SplitDocument, 1, MaxParts));
+    const auto begin = [&](int part) { return SourceSize / parts * part; };
+    struct Part {
+        QByteArray Bytes;
+        QString Failed;
+        bool OutOfMemory = false;
+        std::thread Thread;
+    };
+    std::vector<Part> rest(size_t(parts - 1));
+    const auto compress = [&](int k) {
+        Part& part = rest[size_t(k - 1)];
+        try {
+            part.Failed = CompressPart(Source, begin(k), (k + 1 == parts ? SourceSize : begin(k + 1)) - begin(k), Stop,
+                                       [&](const char* data, qsizetype size) {
+                                           part.Bytes.append(data, size);
+                                           return QString();
+                                       });
+        } catch (const std::bad_alloc&) {
+            part.OutOfMemory = true;
+        }
+    };
+    for (int k = 1; k < parts; ++k) {
+        try {
+            rest[size_t(k - 1)].Thread = std::thread(compress, k);
+        } catch (const std::system_error&) {
+            // no thread for it: made after the first
+        }
+    }
+    QString failed = CompressPart(Source, 0, parts > 1 ? begin(1) : SourceSize, Stop, toFile);
+    bool outOfMemory = false;
+    for (int k = 1; k < parts; ++k) {
+        Part& part = rest[size_t(k - 1)];
+        if (part.Thread.joinable())
+            part.Thread.join();
+        else if (failed.isEmpty() && !outOfMemory)
+            compress(k);
+        outOfMemory = outOfMemory || part.OutOfMemory;
+        if (failed.isEmpty())
+            failed = part.Failed;
+        if (failed.isEmpty() && !outOfMemory)
+            failed = toFile(part.Bytes.constData(), part.Bytes.size());
+        part.Bytes = QByteArray();
+    }
+    if (outOfMemory)
+        throw std::bad_alloc();
+    // The document kept is the one that was there when the save began.
+    struct stat st {};
+    if (failed.isEmpty() && (::fstat(Source, &st) != 0 || st.st_size != SourceSize))
+        failed = u"файл изменился, пока копия делалась"_s;
     // Durable here, while the save still writes, and as private as the document.
-    if (!Pending->SetMode(Mode))
-        return failed(SystemErrorText(Pending->Error()));
-    if (::fsync(Pending->Descriptor()) != 0)
-        return failed(SystemErrorText(errno));
+    if (failed.isEmpty() && !Pending->SetMode(Mode))
+        failed = SystemErrorText(Pending->Error());
+    if (failed.isEmpty() && ::fsync(Pending->Descriptor()) != 0)
+        failed = SystemErrorText(errno);
+    Reason = failed;
 }
 
 QString BackupInProgress::Place()
@@ -465,16 +547,27 @@ BackupReader::BackupReader(const QString& path) : Path(path), File(path)
     Decoder.reset(ZSTD_createDCtx());
     if (!Decoder)
         throw std::bad_alloc();
-    // The frame's header states the size of what it holds.
-    char head[18]; // the largest frame header
-    const qint64 got = File.peek(head, sizeof head);
+    // Ours begin with a skippable frame that holds the size of the whole
+    // document, the frames after it the parts; one compressed by other means
+    // is one frame whose header states its size.
+    unsigned char head[18]; // the largest frame header
+    const qint64 got = File.peek(reinterpret_cast<char*>(head), sizeof head);
     if (got < 0)
         throw VedarisError(FileErrorText(u"прочитать"_s, path, SystemReason(File.errorString())));
-    const unsigned long long size = ZSTD_getFrameContentSize(head, size_t(got));
-    if (size == ZSTD_CONTENTSIZE_ERROR)
-        Damaged(u"это не сжатая копия"_s);
-    if (size == ZSTD_CONTENTSIZE_UNKNOWN)
-        Damaged(u"размер документа в ней не указан"_s);
+    unsigned long long size = 0;
+    static constexpr unsigned char sized[8] = {0x50, 0x2a, 0x4d, 0x18, 8, 0, 0, 0};
+    if (got >= 16 && std::memcmp(head, sized, sizeof sized) == 0) {
+        for (int b = 0; b < 8; ++b)
+            size |= static_cast<unsigned long long>(head[8 + b]) << (8 * b);
+        File.skip(16);
+        Parts = true;
+    } else {
+        size = ZSTD_getFrameContentSize(head, size_t(got));
+        if (size == ZSTD_CONTENTSIZE_ERROR)
+            Damaged(u"это не сжатая копия"_s);
+        if (size == ZSTD_CONTENTSIZE_UNKNOWN)
+            Damaged(u"размер документа в ней не указан"_s);
+    }
     if (size > static_cast<unsigned long long>(LargestBackupContent(File.size())))
         Damaged(u"в ней указан размер %1 байт, а такой документ в копию этого размера не помещается"_s.arg(size));
     Total = qint64(size);
@@ -524,9 +617,12 @@ qsizetype BackupReader::Read(char* to, qsizetype room)
             Damaged(u"она не читается дальше"_s); // no step forward: never loop on it
         InputPos = qsizetype(input.pos);
         if (left == 0) {
-            // One frame and nothing after it: what our saves write.
-            if (InputPos < Input.size() || FillInput())
-                Damaged(u"после сжатых данных есть лишние байты"_s);
+            // The end of a frame: the next part follows, or nothing at all.
+            if (InputPos < Input.size() || FillInput()) {
+                if (!Parts)
+                    Damaged(u"после сжатых данных есть лишние байты"_s);
+                continue;
+            }
             Ended = true;
             break;
         }

@@ -19,8 +19,9 @@ typedef struct ZSTD_DCtx_s ZSTD_DCtx;
 // Earlier versions of a document, kept by every save in the folder
 // ".vedaris-backup" beside it: "<name>_<moment of the save>.diplom.zst", with
 // "-2", "-3"... after the moment when several saves share it. A backup is the
-// document compressed (zstd, one frame that states its size and checksum),
-// made on a thread of its own while the save writes; backups of older
+// document compressed (zstd: a skippable frame holding the document's size,
+// then one frame, or for a large document two compressed side by side, each
+// stating its size and checksum), made on a thread of its own while the save writes; backups of older
 // program versions are plain copies, "<name>_<moment>.diplom", and are listed
 // and restored alike. The moment is the save's, never the file's own time,
 // and backups are ordered by the name alone.
@@ -162,6 +163,7 @@ private:
     qsizetype InputPos = 0;
     bool InputEnded = false;
     bool Ended = false;
+    bool Parts = false; // our own: a size, then the parts' frames
     qint64 Total = 0;
     qint64 Produced = 0;
 };
