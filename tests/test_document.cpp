@@ -580,6 +580,7 @@ private slots:
         WriteAll(doc, content);
         const QString backup = KeepBackup(doc, QDateTime(QDate(2026, 5, 1), QTime(9, 0)));
         QVERIFY(ListBackups(doc).first().Compressed);
+        QCOMPARE(QDir(BackupFolderOf(doc)).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(backup).fileName()});
         QCOMPARE(ReadBackup(backup), content);
         QCOMPARE(CountBackupRecords(backup), ReadDiplomRecords(doc).size());
         // A lone frame, as the zstd tool makes it from a small document, reads the same.

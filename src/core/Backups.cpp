@@ -333,7 +333,7 @@ QString CompressPart(int source, qint64 from, qint64 size, const std::atomic<boo
 } // namespace
 
 // On its own thread, and one more for every further part of a large
-// document: touches nothing but the two descriptors, Reason and OutOfMemory.
+// document: touches nothing but the descriptors, its temporaries, Reason and OutOfMemory.
 // The library's own helper threads are not used: where memory runs short they
 // fail in ways the library does not always survive.
 void BackupInProgress::Compress()
@@ -349,11 +349,12 @@ void BackupInProgress::Compress()
     if (const QString failed = toFile(head, sizeof head); !failed.isEmpty())
         return void(Reason = failed);
     // A large document in parts compressed side by side: the first straight
-    // into the file, the others into memory, written after it in order.
+    // into the file, each other into a hidden temporary of its own beside it,
+    // copied after it in order.
     const int parts = int(std::clamp<qint64>(SourceSize / SplitDocument, 1, MaxParts));
     const auto begin = [&](int part) { return SourceSize / parts * part; };
     struct Part {
-        QByteArray Bytes;
+        std::unique_ptr<PendingFile> File;
         QString Failed;
         bool OutOfMemory = false;
         std::thread Thread;
@@ -362,10 +363,15 @@ void BackupInProgress::Compress()
     const auto compress = [&](int k) {
         Part& part = rest[size_t(k - 1)];
         try {
+            part.File = std::make_unique<PendingFile>(Pending->Path());
+            if (!part.File->IsOpen()) {
+                part.Failed = SystemErrorText(part.File->Error());
+                return;
+            }
             part.Failed = CompressPart(Source, begin(k), (k + 1 == parts ? SourceSize : begin(k + 1)) - begin(k), Stop,
                                        [&](const char* data, qsizetype size) {
-                                           part.Bytes.append(data, size);
-                                           return QString();
+                                           return part.File->Write(data, size) ? QString()
+                                                                               : SystemErrorText(part.File->Error());
                                        });
         } catch (const std::bad_alloc&) {
             part.OutOfMemory = true;
@@ -389,9 +395,9 @@ void BackupInProgress::Compress()
         outOfMemory = outOfMemory || part.OutOfMemory;
         if (failed.isEmpty())
             failed = part.Failed;
-        if (failed.isEmpty() && !outOfMemory)
-            failed = toFile(part.Bytes.constData(), part.Bytes.size());
-        part.Bytes = QByteArray();
+        if (failed.isEmpty() && !outOfMemory && !Pending->AppendCopyOf(*part.File))
+            failed = SystemErrorText(Pending->Error());
+        part.File.reset();
     }
     if (outOfMemory)
         throw std::bad_alloc();
