@@ -86,6 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             continue;
         const QByteArray content = split < 0 ? QByteArray() : entry.mid(split + 1);
         const QString path = folder.filePath(name);
+        compressed.remove(QFileInfo(path).absoluteFilePath()); // what the entry makes now
         if (content.startsWith('\x03')) {
             folder.mkdir(name);
         } else if (content.startsWith('\x04')) {
@@ -99,8 +100,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (ZSTD_isError(made))
                 abort();
             QFile file(path);
-            if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(frame.left(qsizetype(made))) >= 0)
+            // Under a plain backup's name it is a plain file of those bytes.
+            if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(frame.left(qsizetype(made))) >= 0
+                && path.endsWith(QLatin1String(".zst")))
                 compressed.insert(QFileInfo(path).absoluteFilePath(), plain);
+            else
+                compressed.remove(QFileInfo(path).absoluteFilePath());
         } else {
             QFile file(path);
             if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
