@@ -570,6 +570,8 @@ private slots:
             c = char((x = x * 1664525u + 1013904223u) >> 24);
         QTest::newRow("every byte") << bytes;
         QTest::newRow("one line repeated") << Document(QList<QByteArray>(50000, record));
+        // Compresses past four thousandfold: the backup is padded to be believed.
+        QTest::newRow("one line repeated, 70 MB") << Document(QList<QByteArray>((70 << 20) / (record.size() + 2), record));
     }
 
     void backupsRestoreByteForByte()

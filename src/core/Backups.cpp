@@ -51,6 +51,10 @@ constexpr qsizetype Chunk = qsizetype(1) << 20;
 // compressed side by side.
 constexpr qint64 SplitDocument = qint64(8) << 20;
 constexpr qint64 MaxParts = 2;
+// Above this floor a backup holds no more than this many times its own size
+// (see LargestBackupContent); one that compresses further is padded.
+constexpr qint64 ContentFloor = qint64(64) << 20;
+constexpr qint64 ContentRatio = 4096;
 
 // The moment in a name as the clock on the wall showed it: names compare by
 // it, so an hour that repeats when the clocks go back still orders by name.
@@ -338,7 +342,9 @@ QString CompressPart(int source, qint64 from, qint64 size, const std::atomic<boo
 // fail in ways the library does not always survive.
 void BackupInProgress::Compress()
 {
+    qint64 written = 0;
     const auto toFile = [&](const char* data, qsizetype size) {
+        written += size;
         return Pending->Write(data, size) ? QString() : SystemErrorText(Pending->Error());
     };
     // A skippable frame first, holding the size of the whole document: what
@@ -397,10 +403,23 @@ void BackupInProgress::Compress()
             failed = part.Failed;
         if (failed.isEmpty() && !outOfMemory && !Pending->AppendCopyOf(*part.File))
             failed = SystemErrorText(Pending->Error());
+        if (part.File)
+            written += QFileInfo(part.File->Path()).size();
         part.File.reset();
     }
     if (outOfMemory)
         throw std::bad_alloc();
+    // A document of one line repeated compresses past what a reader takes
+    // for true: a skippable frame of zeros after it (the readers pass over
+    // it) keeps its size believable.
+    const qint64 needed = SourceSize > ContentFloor ? (SourceSize + ContentRatio - 1) / ContentRatio : 0;
+    if (failed.isEmpty() && written < needed) {
+        const qint64 pad = std::max<qint64>(needed - written - 8, 0);
+        QByteArray skip(8 + pad, '\0');
+        const char frame[8] = {'\x51', '\x2a', '\x4d', '\x18', char(pad), char(pad >> 8), char(pad >> 16), char(pad >> 24)};
+        std::memcpy(skip.data(), frame, sizeof frame);
+        failed = toFile(skip.constData(), skip.size());
+    }
     // The document kept is the one that was there when the save began.
     struct stat st {};
     if (failed.isEmpty() && (::fstat(Source, &st) != 0 || st.st_size != SourceSize))
@@ -537,9 +556,7 @@ qint64 LargestBackupContent(qint64 compressed)
     // Records compress about fivefold; a document of one line repeated, some
     // thousandfold. More than that is a size no save of ours states, and a
     // block of it is never made.
-    constexpr qint64 Floor = qint64(64) << 20;
-    constexpr qint64 Ratio = 4096;
-    return std::max(Floor, std::min(compressed, std::numeric_limits<qint64>::max() / Ratio) * Ratio);
+    return std::max(ContentFloor, std::min(compressed, std::numeric_limits<qint64>::max() / ContentRatio) * ContentRatio);
 }
 
 BackupReader::BackupReader(const QString& path) : Path(path), File(path)
