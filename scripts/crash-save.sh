@@ -53,17 +53,23 @@ for round in $(seq 1 "$ROUNDS"); do
     else
         counts[2]=$((counts[2] + 1))
     fi
-    # A backup is the version the save replaced, whole: the old or the new content.
+    # A backup is the version the save replaced, whole: the old or the new
+    # content, decompressed; one being made when the save was cut is a stray.
     backups=0
     backup=ok
+    stray=0
     while IFS= read -r -d '' b; do
+        case $(basename "$b") in
+        .*.vedaris-tmp-*) stray=$((stray + 1)); continue ;;
+        *.zst) sum=$(zstd -dcq "$b" 2>/dev/null | sha1sum) ;;
+        *) sum=$(sha1sum <"$b") ;;
+        esac
         backups=$((backups + 1))
-        sum=$(sha1sum <"$b")
         [ "$sum" = "$old" ] || [ "$sum" = "$new" ] || backup="?"
     done < <(find "$WORK/w/.vedaris-backup" -type f -print0 2>/dev/null)
     rm -rf "$WORK/w/.vedaris-backup"
     # A cut save may leave its unfinished temporary file; never the document.
-    stray=$(find "$WORK/w" -type f ! -name doc.diplom ! -name doc.diplom.temp ! -name Error.txt | wc -l)
+    stray=$((stray + $(find "$WORK/w" -type f ! -name doc.diplom ! -name doc.diplom.temp ! -name Error.txt | wc -l)))
     strays=$((strays + stray))
     find "$WORK/w" -type f ! -name doc.diplom ! -name doc.diplom.temp ! -name Error.txt -delete
     opens=yes

@@ -63,7 +63,8 @@ mkdir -p "$NOBACKUP/vedaris"
 printf '[General]\nBackupCount=0\n' >"$NOBACKUP/vedaris/vedaris.conf"
 for size in small large; do
     fresh $size;         attempt "save of a $size document, first save" "doc.diplom.temp" "$CLI" "${FILES[@]}" save doc.diplom
-    fresh $size saved;   attempt "save of a $size document, with a backup" "doc.diplom$NOSPACE" "$CLI" "${FILES[@]}" save doc.diplom
+    # The compressed backup takes room too: on a full disk it is the first to meet it.
+    fresh $size saved;   attempt "save of a $size document, with a backup" ".diplom.zst\" (No space left on device)." "$CLI" "${FILES[@]}" save doc.diplom
     fresh $size saved;   attempt "save of a $size document, later save" "doc.diplom$NOSPACE" env XDG_CONFIG_HOME="$NOBACKUP" "$CLI" "${FILES[@]}" save doc.diplom
     fresh $size reports; attempt "export of a $size document" "Export_doc.xml$NOSPACE" "$CLI" "${FILES[@]}" export doc.diplom
     fresh $size reports; attempt "stats of a $size document" "_doc.diplom.txt$NOSPACE" "$CLI" "${FILES[@]}" stats doc.diplom
@@ -89,8 +90,8 @@ echo "old report" >"$DISK/Error.txt"
 fill
 attempt "merge duplicate report" "Error.txt$NOSPACE" "$CLI" "${FILES[@]}" merge Итог merge_a.diplom merge_b.diplom
 
-# The backups on a disk of their own that is full: there the backup is a
-# copy, and the copy that cannot be written says why.
+# The backups on a disk of their own that is full: the backup that cannot be
+# written says why.
 fresh large saved
 mkdir "$DISK/.vedaris-backup"
 mount -t tmpfs -o size=64k tmpfs "$DISK/.vedaris-backup"

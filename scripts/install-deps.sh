@@ -5,7 +5,7 @@
 set -euo pipefail
 pkgs=(cmake g++ ninja-build qt6-base-dev qt6-base-dev-tools
       libfreexl-dev libzip-dev libgl1-mesa-dev qt6-translations-l10n xdotool xvfb xauth imagemagick python3-xlwt python3-openpyxl libxml2-utils time fonts-dejavu-core
-      xdg-utils libxlsxwriter-dev poppler-utils unzip "$@")
+      xdg-utils libxlsxwriter-dev libzstd-dev zstd poppler-utils unzip "$@")
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

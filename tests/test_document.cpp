@@ -22,6 +22,8 @@
 #include <numeric>
 #include <QRandomGenerator>
 
+#include <functional>
+
 using namespace vedaris;
 
 namespace {
@@ -403,8 +405,9 @@ private slots:
         QCOMPARE(doc.DiplomList().size(), 1);
     }
 
-    // Every save keeps the version it replaces; the newest ten stay, and a
-    // restored one is that version byte for byte, unsaved. Before every
+    // Every save keeps the version it replaces, compressed; the newest ten
+    // stay, and a restored one is that version byte for byte, unsaved (the
+    // backup is read from the file the save replaces meanwhile). Before every
     // other save the file has an old time of its own, as a copy that kept
     // its time has: the backups go by the moments of the saves all the same.
     void savesKeepTheLastTenVersions()
@@ -431,9 +434,11 @@ private slots:
         const QList<BackupInfo> backups = ListBackups(P(u"r.diplom"_s));
         QCOMPARE(backups.size(), 10);
         // Newest first: the version before the last save, back to the one ten saves ago.
-        for (int k = 0; k < 10; ++k)
-            QCOMPARE(ReadAll(backups[k].Path), versions[10 - k]);
-        QCOMPARE(CountDocumentRecords(backups[9].Path), 2);
+        for (int k = 0; k < 10; ++k) {
+            QVERIFY(backups[k].Compressed);
+            QCOMPARE(ReadBackup(backups[k].Path), versions[10 - k]);
+        }
+        QCOMPARE(CountBackupRecords(backups[9].Path), 2);
         QVERIFY(!ui.Messages.join(u'\n').contains(u"резервн"_s)); // nothing to say
 
         OpenDocument restored;
@@ -445,7 +450,7 @@ private slots:
         SaveDocument(restored, C, ui);
         QCOMPARE(ReadAll(P(u"r.diplom"_s)), versions[1]);
         QCOMPARE(restored.DisplayName(), u"r"_s);
-        QCOMPARE(ReadAll(ListBackups(P(u"r.diplom"_s)).first().Path), versions[11]); // nothing lost
+        QCOMPARE(ReadBackup(ListBackups(P(u"r.diplom"_s)).first().Path), versions[11]); // nothing lost
 
         // A save that fails leaves no backup behind.
         const QStringList kept = QDir(BackupFolderOf(P(u"r.diplom"_s))).entryList(QDir::Files);
@@ -463,7 +468,7 @@ private slots:
     // A backup is named by the moment of its save. Saves that share a moment
     // (a coarse clock) or come at an earlier one (a clock turned back) follow
     // the newest with a number, so the order of the names is the order of the
-    // saves; backups named by older versions of the program still count.
+    // saves; plain backups of older versions of the program still count.
     void backupsAreNamedAndOrderedByTheirSaves()
     {
         const QString doc = P(u"n.diplom"_s);
@@ -472,16 +477,17 @@ private slots:
         QVERIFY(QDir().mkpath(folder.path()));
         WriteAll(folder.filePath(u"n_2001-01-01_08-00-00-000.diplom"_s), "v0"); // named by the file's time
         WriteAll(folder.filePath(u"n_2001-01-01_08-00-00-000-1.diplom"_s), "v1");
-        const QStringList others{u"m_2030-01-01_08-00-00-000.diplom"_s, u"n_2030-13-01_08-00-00-000.diplom"_s,
-                                 u"n_2030-01-01_08-00-00.diplom"_s, u"n_2030-01-01_08-00-00-000.diplom.temp"_s};
+        const QStringList others{u"m_2030-01-01_08-00-00-000.diplom"_s,     u"n_2030-13-01_08-00-00-000.diplom"_s,
+                                 u"n_2030-01-01_08-00-00.diplom"_s,         u"n_2030-01-01_08-00-00-000.diplom.temp"_s,
+                                 u"n_2030-01-01_08-00-00-000.diplom.zst.1"_s, u"n_2030-01-01_08-00-00-000.zst"_s};
         for (const QString& other : others)
             WriteAll(folder.filePath(other), "not a backup of n");
         const QDateTime t(QDate(2026, 3, 1), QTime(12, 30, 15, 250));
         const std::pair<QDateTime, QString> saves[] = {
-            {t, u"n_2026-03-01_12-30-15-250.diplom"_s},
-            {t, u"n_2026-03-01_12-30-15-250-2.diplom"_s},              // the same millisecond
-            {t.addSecs(-3600), u"n_2026-03-01_12-30-15-250-3.diplom"_s}, // the clock went back
-            {t.addMSecs(1), u"n_2026-03-01_12-30-15-251.diplom"_s},
+            {t, u"n_2026-03-01_12-30-15-250.diplom.zst"_s},
+            {t, u"n_2026-03-01_12-30-15-250-2.diplom.zst"_s},              // the same millisecond
+            {t.addSecs(-3600), u"n_2026-03-01_12-30-15-250-3.diplom.zst"_s}, // the clock went back
+            {t.addMSecs(1), u"n_2026-03-01_12-30-15-251.diplom.zst"_s},
         };
         QStringList made;
         for (int k = 0; k < 4; ++k) {
@@ -494,7 +500,7 @@ private slots:
         const auto listed = [&] {
             QStringList names;
             for (const BackupInfo& b : ListBackups(doc))
-                names.append(QFileInfo(b.Path).fileName() + u'=' + QString::fromLatin1(ReadAll(b.Path)));
+                names.append(QFileInfo(b.Path).fileName() + u'=' + QString::fromLatin1(ReadBackup(b.Path)));
             return names;
         };
         QCOMPARE(listed(), (QStringList{saves[3].second + u"=v5"_s, saves[2].second + u"=v4"_s,
@@ -503,7 +509,10 @@ private slots:
                                         u"n_2001-01-01_08-00-00-000.diplom=v0"_s}));
         QCOMPARE(ListBackups(doc)[1].Saved, t);
         QCOMPARE(ListBackups(doc)[1].Repeat, 3);
-        QCOMPARE(ListBackups(doc)[0].Size, 2);
+        QVERIFY(ListBackups(doc)[0].Compressed);
+        QCOMPARE(ListBackups(doc)[0].Size, QFileInfo(made[0]).size());
+        QVERIFY(!ListBackups(doc).last().Compressed);
+        QCOMPARE(ListBackups(doc).last().Size, 2);
 
         // Pruning keeps the newest, and the one just made whatever its name.
         QCOMPARE(PruneBackups(doc, 3, made[0]), QStringList());
@@ -515,13 +524,13 @@ private slots:
 
         // Past the largest number a name holds comes the next millisecond.
         WriteAll(folder.filePath(u"n_2026-03-01_23-59-59-999-999999.diplom"_s), "v6");
-        QCOMPARE(QFileInfo(KeepBackup(doc, t)).fileName(), u"n_2026-03-02_00-00-00-000.diplom"_s);
-        QCOMPARE(QFileInfo(ListBackups(doc).first().Path).fileName(), u"n_2026-03-02_00-00-00-000.diplom"_s);
+        QCOMPARE(QFileInfo(KeepBackup(doc, t)).fileName(), u"n_2026-03-02_00-00-00-000.diplom.zst"_s);
+        QCOMPARE(QFileInfo(ListBackups(doc).first().Path).fileName(), u"n_2026-03-02_00-00-00-000.diplom.zst"_s);
         QDir(folder).removeRecursively();
     }
 
-    // Where the document and its backups share no disk, a backup is a copy:
-    // whole, as private as the document, and nothing of the copying is left.
+    // Where the document and its backups share no disk, a backup is made all
+    // the same: whole, as private as the document, and nothing of the making is left.
     // A temporary a killed copy left there goes with the next one; one that
     // is still being written stays.
     void aCopiedBackupIsWholeAndPrivate()
@@ -541,13 +550,119 @@ private slots:
         QVERIFY(live.IsOpen());
 
         const QString backup = KeepBackup(doc, QDateTime(QDate(2026, 1, 1), QTime(0, 0)));
-        QCOMPARE(QFileInfo(backup).fileName(), u"c_2026-01-01_00-00-00-000.diplom"_s);
-        QCOMPARE(ReadAll(backup), content);
+        QCOMPARE(QFileInfo(backup).fileName(), u"c_2026-01-01_00-00-00-000.diplom.zst"_s);
+        QCOMPARE(ReadBackup(backup), content);
         QVERIFY(QFileInfo(backup).permissions() == QFileInfo(doc).permissions());
         QVERIFY(!QFileInfo(backup).permissions().testAnyFlags(QFile::ReadGroup | QFile::ReadOther));
         QCOMPARE(folder.entryList(QDir::Files | QDir::Hidden),
-                 (QStringList{QFileInfo(live.Path()).fileName(), u"c_2026-01-01_00-00-00-000.diplom"_s}));
+                 (QStringList{QFileInfo(live.Path()).fileName(), u"c_2026-01-01_00-00-00-000.diplom.zst"_s}));
         QFile::remove(BackupFolderOf(doc));
+    }
+
+    // A backup gives back the document it kept byte for byte, and counts the
+    // records the document reader finds in it: line ends of every kind, no
+    // last line end, bytes of every value, more than one piece of reading.
+    void backupsRestoreByteForByte_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        const QByteArray record = Line(Fields(u"1"_s, u"0"_s, u"АБ"_s, u"1"_s, u"12"_s));
+        QTest::newRow("register") << Document({record, "", "<comment>", record, "<7>\x0f" + record});
+        QTest::newRow("line ends") << QByteArray("<h>\n" + record + "\r" + record + "\r\n\r\n\n" + record + "\r");
+        QTest::newRow("no last line end") << QByteArray(record + "\r\n" + record);
+        QByteArray bytes(9 << 20, Qt::Uninitialized); // incompressible, many pieces of reading and writing
+        quint32 x = 1;
+        for (char& c : bytes)
+            c = char((x = x * 1664525u + 1013904223u) >> 24);
+        QTest::newRow("every byte") << bytes;
+        QTest::newRow("one line repeated") << Document(QList<QByteArray>(50000, record));
+        // Compresses past four thousandfold: the backup is padded to be believed.
+        QTest::newRow("one line repeated, 70 MB") << Document(QList<QByteArray>((70 << 20) / (record.size() + 2), record));
+    }
+
+    void backupsRestoreByteForByte()
+    {
+        QFETCH(QByteArray, content);
+        const QString doc = P(u"bb.diplom"_s);
+        QDir(BackupFolderOf(doc)).removeRecursively();
+        WriteAll(doc, content);
+        const QString backup = KeepBackup(doc, QDateTime(QDate(2026, 5, 1), QTime(9, 0)));
+        QVERIFY(ListBackups(doc).first().Compressed);
+        QCOMPARE(QDir(BackupFolderOf(doc)).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(backup).fileName()});
+        QCOMPARE(ReadBackup(backup), content);
+        QCOMPARE(CountBackupRecords(backup), ReadDiplomRecords(doc).size());
+        // A lone frame, as the zstd tool makes it from a small document, reads the same.
+        if (content.size() < (8 << 20)) {
+            const QString lone = QFileInfo(backup).dir().filePath(u"bb_2026-05-01_09-00-01-000.diplom.zst"_s);
+            WriteAll(lone, ReadAll(backup).mid(16));
+            QCOMPARE(ReadBackup(lone), content);
+            QCOMPARE(CountBackupRecords(lone), ReadDiplomRecords(doc).size());
+        }
+        QDir(BackupFolderOf(doc)).removeRecursively();
+    }
+
+    // A compressed backup that is damaged, or states a size it cannot hold
+    // (no block of that size is made), is refused by the listing's count and
+    // by the restore alike, naming the backup and what is wrong.
+    void aDamagedBackupIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("reason");
+        const QString doc = P(u"dm.diplom"_s);
+        QDir(BackupFolderOf(doc)).removeRecursively();
+        QByteArray content;
+        for (int k = 0; k < 4000; ++k)
+            content += Line(Fields(QString::number(k), u"0"_s, u"АБ"_s, QString::number(k), u"12"_s)) + "\r\n";
+        WriteAll(doc, content);
+        const QByteArray good = ReadAll(KeepBackup(doc, QDateTime(QDate(2026, 5, 1), QTime(9, 0))));
+        QDir(BackupFolderOf(doc)).removeRecursively();
+        // A frame that states its size in eight bytes, then one empty last block.
+        const auto frame = [](quint64 size) {
+            char f[17] = {'\x28', '\xb5', '\x2f', '\xfd', '\xc0', '\x58', 0, 0, 0, 0, 0, 0, 0, 0, '\x01', 0, 0};
+            for (int b = 0; b < 8; ++b)
+                f[6 + b] = char(size >> (8 * b));
+            return QByteArray(f, sizeof f);
+        };
+        QByteArray flipped = good;
+        flipped[good.size() / 2] = char(flipped[good.size() / 2] ^ 0x40);
+        QTest::newRow("not compressed") << QByteArray("<Список>\r\n") << u"это не сжатая копия"_s;
+        QTest::newRow("cut short") << good.left(good.size() / 2) << u"обрывается"_s;
+        QTest::newRow("a byte changed") << flipped << u"повреждена"_s;
+        QTest::newRow("bytes after it") << QByteArray(good + "x") << u"повреждена"_s;
+        QTest::newRow("bytes after a lone frame") << QByteArray(good.mid(16) + "x") << u"лишние байты"_s;
+        // The leading skippable frame of ours, stating the whole size.
+        const auto stated = [&](quint64 size) {
+            QByteArray h = good;
+            for (int b = 0; b < 8; ++b)
+                h[8 + b] = char(size >> (8 * b));
+            return h;
+        };
+        QTest::newRow("whole size too large") << stated(quint64(1) << 50) << u"указан размер 1125899906842624 байт"_s;
+        QTest::newRow("whole size too small") << stated(10) << u"не совпадает с указанным"_s;
+        QTest::newRow("whole size larger than the parts") << stated(quint64(content.size()) + 1) << u"не совпадает с указанным"_s;
+        QTest::newRow("size too large for it") << frame(quint64(1) << 40) << u"указан размер 1099511627776 байт"_s;
+        QTest::newRow("size it does not hold") << frame(1000) << u"повреждена"_s;
+        QTest::newRow("no size") << QByteArray("\x28\xb5\x2f\xfd\x00\x58\x01\x00\x00", 9) << u"не указан"_s;
+    }
+
+    void aDamagedBackupIsRefused()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
+        const QString backup = P(u"dm_2026-05-01_09-00-00-000.diplom.zst"_s);
+        WriteAll(backup, bytes);
+        const std::function<void()> readers[] = {[&] { ReadBackup(backup); }, [&] { CountBackupRecords(backup); }};
+        for (const auto& read : readers) {
+            try {
+                read();
+                QFAIL("a damaged backup was read");
+            } catch (const VedarisError& e) {
+                QVERIFY2(e.message().startsWith(u"Резервная копия \""_s + QDir::toNativeSeparators(backup)
+                                                + u"\" повреждена: "_s),
+                         qPrintable(e.message()));
+                QVERIFY2(e.message().contains(reason), qPrintable(e.message()));
+            }
+        }
+        QFile::remove(backup);
     }
 
     // A save that fails leaves the folder as it was, whether the backup cannot

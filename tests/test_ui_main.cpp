@@ -213,7 +213,7 @@ private slots:
         QVERIFY(w.Document().Modified());
         QVERIFY(Title(w).startsWith(u"Ведарис - \"k (копия от "_s));
         w.SaveFileButtonClick();
-        QCOMPARE(ReadAll(P(u"k.diplom"_s)), ReadAll(ListBackups(P(u"k.diplom"_s)).last().Path));
+        QCOMPARE(ReadAll(P(u"k.diplom"_s)), ReadBackup(ListBackups(P(u"k.diplom"_s)).last().Path));
         QCOMPARE(Title(w), u"Ведарис - \"k\""_s);
     }
 

@@ -132,6 +132,53 @@ bool PendingFile::CopyFrom(const QString& from)
     return true;
 }
 
+bool PendingFile::Write(const char* data, qsizetype size)
+{
+    if (Fd < 0)
+        return false;
+    return WriteAll(Fd, data, size_t(size)) || Failed(errno);
+}
+
+bool PendingFile::AppendCopyOf(const PendingFile& other)
+{
+    if (Fd < 0 || other.Fd < 0)
+        return false;
+    off_t from = 0;
+    // In the kernel where the disk allows it, else through a buffer.
+    for (;;) {
+        const ssize_t n = ::copy_file_range(other.Fd, &from, Fd, nullptr, size_t(1) << 30, 0);
+        if (n > 0)
+            continue;
+        if (n == 0)
+            return true;
+        if (errno == EINTR)
+            continue;
+        if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP)
+            return Failed(errno);
+        break;
+    }
+    QByteArray block(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t n = ::pread(other.Fd, block.data(), size_t(block.size()), from);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return Failed(errno);
+        if (n == 0)
+            return true;
+        if (!WriteAll(Fd, block.constData(), size_t(n)))
+            return Failed(errno);
+        from += n;
+    }
+}
+
+bool PendingFile::SetMode(unsigned mode)
+{
+    if (Fd < 0)
+        return false;
+    return ::fchmod(Fd, mode_t(mode & 07777)) == 0 || Failed(errno);
+}
+
 bool PendingFile::Commit(const QString& target, bool replace)
 {
     if (Fd < 0)

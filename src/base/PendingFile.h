@@ -29,6 +29,12 @@ public:
 
     // Copies the file `from` whole, with its permissions.
     bool CopyFrom(const QString& from);
+    // Appends bytes written elsewhere (a compressed copy), and gives the file
+    // the permissions `mode`, as CopyFrom does with its original's.
+    bool Write(const char* data, qsizetype size);
+    bool SetMode(unsigned mode);
+    // Appends what `other` holds, written before.
+    bool AppendCopyOf(const PendingFile& other);
     // Puts the file, made durable first, in the place of `target`: replacing
     // what is there, or (`replace` false) only where the name is free, so
     // that it fails with EEXIST when it is taken and may be tried again

@@ -58,8 +58,13 @@ bool IsDiplomRecordLine(QByteArrayView line)
 
 LineStore ReadDiplomRecords(const QString& path)
 {
-    // The records stay where they were read: the file is the store.
-    LineStore lines(ReadWholeFile(path));
+    return DiplomRecordsOf(ReadWholeFile(path));
+}
+
+LineStore DiplomRecordsOf(QByteArray block)
+{
+    // The records stay where they were read: the block is the store.
+    LineStore lines(std::move(block));
     const QByteArrayView bytes = lines.Block();
     qsizetype ends = 0;
     for (const char* p = bytes.data(), *end = p + bytes.size();
@@ -203,6 +208,7 @@ static FillReport WriteDocument(OpenDocument& doc, const Classifiers& c, UserInt
         // Records still where the file had them go out as they lie there.
         const qsizetype n = saved.DiplomList().size();
         WriteRecordLines(out, saved.DiplomList(), [&](qsizetype written) { ui.SetProgressOf(written, n); });
+        copies.Finish(); // the backup, made meanwhile, is in place before the file is replaced
         out.Commit();
     }
     const QStringList stale = copies.Keep();

@@ -25,6 +25,8 @@ QByteArray DiplomHeader();
 void ReadDiplomFile(OpenDocument& doc, const QString& path);
 // The record lines of a .diplom file, where the file's bytes were read.
 LineStore ReadDiplomRecords(const QString& path);
+// The same of a document's bytes read elsewhere (a backup), kept where they lie.
+LineStore DiplomRecordsOf(QByteArray block);
 // Each line followed by CR LF; a run of lines that lie so in the block they
 // were read into goes out as it lies. `done(lines)`, when given, after each piece.
 void WriteRecordLines(TextFileWriter& out, const LineStore& lines, const std::function<void(qsizetype)>& done = {});

@@ -51,7 +51,7 @@ TBackupForm::TBackupForm(const QString& document, QWidget* parent)
         const BackupInfo& b = Backups[row];
         QString records;
         try {
-            records = russian.toString(CountDocumentRecords(b.Path));
+            records = russian.toString(CountBackupRecords(b.Path));
         } catch (const VedarisError&) {
             records = u"не читается"_s;
         }
