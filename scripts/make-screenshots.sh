@@ -209,6 +209,7 @@ menu_at() { main_xy; click $((MX + $1)) $((MY + 8)) 1 0.6; }         # a menu ti
 tool() { main_xy; click $((MX + $1)) $((MY + 41)) 1 "${2:-0.8}"; }   # a tool button
 MENU_NASTR=43; MENU_FILE=108; MENU_EDIT=162; MENU_SERVIS=331
 # The items of the menu "Файл", from the top of the main window.
+SERVIS_CHECK=95
 FILE_RECENT=73; FILE_RESTORE=161; FILE_PREVIEW=185; FILE_PDF=229; FILE_EXCEL=251
 TOOL_NEW=24; TOOL_OPEN=65; TOOL_SAVE=106; TOOL_CLOSE=146; TOOL_ADD=194; TOOL_DELETE=235; TOOL_SEARCH=622; TOOL_EXIT=670
 
@@ -271,17 +272,39 @@ box "$MX" "$MY" $((MX + 840)) $((MY + 95))
 save toolbar toolbar
 xdotool mousemove $((MX + 500)) $((MY + 400)); sleep 0.5
 
+# Search by keyboard: Ctrl+F selects the search box, Enter finds the next row
+# and leaves the focus in the box; twice here, to the second "Лукаш...".
+key ctrl+f
+xdotool type --delay 80 "лукаш"
+key Return
+key Return
+picture search "$MAIN" "$(main_caption)"
+# Esc goes back to the grid on the row found; three cells to the right is the
+# surname, and Shift+F10 opens the column menu of that cell.
+key Escape
+key Right Right Right
+key shift+F10
+sleep 0.4
+snap sort-menu
+main_xy; box "$MX" $((MY + 180)) $((MX + 760)) $((MY + 320))
+save sort-menu sort-menu
+key Escape
+main_xy
+click $((MX + 497)) $((MY + 41)) 1 0.3
+xdotool key ctrl+a; xdotool type --delay 30 "Диплом"; sleep 0.2
+click $((MX + 300)) $((MY + 153)) 1 0.5     # the fourth row again
+
 # The menu "Сервис".
 menu_at $MENU_SERVIS
 snap menu
-main_xy; box "$MX" "$MY" $((MX + 520)) $((MY + 110))
+main_xy; box "$MX" "$MY" $((MX + 520)) $((MY + 130))
 save menu menu-servis
 key Escape
 
-# The column dialog from the grid's context menu.
+# The column dialog from the grid's context menu, its last item.
 main_xy
 click $((MX + 500)) $((MY + 320)) 3 0.6
-click $((MX + 550)) $((MY + 331))
+key Up Return
 DLG=$(wait_win "Настройка отображения...")
 picture columns "$DLG" "Настройка отображения..."
 key Escape
@@ -335,6 +358,32 @@ frame editor-refusal "$MSG" "Ведарис"
 save editor-refusal editor-refusal
 key Return
 wait_closed "$MSG"
+# Another number, and an issue date without its whole year: refused at OK.
+field "0012346"
+xdotool key ctrl+a; xdotool type --delay 80 "15.07.20"; sleep 0.2
+for _ in $(seq 1 8); do xdotool key Return; sleep 0.1; done   # to "ОК" and "ОК"
+MSG=$(wait_win "Ведарис")
+snap date-refusal
+frame date-refusal "$ED" "Поля документа"
+frame date-refusal "$MSG" "Ведарис"
+save date-refusal date-refusal
+key Return
+wait_closed "$MSG"
+key Escape
+wait_gone "Поля документа"
+
+# The level list takes typed letters as a search; the blank after them does
+# not open it.
+tool $TOOL_ADD
+ED=$(wait_win "Поля документа")
+xdotool key shift+Tab; sleep 0.2          # the level
+xdotool type --delay 150 "ср"; sleep 0.3
+xdotool key space; sleep 0.6
+snap editor-lists
+frame editor-lists "$ED" "Поля документа"
+unset BOX_X1 BOX_Y1 BOX_X2 BOX_Y2
+geom "$ED"; box $((X - 1)) $((Y - TITLE_H)) $((X + W)) $((Y + 130))
+save editor-lists editor-lists
 key Escape
 wait_gone "Поля документа"
 
@@ -359,6 +408,20 @@ for n, (f, i, o) in enumerate([("Гончаров", "Павел", "Олегов�
     lines.append(S.join([f"{n + 1}/2003", "Диплом о среднем специальном образовании", f, i, o, "1999", "2003",
                          "27.06.2003", "СБ", f"04411{n + 20}", "V1", "S1", "P1", "K1"]))
 open(sys.argv[3], "wb").write(("\r\n".join(lines) + "\r\n").encode("cp1251"))
+PY
+# The document of the record check: the sample with four records spoilt.
+python3 - "$DOCS/Пример.diplom" "$DOCS/Проверка.diplom" <<'PY'
+import sys
+lines = open(sys.argv[1], "rb").read().split(b"\r\n")
+def edit(i, field, value):
+    f = lines[i].split(b"\x0f")
+    f[field] = value.encode("cp1251")
+    lines[i] = b"\x0f".join(f)
+edit(2, 8, "31.02.1999")                  # no such day
+edit(4, 10, "08426")                      # a number too short
+edit(6, 6, "2003"); edit(6, 7, "2002")    # the end before the start
+edit(8, 4, "")                            # no first name
+open(sys.argv[2], "wb").write(b"\r\n".join(lines))
 PY
 
 # The number as typed: the new record, found by the search, with its series
@@ -388,7 +451,9 @@ key Return
 wait_closed "$MSG"
 menu_at $MENU_EDIT
 snap undo
-main_xy; box "$MX" "$MY" $((MX + 720)) $((MY + 190))
+frame undo "$MAIN" "$(main_caption)"       # the caption marks the unsaved change
+unset BOX_X1 BOX_Y1 BOX_X2 BOX_Y2
+main_xy; box $((MX - 1)) $((MY - TITLE_H)) $((MX + 720)) $((MY + 190))
 save undo undo
 key Escape
 
@@ -484,6 +549,27 @@ answer_msgs
 wait_win 'Ведарис - "group"' >/dev/null
 tool $TOOL_CLOSE
 sleep 0.5
+
+# "Сервис" -> "Проверка записей": the failing records in the problems panel;
+# Enter opens the first in the editor on its field. The editor's "Отмена"
+# counts as a change, so the close asks; "Нет" leaves the file as it was.
+open_document "Проверка.diplom"
+wait_win 'Ведарис - "Проверка"' >/dev/null
+menu_at $MENU_SERVIS
+main_xy; click $((MX + 400)) $((MY + SERVIS_CHECK)) 1 1.5
+picture record-check "$MAIN" "$(main_caption)"
+key Return
+MSG=$(wait_msg)                             # the stored date is no date: said first
+key Return
+wait_closed "$MSG"
+ED=$(wait_win "Поля документа")
+picture record-check-editor "$ED" "Поля документа"
+key Escape
+wait_gone "Поля документа"
+tool $TOOL_CLOSE
+MSG=$(wait_msg)
+xdotool key Tab; sleep 0.2; key Return     # "Нет"
+wait_closed "$MSG"
 
 # The recent files (while no document is open): "Файл" -> "Последние файлы".
 menu_at $MENU_FILE
