@@ -2,7 +2,7 @@
 # Regenerates the screenshots of the user manual and the README, Files/img/*.png.
 #
 #     ./scripts/make-screenshots.sh            # builds with scripts/build.sh first
-#     VEDARIS_BIN=path/to/vedaris ./scripts/make-screenshots.sh
+#     VEDARIS_BIN=path/to/vedaris ./scripts/make-screenshots.sh   # vedaris-cli beside it
 #     SHOTS_DISPLAY=83 ./scripts/make-screenshots.sh   # on this display number
 #
 # The program runs under Xvfb on a scratch copy: the executable beside a copy of
@@ -27,6 +27,9 @@ if [ -z "${VEDARIS_BIN:-}" ]; then
   VEDARIS_BIN=$REPO/build/vedaris
 fi
 [ -x "$VEDARIS_BIN" ] || { echo "make-screenshots: no program at $VEDARIS_BIN" >&2; exit 1; }
+# vedaris-cli beside it writes the PDF of a record taller than a page.
+CLI=$(dirname "$VEDARIS_BIN")/vedaris-cli
+[ -x "$CLI" ] || { echo "make-screenshots: no vedaris-cli beside $VEDARIS_BIN" >&2; exit 1; }
 
 FONT=$(fc-match -f '%{file}' 'DejaVu Sans:bold')
 WORK=$(mktemp -d /tmp/vedaris-shots.XXXXXX)
@@ -505,6 +508,24 @@ pdftoppm -f 1 -l 1 -r 72 -png "$DOCS/Пример.pdf" "$SHOT/pdf"
 convert "$SHOT"/pdf*.png -bordercolor '#b7c2cc' -border 1 -strip +dither -colors 256 \
   -define png:compression-level=9 "PNG8:$OUT/pdf-page.png"
 echo "  pdf-page.png $(identify -format '%wx%h' "$OUT/pdf-page.png")"
+
+# A record taller than a page: its first two pages side by side, the record
+# begun on the first and continued under the repeated headers on the second.
+python3 - "$DOCS/Пример.diplom" "$DOCS/Длинная.diplom" <<'PY'
+import sys
+lines = open(sys.argv[1], "rb").read().split(b"\r\n")
+f = lines[3].split(b"\x0f")
+words = ("Технология обработки материалов на станках и автоматических линиях с программным управлением, "
+         "наладка и эксплуатация оборудования машиностроительного производства; ").encode("cp1251")
+f[12] = (words * 14).strip()
+lines[3] = b"\x0f".join(f)
+open(sys.argv[2], "wb").write(b"\r\n".join(lines[:12]))
+PY
+"$CLI" --files "$PROG/Files" pdf "$DOCS/Длинная.diplom" >/dev/null || fail "vedaris-cli pdf failed"
+pdftoppm -f 1 -l 2 -r 50 -png "$DOCS/Длинная.pdf" "$SHOT/long"
+convert "$SHOT"/long*1.png "$SHOT"/long*2.png -bordercolor '#b7c2cc' -border 1 -bordercolor white -border 6 +append \
+  -strip +dither -colors 256 -define png:compression-level=9 "PNG8:$OUT/pdf-continued.png"
+echo "  pdf-continued.png $(identify -format '%wx%h' "$OUT/pdf-continued.png")"
 
 # The Excel export: "Файл" -> "Экспорт в Excel...", the offered name beside the document.
 menu_at $MENU_FILE
