@@ -2,7 +2,7 @@
 # Regenerates the screenshots of the user manual and the README, Files/img/*.png.
 #
 #     ./scripts/make-screenshots.sh            # builds with scripts/build.sh first
-#     VEDARIS_BIN=path/to/vedaris ./scripts/make-screenshots.sh
+#     VEDARIS_BIN=path/to/vedaris ./scripts/make-screenshots.sh   # vedaris-cli beside it
 #     SHOTS_DISPLAY=83 ./scripts/make-screenshots.sh   # on this display number
 #
 # The program runs under Xvfb on a scratch copy: the executable beside a copy of
@@ -27,6 +27,9 @@ if [ -z "${VEDARIS_BIN:-}" ]; then
   VEDARIS_BIN=$REPO/build/vedaris
 fi
 [ -x "$VEDARIS_BIN" ] || { echo "make-screenshots: no program at $VEDARIS_BIN" >&2; exit 1; }
+# vedaris-cli beside it writes the PDF of a record taller than a page.
+CLI=$(dirname "$VEDARIS_BIN")/vedaris-cli
+[ -x "$CLI" ] || { echo "make-screenshots: no vedaris-cli beside $VEDARIS_BIN" >&2; exit 1; }
 
 FONT=$(fc-match -f '%{file}' 'DejaVu Sans:bold')
 WORK=$(mktemp -d /tmp/vedaris-shots.XXXXXX)
@@ -209,6 +212,7 @@ menu_at() { main_xy; click $((MX + $1)) $((MY + 8)) 1 0.6; }         # a menu ti
 tool() { main_xy; click $((MX + $1)) $((MY + 41)) 1 "${2:-0.8}"; }   # a tool button
 MENU_NASTR=43; MENU_FILE=108; MENU_EDIT=162; MENU_SERVIS=331
 # The items of the menu "Файл", from the top of the main window.
+SERVIS_CHECK=95
 FILE_RECENT=73; FILE_RESTORE=161; FILE_PREVIEW=185; FILE_PDF=229; FILE_EXCEL=251
 TOOL_NEW=24; TOOL_OPEN=65; TOOL_SAVE=106; TOOL_CLOSE=146; TOOL_ADD=194; TOOL_DELETE=235; TOOL_SEARCH=622; TOOL_EXIT=670
 
@@ -271,17 +275,39 @@ box "$MX" "$MY" $((MX + 840)) $((MY + 95))
 save toolbar toolbar
 xdotool mousemove $((MX + 500)) $((MY + 400)); sleep 0.5
 
+# Search by keyboard: Ctrl+F selects the search box, Enter finds the next row
+# and leaves the focus in the box; twice here, to the second "Лукаш...".
+key ctrl+f
+xdotool type --delay 80 "лукаш"
+key Return
+key Return
+picture search "$MAIN" "$(main_caption)"
+# Esc goes back to the grid on the row found; three cells to the right is the
+# surname, and Shift+F10 opens the column menu of that cell.
+key Escape
+key Right Right Right
+key shift+F10
+sleep 0.4
+snap sort-menu
+main_xy; box "$MX" $((MY + 180)) $((MX + 760)) $((MY + 320))
+save sort-menu sort-menu
+key Escape
+main_xy
+click $((MX + 497)) $((MY + 41)) 1 0.3
+xdotool key ctrl+a; xdotool type --delay 30 "Диплом"; sleep 0.2
+click $((MX + 300)) $((MY + 153)) 1 0.5     # the fourth row again
+
 # The menu "Сервис".
 menu_at $MENU_SERVIS
 snap menu
-main_xy; box "$MX" "$MY" $((MX + 520)) $((MY + 110))
+main_xy; box "$MX" "$MY" $((MX + 520)) $((MY + 130))
 save menu menu-servis
 key Escape
 
-# The column dialog from the grid's context menu.
+# The column dialog from the grid's context menu, its last item.
 main_xy
 click $((MX + 500)) $((MY + 320)) 3 0.6
-click $((MX + 550)) $((MY + 331))
+key Up Return
 DLG=$(wait_win "Настройка отображения...")
 picture columns "$DLG" "Настройка отображения..."
 key Escape
@@ -335,6 +361,32 @@ frame editor-refusal "$MSG" "Ведарис"
 save editor-refusal editor-refusal
 key Return
 wait_closed "$MSG"
+# Another number, and an issue date without its whole year: refused at OK.
+field "0012346"
+xdotool key ctrl+a; xdotool type --delay 80 "15.07.20"; sleep 0.2
+for _ in $(seq 1 8); do xdotool key Return; sleep 0.1; done   # to "ОК" and "ОК"
+MSG=$(wait_win "Ведарис")
+snap date-refusal
+frame date-refusal "$ED" "Поля документа"
+frame date-refusal "$MSG" "Ведарис"
+save date-refusal date-refusal
+key Return
+wait_closed "$MSG"
+key Escape
+wait_gone "Поля документа"
+
+# The level list takes typed letters as a search; the blank after them does
+# not open it.
+tool $TOOL_ADD
+ED=$(wait_win "Поля документа")
+xdotool key shift+Tab; sleep 0.2          # the level
+xdotool type --delay 150 "ср"; sleep 0.3
+xdotool key space; sleep 0.6
+snap editor-lists
+frame editor-lists "$ED" "Поля документа"
+unset BOX_X1 BOX_Y1 BOX_X2 BOX_Y2
+geom "$ED"; box $((X - 1)) $((Y - TITLE_H)) $((X + W)) $((Y + 130))
+save editor-lists editor-lists
 key Escape
 wait_gone "Поля документа"
 
@@ -359,6 +411,20 @@ for n, (f, i, o) in enumerate([("Гончаров", "Павел", "Олегов�
     lines.append(S.join([f"{n + 1}/2003", "Диплом о среднем специальном образовании", f, i, o, "1999", "2003",
                          "27.06.2003", "СБ", f"04411{n + 20}", "V1", "S1", "P1", "K1"]))
 open(sys.argv[3], "wb").write(("\r\n".join(lines) + "\r\n").encode("cp1251"))
+PY
+# The document of the record check: the sample with four records spoilt.
+python3 - "$DOCS/Пример.diplom" "$DOCS/Проверка.diplom" <<'PY'
+import sys
+lines = open(sys.argv[1], "rb").read().split(b"\r\n")
+def edit(i, field, value):
+    f = lines[i].split(b"\x0f")
+    f[field] = value.encode("cp1251")
+    lines[i] = b"\x0f".join(f)
+edit(2, 8, "31.02.1999")                  # no such day
+edit(4, 10, "08426")                      # a number too short
+edit(6, 6, "2003"); edit(6, 7, "2002")    # the end before the start
+edit(8, 4, "")                            # no first name
+open(sys.argv[2], "wb").write(b"\r\n".join(lines))
 PY
 
 # The number as typed: the new record, found by the search, with its series
@@ -388,7 +454,9 @@ key Return
 wait_closed "$MSG"
 menu_at $MENU_EDIT
 snap undo
-main_xy; box "$MX" "$MY" $((MX + 720)) $((MY + 190))
+frame undo "$MAIN" "$(main_caption)"       # the caption marks the unsaved change
+unset BOX_X1 BOX_Y1 BOX_X2 BOX_Y2
+main_xy; box $((MX - 1)) $((MY - TITLE_H)) $((MX + 720)) $((MY + 190))
 save undo undo
 key Escape
 
@@ -441,6 +509,24 @@ convert "$SHOT"/pdf*.png -bordercolor '#b7c2cc' -border 1 -strip +dither -colors
   -define png:compression-level=9 "PNG8:$OUT/pdf-page.png"
 echo "  pdf-page.png $(identify -format '%wx%h' "$OUT/pdf-page.png")"
 
+# A record taller than a page: its first two pages side by side, the record
+# begun on the first and continued under the repeated headers on the second.
+python3 - "$DOCS/Пример.diplom" "$DOCS/Длинная.diplom" <<'PY'
+import sys
+lines = open(sys.argv[1], "rb").read().split(b"\r\n")
+f = lines[3].split(b"\x0f")
+words = ("Технология обработки материалов на станках и автоматических линиях с программным управлением, "
+         "наладка и эксплуатация оборудования машиностроительного производства; ").encode("cp1251")
+f[12] = (words * 14).strip()
+lines[3] = b"\x0f".join(f)
+open(sys.argv[2], "wb").write(b"\r\n".join(lines[:12]))
+PY
+"$CLI" --files "$PROG/Files" pdf "$DOCS/Длинная.diplom" >/dev/null || fail "vedaris-cli pdf failed"
+pdftoppm -f 1 -l 2 -r 50 -png "$DOCS/Длинная.pdf" "$SHOT/long"
+convert "$SHOT"/long*1.png "$SHOT"/long*2.png -bordercolor '#b7c2cc' -border 1 -bordercolor white -border 6 +append \
+  -strip +dither -colors 256 -define png:compression-level=9 "PNG8:$OUT/pdf-continued.png"
+echo "  pdf-continued.png $(identify -format '%wx%h' "$OUT/pdf-continued.png")"
+
 # The Excel export: "Файл" -> "Экспорт в Excel...", the offered name beside the document.
 menu_at $MENU_FILE
 main_xy; click $((MX + 90)) $((MY + FILE_EXCEL))
@@ -484,6 +570,27 @@ answer_msgs
 wait_win 'Ведарис - "group"' >/dev/null
 tool $TOOL_CLOSE
 sleep 0.5
+
+# "Сервис" -> "Проверка записей": the failing records in the problems panel;
+# Enter opens the first in the editor on its field. The editor's "Отмена"
+# counts as a change, so the close asks; "Нет" leaves the file as it was.
+open_document "Проверка.diplom"
+wait_win 'Ведарис - "Проверка"' >/dev/null
+menu_at $MENU_SERVIS
+main_xy; click $((MX + 400)) $((MY + SERVIS_CHECK)) 1 1.5
+picture record-check "$MAIN" "$(main_caption)"
+key Return
+MSG=$(wait_msg)                             # the stored date is no date: said first
+key Return
+wait_closed "$MSG"
+ED=$(wait_win "Поля документа")
+picture record-check-editor "$ED" "Поля документа"
+key Escape
+wait_gone "Поля документа"
+tool $TOOL_CLOSE
+MSG=$(wait_msg)
+xdotool key Tab; sleep 0.2; key Return     # "Нет"
+wait_closed "$MSG"
 
 # The recent files (while no document is open): "Файл" -> "Последние файлы".
 menu_at $MENU_FILE
