@@ -7,6 +7,7 @@
 #include "ScriptedInteraction.h"
 
 #include "base/InOrderRuns.h"
+#include "base/ProgramData.h"
 #include "core/DocumentFile.h"
 #include "exchange/DocumentFormats.h"
 #include "exchange/Merge.h"
@@ -29,6 +30,8 @@ namespace {
 std::atomic<bool> Watching{false};
 std::atomic<int> Registered{0}; // by threads other than the main one
 std::thread::id MainThread;
+std::atomic<std::thread::id> Watched{}; // a thread watched on its own
+std::atomic<int> RegisteredByWatched{0};
 
 } // namespace
 
@@ -37,6 +40,8 @@ extern "C" int __cxa_thread_atexit_impl(void (*destructor)(void*), void* object,
 {
     if (Watching && std::this_thread::get_id() != MainThread)
         ++Registered;
+    if (std::this_thread::get_id() == Watched.load())
+        ++RegisteredByWatched;
     using Register = int (*)(void (*)(void*), void*, void*);
     static const auto next = reinterpret_cast<Register>(dlsym(RTLD_NEXT, "__cxa_thread_atexit_impl"));
     return next(destructor, object, dso);
@@ -108,6 +113,33 @@ private slots:
         QVERIFY(MergeFiles(C, said, {P(u"a.diplom"_s), P(u"b.diplom"_s)}, u"ab"_s).Written);
         Watching = false;
         QCOMPARE(Registered.load(), 0);
+    }
+
+    // The thread a program's commands run on sets up what it keeps per
+    // thread at the start (the regular expressions' stack): a save after
+    // that, its backups named and pruned, registers nothing there.
+    void aPreparedThreadRegistersNothingInASave()
+    {
+        WriteAll(P(u"c.diplom"_s), Document(Records(2000, 3000000)));
+        int onPreparing = -1;
+        int onSaving = -1;
+        bool saved = false;
+        std::thread([&] {
+            Watched = std::this_thread::get_id();
+            PrepareMainThread();
+            onPreparing = RegisteredByWatched.exchange(0);
+            ScriptedInteraction said;
+            OpenDocument doc;
+            if (OpenDocumentFile(doc, C, said, P(u"c.diplom"_s))) {
+                doc.SetModified(true);
+                saved = SaveDocument(doc, C, said).has_value() && SaveDocument(doc, C, said).has_value();
+            }
+            onSaving = RegisteredByWatched.load();
+            Watched = std::thread::id();
+        }).join();
+        QVERIFY(onPreparing > 0); // what it prepares is what a first use would register
+        QVERIFY(saved);
+        QCOMPARE(onSaving, 0);
     }
 };
 

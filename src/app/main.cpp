@@ -120,6 +120,7 @@ int main(int argc, char** argv)
     }
     Application app(argc, argv);
     vedaris::SetProgramName();
+    vedaris::PrepareMainThread();
     QIcon icon;
     for (int size : {16, 32, 48, 64, 128, 256})
         icon.addFile(u":/icons/vedaris-%1.png"_s.arg(size), QSize(size, size));

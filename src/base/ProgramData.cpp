@@ -1,5 +1,7 @@
 #include "base/ProgramData.h"
 
+#include <QRegularExpression>
+
 #include "base/TextFile.h"
 #include "base/VedarisError.h"
 
@@ -7,6 +9,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -60,6 +63,12 @@ void SetProgramName()
 {
     QCoreApplication::setApplicationName(u"vedaris"_s);
     QCoreApplication::setApplicationVersion(QStringLiteral(VEDARIS_VERSION));
+}
+
+void PrepareMainThread()
+{
+    static const QRegularExpression any(u"."_s);
+    (void)any.match(u"x"_s);
 }
 
 FilesFolderChoice DefaultFilesFolderChoice(const QString& option)

@@ -16,6 +16,13 @@ namespace vedaris {
 // ~/.config/vedaris); window titles do not show it.
 void SetProgramName();
 
+// What the main thread keeps per thread is set up at the start, while memory
+// is plentiful: the regular expressions' stack is a thread_local whose
+// destructor the C library registers at its first use, and a registration
+// that finds no memory ends the program, where later (the backups' names
+// after a save) the command would only have failed.
+void PrepareMainThread();
+
 // The candidates for the classifier folder, in the order they are tried.
 struct FilesFolderChoice {
     QString Option;        // --files

@@ -418,6 +418,7 @@ int main(int argc, char** argv)
     if (!app)
         app = std::make_unique<QCoreApplication>(argc, argv);
     SetProgramName();
+    PrepareMainThread();
     try {
         cp1251::EnsureAvailable();
         return Run(app->arguments());
