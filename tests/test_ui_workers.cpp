@@ -1,4 +1,5 @@
-// The work done on every core registers nothing to be run at its thread's end.
+// The work done on every core registers nothing to be run at its thread's end
+// and makes no QObject.
 // The C library ends the program when such a registration (the first touch
 // of a thread_local with a destructor) finds no memory, where a command must
 // fail with its message instead; a memory limit meets that only in narrow
@@ -29,9 +30,25 @@ namespace {
 
 std::atomic<bool> Watching{false};
 std::atomic<int> Registered{0}; // by threads other than the main one
+std::atomic<int> WorkerObjects{0}; // QObjects made by threads other than the main one
 std::thread::id MainThread;
 std::atomic<std::thread::id> Watched{}; // a thread watched on its own
 std::atomic<int> RegisteredByWatched{0};
+
+} // namespace
+
+// Qt's hook on every QObject made (the one debuggers use).
+extern quintptr Q_CORE_EXPORT qtHookData[];
+
+namespace {
+
+// The first QObject a thread makes adopts it into Qt: when memory runs out
+// there, Qt ends the program instead of throwing. Workers make none.
+void ObjectMade(QObject*)
+{
+    if (Watching && std::this_thread::get_id() != MainThread)
+        ++WorkerObjects;
+}
 
 } // namespace
 
@@ -77,6 +94,7 @@ private slots:
         QVERIFY(Dir.isValid());
         QVERIFY(QDir::setCurrent(Dir.path()));
         qputenv("VEDARIS_THREADS", "4"); // before the first run reads it
+        qtHookData[3] = reinterpret_cast<quintptr>(&ObjectMade); // the hook of an added QObject
         QCOMPARE(RunSlots(), 4);
     }
 
@@ -84,13 +102,16 @@ private slots:
     void aWorkersThreadLocalIsSeen()
     {
         Registered = 0;
+        WorkerObjects = 0;
         Watching = true;
         std::thread([] {
             thread_local QByteArray buffer;
             buffer = "x";
+            QObject made;
         }).join();
         Watching = false;
         QCOMPARE(Registered.load(), 1);
+        QVERIFY(WorkerObjects.load() > 0); // the thread itself is one
     }
 
     void commandsOnEveryCoreRegisterNothing()
@@ -99,6 +120,7 @@ private slots:
         WriteAll(P(u"b.diplom"_s), Document(Records(20000, 2000000)));
         ScriptedInteraction said;
         Registered = 0;
+        WorkerObjects = 0;
         Watching = true;
         {
             OpenDocument doc;
@@ -113,6 +135,7 @@ private slots:
         QVERIFY(MergeFiles(C, said, {P(u"a.diplom"_s), P(u"b.diplom"_s)}, u"ab"_s).Written);
         Watching = false;
         QCOMPARE(Registered.load(), 0);
+        QCOMPARE(WorkerObjects.load(), 0);
     }
 
     // The thread a program's commands run on sets up what it keeps per

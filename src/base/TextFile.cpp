@@ -7,10 +7,11 @@
 #include <QFileInfo>
 
 #include <cerrno>
-#ifdef Q_OS_LINUX
-#include <fcntl.h>
-#endif
 #include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QStringList>
 
 using namespace Qt::StringLiterals;
@@ -34,27 +35,58 @@ QString FileErrorText(const QString& action, const QString& path, const QString&
     return u"Не удалось %1 файл \"%2\": %3"_s.arg(action, QDir::toNativeSeparators(path), reason);
 }
 
-LineReader::LineReader(const QString& path) : FilePath(path), File(path)
+ReadOnlyFile::ReadOnlyFile(const QString& path) : FilePath(path)
 {
-    if (!File.open(QIODevice::ReadOnly))
-        throw VedarisError(FileErrorText(u"открыть"_s, path, File.errorString()));
+    const QByteArray name = QFile::encodeName(path);
+    do
+        Fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    while (Fd < 0 && errno == EINTR);
+    struct stat st {};
+    if (Fd >= 0 && ::fstat(Fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(Fd);
+        Fd = -1;
+        errno = EISDIR;
+    }
+    if (Fd < 0)
+        throw VedarisError(FileErrorText(u"открыть"_s, path, QString::fromLocal8Bit(std::strerror(errno))));
 }
+
+ReadOnlyFile::~ReadOnlyFile()
+{
+    if (Fd >= 0)
+        ::close(Fd);
+}
+
+qsizetype ReadOnlyFile::Read(char* to, qsizetype size)
+{
+    for (;;) {
+        const ssize_t got = ::read(Fd, to, size_t(size));
+        if (got >= 0)
+            return qsizetype(got);
+        if (errno != EINTR)
+            throw VedarisError(FileErrorText(u"прочитать"_s, FilePath, QString::fromLocal8Bit(std::strerror(errno))));
+    }
+}
+
+qint64 ReadOnlyFile::Size() const
+{
+    struct stat st {};
+    return ::fstat(Fd, &st) == 0 ? qint64(st.st_size) : 0;
+}
+
+LineReader::LineReader(const QString& path) : FilePath(path), File(path) {}
 
 QByteArray ReadWholeFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw VedarisError(FileErrorText(u"открыть"_s, path, file.errorString()));
+    ReadOnlyFile file(path);
     // Read to its end, not to the size it had: a file may grow or shrink meanwhile.
     // Made to the size, not resized: a resize takes room to grow, up to twice the file.
-    QByteArray bytes(std::max<qsizetype>(file.size(), 0) + 1, Qt::Uninitialized);
+    QByteArray bytes(std::max<qsizetype>(file.Size(), 0) + 1, Qt::Uninitialized);
     qsizetype size = 0;
     for (;;) {
         if (size == bytes.size())
             bytes.resize(size + std::max(size / 2, BlockSize));
-        const qint64 got = file.read(bytes.data() + size, bytes.size() - size);
-        if (got < 0)
-            throw VedarisError(FileErrorText(u"прочитать"_s, path, file.errorString()));
+        const qsizetype got = file.Read(bytes.data() + size, bytes.size() - size);
         if (got == 0)
             break;
         size += got;
@@ -78,9 +110,7 @@ bool LineReader::Fill()
     Pos = 0;
     const qsizetype old = Buffer.size();
     Buffer.resize(old + BlockSize);
-    const qint64 got = File.read(Buffer.data() + old, BlockSize);
-    if (got < 0)
-        throw VedarisError(FileErrorText(u"прочитать"_s, FilePath, File.errorString()));
+    const qsizetype got = File.Read(Buffer.data() + old, BlockSize);
     Buffer.resize(old + got);
     if (got == 0)
         AtEnd = true;

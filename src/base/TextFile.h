@@ -17,6 +17,26 @@
 // it is dropped, so files saved with bare LF read the same.
 namespace vedaris {
 
+// A file read from start to end, without a QObject: the first QObject a
+// worker thread makes adopts the thread into Qt, and when memory runs out
+// there Qt ends the program instead of throwing.
+class ReadOnlyFile {
+public:
+    // Throws VedarisError naming the file when it cannot be opened.
+    explicit ReadOnlyFile(const QString& path);
+    ~ReadOnlyFile();
+    ReadOnlyFile(const ReadOnlyFile&) = delete;
+    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+    // Up to `size` bytes into `to`; 0 at the end. Throws VedarisError naming the file.
+    qsizetype Read(char* to, qsizetype size);
+    // The size it has on disk now, or 0.
+    qint64 Size() const;
+
+private:
+    QString FilePath;
+    int Fd = -1;
+};
+
 class LineReader {
 public:
     // Throws VedarisError naming the file when it cannot be opened.
@@ -39,7 +59,7 @@ private:
     qsizetype Find(char c, Seek& seek);
 
     QString FilePath;
-    QFile File;
+    ReadOnlyFile File;
     QByteArray Buffer;
     Seek Lf, Cr;
     qsizetype Pos = 0;
