@@ -109,18 +109,22 @@ TImportListForm::TImportListForm(const Classifiers& classifiers, const OpenDocum
     ColumnsGrid->resizeColumnToContents(0);
     ColumnsGrid->setColumnWidth(1, 190);
     columnsLayout->addWidget(ColumnsGrid);
-    top->addWidget(columnsGroup, 3);
+    top->addWidget(columnsGroup, 1);
 
     // The value of every row for the fields no column gives, as the editor shows them now.
     auto* fixedGroup = new QGroupBox(u"Значения для всех строк (поля без столбца)"_s, this);
     auto* fixedScroll = new QScrollArea(fixedGroup);
     fixedScroll->setWidgetResizable(true);
+    fixedScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* fixedBody = new QWidget(fixedScroll);
     auto* form = new QFormLayout(fixedBody);
     const RecordEntry& current = defaults.Current;
     for (int field : FieldsInGridOrder()) {
         auto* box = new QComboBox(fixedBody);
         box->setObjectName(u"Fixed_%1"_s.arg(FieldName(field)));
+        // Long names of levels and types do not widen the panel past the window.
+        box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        box->setMinimumContentsLength(20);
         switch (field) {
         case Level: FillCodes(box, C.LevelNames, current.Level); break;
         case DocType: FillCodes(box, C.DocTypeNames, current.DocType); break;
@@ -160,7 +164,7 @@ TImportListForm::TImportListForm(const Classifiers& classifiers, const OpenDocum
     fixedScroll->setWidget(fixedBody);
     auto* fixedLayout = new QVBoxLayout(fixedGroup);
     fixedLayout->addWidget(fixedScroll);
-    top->addWidget(fixedGroup, 2);
+    top->addWidget(fixedGroup, 1);
 
     // Every row with its verdict.
     PreviewGrid = new QTableWidget(this);
@@ -172,6 +176,7 @@ TImportListForm::TImportListForm(const Classifiers& classifiers, const OpenDocum
     PreviewGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     PreviewGrid->setAlternatingRowColors(true);
     PreviewGrid->horizontalHeader()->setStretchLastSection(true);
+    PreviewGrid->setWordWrap(false);
     PreviewGrid->setColumnWidth(0, 60);
     PreviewGrid->setColumnWidth(1, 90);
     PreviewGrid->setColumnWidth(2, 260);
@@ -180,6 +185,7 @@ TImportListForm::TImportListForm(const Classifiers& classifiers, const OpenDocum
     auto* bottom = new QHBoxLayout;
     SummaryLabel = new QLabel(this);
     SummaryLabel->setObjectName(u"SummaryLabel"_s);
+    SummaryLabel->setWordWrap(true);
     bottom->addWidget(SummaryLabel, 1);
     ImportButton = new QPushButton(this);
     ImportButton->setObjectName(u"ImportButton"_s);
