@@ -153,6 +153,39 @@ private slots:
         QCOMPARE(w.UndoStack()->count(), 1);
     }
 
+    // A long list is judged anew when the typing pauses; the import takes the
+    // verdicts of the fields as they read when it is clicked.
+    void longListJudgedWhenTypingPauses()
+    {
+        QVERIFY(FreshFolder(Dir));
+        WriteAll(P(u"c.diplom"_s), QByteArray());
+        QByteArray list = u"Рег.номер;Фамилия;Имя;Отчество;Номер;Специальность;Специализация;Квалификация\r\n"_s.toUtf8();
+        for (int i = 0; i < 2100; ++i)
+            list += u"%1;Иванов;Иван;Иванович;%2;Экономика;Финансы;3\r\n"_s.arg(i).arg(100000 + i).toUtf8();
+        WriteAll(P(u"long.csv"_s), list);
+        ScriptedInteraction ui;
+        TMainForm w(C, AllColumnsVisible(), ui, Dir.path());
+        ui.FileAnswers = {{P(u"c.diplom"_s)}, {P(u"long.csv"_s)}};
+        w.OpenFileButtonClick();
+        w.ExecDialog = [&](QDialog& d) {
+            auto* form = qobject_cast<TImportListForm*>(&d);
+            if (!form)
+                return int(QDialog::Rejected);
+            [&] {
+                QVERIFY(!form->ImportButton->isEnabled()); // no series yet
+                form->Fixed[Ser]->setCurrentText(u"АБ"_s);
+                QCOMPARE(form->ImportButton->isEnabled(), false); // not judged at the key
+                QTRY_VERIFY(form->ImportButton->isEnabled());
+                form->Fixed[Ser]->setCurrentText(u"ВГ"_s);
+            }();
+            QTest::mouseClick(form->ImportButton, Qt::LeftButton);
+            return d.result();
+        };
+        w.ImportListClick();
+        QCOMPARE(w.Document().DiplomList().size(), 2100);
+        QCOMPARE(SplitRecordTexts(w.Document().DiplomList()[0]).value(Ser), u"ВГ"_s);
+    }
+
     // A list that cannot be read is told, and the document stays.
     void unreadableList()
     {

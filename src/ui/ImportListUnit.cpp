@@ -17,6 +17,7 @@
 #include <QScrollArea>
 #include <QSplitter>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -90,6 +91,10 @@ TImportListForm::TImportListForm(const Classifiers& classifiers, const OpenDocum
     ColumnsGrid->setSelectionMode(QAbstractItemView::NoSelection);
     ColumnsGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ColumnsGrid->horizontalHeader()->setStretchLastSection(true);
+    RejudgeSoon = new QTimer(this);
+    RejudgeSoon->setSingleShot(true);
+    RejudgeSoon->setInterval(300);
+    connect(RejudgeSoon, &QTimer::timeout, this, &TImportListForm::Rejudge);
     const QStringList headers = Table.value(0);
     const ImportPlan suggested = PlanFor(headers);
     ColumnsGrid->setRowCount(int(headers.size()));
@@ -153,7 +158,12 @@ TImportListForm::TImportListForm(const Classifiers& classifiers, const OpenDocum
                 if (f == field)
                     text = *value;
             box->setCurrentText(text);
-            connect(box, &QComboBox::editTextChanged, this, &TImportListForm::Rejudge);
+            connect(box, &QComboBox::editTextChanged, this, [this] {
+                if (Table.size() > 2000)
+                    RejudgeSoon->start();
+                else
+                    Rejudge();
+            });
             break;
         }
         }
@@ -198,7 +208,12 @@ TImportListForm::TImportListForm(const Classifiers& classifiers, const OpenDocum
     bottom->addWidget(SaveRefusedButton);
     bottom->addWidget(CancelButton);
     layout->addLayout(bottom);
-    connect(ImportButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(ImportButton, &QPushButton::clicked, this, [this] {
+        if (RejudgeSoon->isActive())
+            Rejudge(); // the rows as the fields read now
+        if (AcceptedCount(Judged) > 0)
+            accept();
+    });
     connect(SaveRefusedButton, &QPushButton::clicked, this, &TImportListForm::SaveRefusedButtonClick);
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
     Filling = false;
@@ -239,6 +254,7 @@ void TImportListForm::Rejudge()
 {
     if (Filling)
         return;
+    RejudgeSoon->stop();
     const ImportPlan plan = Plan();
     for (int field = 0; field < FieldCount; ++field)
         Fixed[size_t(field)]->setEnabled(plan.ColumnOf(field) < 0);
@@ -277,6 +293,8 @@ void TImportListForm::Rejudge()
 
 void TImportListForm::SaveRefusedButtonClick()
 {
+    if (RejudgeSoon->isActive())
+        Rejudge();
     const QString path = Ui.SaveFileName(u"Сохранить отклоненные строки"_s, RefusedRowsPathOf(ListPath),
                                          u"Файлы CSV (*.csv)"_s);
     if (path.isEmpty())

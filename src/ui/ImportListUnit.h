@@ -14,6 +14,7 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 class QTableWidget;
+class QTimer;
 
 namespace vedaris { class UserInteraction; }
 
@@ -66,6 +67,8 @@ private:
     vedaris::UserInteraction& Ui;
     QList<vedaris::ImportRow> Judged;
     bool Filling = false;
+    // A long list is judged anew once the typing pauses, not at every key.
+    QTimer* RejudgeSoon = nullptr;
 };
 
 // "245 записей", "1 запись", "3 записи".

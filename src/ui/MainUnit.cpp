@@ -1234,7 +1234,10 @@ void TMainForm::ImportListClick()
     if (path.isEmpty())
         return;
     TableRows table;
-    if (!RunCommand([&] { table = ReadTableFile(path); }))
+    if (!RunCommand([&] {
+            const WaitWindow wait(Ui, u"Чтение списка выпускников..."_s);
+            table = ReadTableFile(path);
+        }))
         return;
     if (table.size() < 2) {
         Ui.ShowMessage(u"В списке \"%1\" нет строк под заголовком: добавлять нечего."_s.arg(QDir::toNativeSeparators(path)));
