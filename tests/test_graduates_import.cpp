@@ -133,6 +133,7 @@ private slots:
         table[1][Pasp] = u"Не установлен"_s;
         table[1][Spec] = u"экономика  и право"_s;
         table[1][Create] = u"2004-06-20"_s;
+        table[1][Num] = u" 0012345\u00A0"_s; // blanks around a cell, as spreadsheets keep them
         const QList<ImportRow> rows = Judged(table, PlanFor(table[0]), c);
         QVERIFY2(rows[0].Accepted, qPrintable(RefusalText(rows[0])));
         const QStringList f = SplitRecordTexts(rows[0].Line);

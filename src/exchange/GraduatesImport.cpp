@@ -146,8 +146,11 @@ QList<ImportRow> BuildCandidates(const TableRows& table, const ImportPlan& plan,
         if (empty)
             continue;
         std::array<QString, FieldCount> text;
+        // Blanks around a cell, which spreadsheets keep unseen, are what the
+        // save's cleaning takes off every field: the row is judged as it will be stored.
         for (int field = 0; field < FieldCount; ++field)
-            text[size_t(field)] = columnOf[field] >= 0 ? cells.value(columnOf[field]) : plan.Fixed[size_t(field)];
+            text[size_t(field)] =
+                (columnOf[field] >= 0 ? cells.value(columnOf[field]) : plan.Fixed[size_t(field)]).trimmed();
         ImportRow row;
         row.Row = r;
         row.RegNum = text[RegNum];

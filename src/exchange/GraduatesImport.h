@@ -51,9 +51,9 @@ struct ImportRow {
 
 // Every row under the header as a record line, or refused when a cell cannot
 // be one: a level, type or institution that names nothing, a character that
-// Windows-1251 cannot store. Empty rows are passed over. Names are
-// capitalised as the editor does, the series upper-cased; the rest is stored
-// as it stands. Rows that make a line are not judged yet (Accepted false).
+// Windows-1251 cannot store. Empty rows are passed over. Cells lose the
+// blanks around them; names are capitalised as the editor does, the series
+// upper-cased; the rest is stored as it stands. Rows that make a line are not judged yet (Accepted false).
 QList<ImportRow> BuildCandidates(const TableRows& table, const ImportPlan& plan, const Classifiers& classifiers);
 
 // Judges every row that made a line as the record editor would, against the
