@@ -54,8 +54,19 @@ QList<ImportRow> Judged(const TableRows& table, const ImportPlan& plan, const Cl
 class TestGraduatesImport : public QObject {
     Q_OBJECT
 
+    QTemporaryDir Made;
+
 private slots:
-    void initTestCase() { SetSpreadsheetReader({QStringLiteral(VEDARIS_XLS_READER), 30000}); }
+    void initTestCase()
+    {
+        SetSpreadsheetReader({QStringLiteral(VEDARIS_XLS_READER), 30000});
+        // The same list in the encodings Excel's "Unicode text" and "CSV UTF-8" write.
+        const QString text = QString::fromUtf8(ReadAll(Lists + u"calc-utf8.csv"_s));
+        QByteArray utf16("\xFF\xFE");
+        utf16.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+        WriteAll(Made.filePath(u"utf16.txt"_s), utf16);
+        WriteAll(Made.filePath(u"utf8-bom.csv"_s), "\xEF\xBB\xBF" + text.toUtf8());
+    }
 
     // Rows written from `show` under the grid's 16 captions make the same records again.
     void showOutputImportsBackToTheSameRecords()
@@ -204,13 +215,15 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         for (const char* n : {"graduates.xlsx", "calc.ods", "calc.xlsx", "calc-1251.csv", "calc-utf8.csv", "calc-tab.csv"})
-            QTest::newRow(n) << QString::fromLatin1(n);
+            QTest::newRow(n) << Lists + QString::fromLatin1(n);
+        QTest::newRow("UTF-16 with its mark") << Made.filePath(u"utf16.txt"_s);
+        QTest::newRow("UTF-8 with its mark") << Made.filePath(u"utf8-bom.csv"_s);
     }
     void spreadsheetListsWithFixedValues()
     {
         QFETCH(QString, name);
         const Classifiers c = ImportClassifiers();
-        const TableRows table = ReadTableFile(Lists + name);
+        const TableRows table = ReadTableFile(name);
         ImportPlan plan = PlanFor(table[0]);
         QCOMPARE(MissingFields(plan), QList<int>({Level, DocType, O, Stop, Ser, Spec, Spz, Kw}));
         const std::pair<Field, QString> fixed[] = {{Level, u"Высшее"_s},  {DocType, u"3"_s},    {O, u"Иванович"_s},
