@@ -76,6 +76,7 @@ private slots:
         QStringList f2 = Fields(u"8/24"_s, u"10"_s, u"МГ"_s, u"7654321"_s, u"12"_s, u"2001"_s, u"2006"_s, u"01.07.2006"_s);
         f2[1] = u"1"_s;
         f2[11] = u"3010203A001PB1"_s;
+        f2[0] = u"8\\24"_s; // a backslash, which `show` writes doubled
         const QList<QByteArray> records{Line(f1), Line(f2)};
         QStringList captions;
         for (const GridColumnInfo& col : GridColumns)
@@ -86,6 +87,7 @@ private slots:
             cells.AppendRowUtf8(shown, SplitRecord(r));
         const TableRows table = ParseCsv(shown, u"show.csv"_s).Rows;
         const ImportPlan plan = PlanFor(table[0]);
+        QVERIFY(plan.ShownEscapes);
         QVERIFY(MissingFields(plan).isEmpty());
         const QList<ImportRow> rows = Judged(table, plan, c);
         QCOMPARE(rows.size(), 2);
@@ -139,7 +141,7 @@ private slots:
     void textsStoredAsTheListHoldsThem()
     {
         const Classifiers c = ImportClassifiers();
-        TableRows table = Table({FullHeader, FullRow(u"0101"_s, u"аб"_s, u"0012345"_s)});
+        TableRows table = Table({FullHeader, FullRow(u"01\\t01"_s, u"аб"_s, u"0012345"_s)});
         table[1][F] = u"иВАНОВ-ПЕТРОВ"_s;
         table[1][Pasp] = u"Не установлен"_s;
         table[1][Spec] = u"экономика  и право"_s;
@@ -148,7 +150,7 @@ private slots:
         const QList<ImportRow> rows = Judged(table, PlanFor(table[0]), c);
         QVERIFY2(rows[0].Accepted, qPrintable(RefusalText(rows[0])));
         const QStringList f = SplitRecordTexts(rows[0].Line);
-        QCOMPARE(f[RegNum], u"0101"_s);
+        QCOMPARE(f[RegNum], u"01\\t01"_s); // a list of the institution's own: its backslashes are text
         QCOMPARE(f[F], u"Иванов-петров"_s);
         QCOMPARE(f[I], u"Иван"_s);
         QCOMPARE(f[Ser], u"АБ"_s);

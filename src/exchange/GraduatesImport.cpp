@@ -4,6 +4,7 @@
 #include "base/Parse.h"
 #include "base/TextFile.h"
 #include "base/VedarisError.h"
+#include "core/GridFill.h"
 #include "core/RecordCheck.h"
 #include "core/RecordEntry.h"
 #include "exchange/GraduatesList.h"
@@ -91,6 +92,28 @@ QString UnstorableIn(const QString& text)
     return {};
 }
 
+// A cell of `show` as the field it was written from.
+QString Unescaped(const QString& cell)
+{
+    if (!cell.contains(u'\\'))
+        return cell;
+    QString out;
+    out.reserve(cell.size());
+    for (qsizetype i = 0; i < cell.size(); ++i) {
+        const QChar c = cell[i];
+        const QChar next = i + 1 < cell.size() ? cell[i + 1] : QChar();
+        const QChar meant = next == u't' ? QChar(u'\t') : next == u'r' ? QChar(u'\r') : next == u'n' ? QChar(u'\n')
+                          : next == u'\\' ? QChar(u'\\') : QChar();
+        if (c == u'\\' && !meant.isNull()) {
+            out.append(meant);
+            ++i;
+        } else {
+            out.append(c);
+        }
+    }
+    return out;
+}
+
 QString CsvCell(const QString& text)
 {
     if (!text.contains(u';') && !text.contains(u'"') && !text.contains(u'\n') && !text.contains(u'\r'))
@@ -120,6 +143,9 @@ ImportPlan PlanFor(const QStringList& headers)
 {
     ImportPlan plan;
     plan.ColumnField = MatchListColumns(headers);
+    plan.ShownEscapes = headers.size() == qsizetype(GridColumns.size());
+    for (qsizetype column = 0; plan.ShownEscapes && column < headers.size(); ++column)
+        plan.ShownEscapes = HeaderKey(headers[column]) == HeaderKey(QString::fromUtf16(GridColumns[size_t(column)].Caption));
     return plan;
 }
 
@@ -149,8 +175,9 @@ QList<ImportRow> BuildCandidates(const TableRows& table, const ImportPlan& plan,
         // Blanks around a cell, which spreadsheets keep unseen, are what the
         // save's cleaning takes off every field: the row is judged as it will be stored.
         for (int field = 0; field < FieldCount; ++field)
-            text[size_t(field)] =
-                (columnOf[field] >= 0 ? cells.value(columnOf[field]) : plan.Fixed[size_t(field)]).trimmed();
+            text[size_t(field)] = columnOf[field] < 0 ? plan.Fixed[size_t(field)].trimmed()
+                : plan.ShownEscapes                   ? Unescaped(cells.value(columnOf[field]).trimmed())
+                                                      : cells.value(columnOf[field]).trimmed();
         ImportRow row;
         row.Row = r;
         row.RegNum = text[RegNum];

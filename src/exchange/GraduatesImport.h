@@ -24,6 +24,9 @@ struct ImportPlan {
     // The value of a field for every row, where no column gives it: a level,
     // type or institution by its name or its code, the rest as stored.
     std::array<QString, FieldCount> Fixed;
+    // The list is the output of `vedaris-cli show`, its 16 captions heading it
+    // in the grid's order: its cells' \\, \t, \r and \n stand for what `show` escaped.
+    bool ShownEscapes = false;
 
     // The column that gives `field`, or -1.
     int ColumnOf(int field) const;
@@ -31,7 +34,8 @@ struct ImportPlan {
     void SetColumn(int field, int column);
 };
 
-// The plan a header row suggests: each column by its header (MatchListColumns).
+// The plan a header row suggests: each column by its header (MatchListColumns);
+// a header of exactly the grid's 16 captions marks the output of `show`.
 ImportPlan PlanFor(const QStringList& headers);
 
 // The fields a plan leaves without a value for every row: neither a column
