@@ -253,6 +253,12 @@ QList<ImportRow> BuildCandidates(const TableRows& table, const ImportPlan& plan,
 
 void JudgeCandidates(const LineStore& document, QList<ImportRow>& rows, const Classifiers& c)
 {
+    const DocumentKeyIndex index({&document});
+    JudgeCandidates(index, rows, c);
+}
+
+void JudgeCandidates(const DocumentKeyIndex& document, QList<ImportRow>& rows, const Classifiers& c)
+{
     LineStore lines;
     QList<qsizetype> of;
     for (qsizetype k = 0; k < rows.size(); ++k)
@@ -260,10 +266,14 @@ void JudgeCandidates(const LineStore& document, QList<ImportRow>& rows, const Cl
             lines.append(rows[k].Line);
             of.append(k);
         }
-    const DocumentKeyIndex index({&document, &lines});
+    const DocumentKeyIndex list({&lines});
     for (qsizetype i = 0; i < lines.size(); ++i) {
         ImportRow& row = rows[of[i]];
-        const RecordVerdict v = JudgeRecord(c, lines[i], LookupIn(index, document.size() + i));
+        // In the document, or in another row of the list.
+        const DocumentLookup exists = [&, i](int docType, QByteArrayView series, QByteArrayView number) {
+            return document.Holds(docType, series, number) || list.Holds(docType, series, number, i);
+        };
+        const RecordVerdict v = JudgeRecord(c, lines[i], exists);
         row.Accepted = v.Passed;
         row.FieldName = v.FieldName;
         row.Message = v.Message;

@@ -3,6 +3,7 @@
 #include "base/CsvTable.h"
 #include "base/LineStore.h"
 #include "core/Classifiers.h"
+#include "core/RecordCheck.h"
 #include "core/Record.h"
 
 #include <QByteArray>
@@ -64,6 +65,9 @@ QList<ImportRow> BuildCandidates(const TableRows& table, const ImportPlan& plan,
 // document's records and the list's other rows: Accepted, or refused with the
 // editor's message.
 void JudgeCandidates(const LineStore& document, QList<ImportRow>& rows, const Classifiers& classifiers);
+// The same against an index of the document made once: a dialog judges the
+// rows anew at every change of its fields, the document staying as it is.
+void JudgeCandidates(const DocumentKeyIndex& document, QList<ImportRow>& rows, const Classifiers& classifiers);
 
 // The accepted rows' lines, in list order.
 QList<QByteArray> AcceptedLines(const QList<ImportRow>& rows);

@@ -91,6 +91,7 @@ TImportListForm::TImportListForm(const Classifiers& classifiers, const OpenDocum
     ColumnsGrid->setSelectionMode(QAbstractItemView::NoSelection);
     ColumnsGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ColumnsGrid->horizontalHeader()->setStretchLastSection(true);
+    DocKeys = std::make_unique<DocumentKeyIndex>(std::vector<const LineStore*>{&Doc.DiplomList()});
     RejudgeSoon = new QTimer(this);
     RejudgeSoon->setSingleShot(true);
     RejudgeSoon->setInterval(300);
@@ -260,7 +261,7 @@ void TImportListForm::Rejudge()
         Fixed[size_t(field)]->setEnabled(plan.ColumnOf(field) < 0);
     const QList<int> missing = MissingFields(plan);
     Judged = BuildCandidates(Table, plan, C);
-    JudgeCandidates(Doc.DiplomList(), Judged, C);
+    JudgeCandidates(*DocKeys, Judged, C);
     PreviewGrid->setUpdatesEnabled(false);
     PreviewGrid->setRowCount(int(Judged.size()));
     for (int i = 0; i < Judged.size(); ++i) {

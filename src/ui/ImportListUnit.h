@@ -9,6 +9,7 @@
 #include <QDialog>
 
 #include <array>
+#include <memory>
 
 class QComboBox;
 class QLabel;
@@ -66,6 +67,8 @@ private:
     QString ListPath;
     vedaris::UserInteraction& Ui;
     QList<vedaris::ImportRow> Judged;
+    // The document's keys, made once: it does not change while the dialog is open.
+    std::unique_ptr<vedaris::DocumentKeyIndex> DocKeys;
     bool Filling = false;
     // A long list is judged anew once the typing pauses, not at every key.
     QTimer* RejudgeSoon = nullptr;
