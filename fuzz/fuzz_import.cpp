@@ -7,7 +7,16 @@
 #include "core/Record.h"
 #include "exchange/GraduatesImport.h"
 
+#include <cstdlib>
+
 using namespace Qt::StringLiterals;
+
+// On one core: the key indexes would start a thread a core for every small list.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    setenv("VEDARIS_THREADS", "1", 0);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
