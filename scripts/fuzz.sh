@@ -22,7 +22,7 @@ cmake --build "$OUT" --target vedaris_fuzzers
 declare -A DICT=(
   [document]=document [exchange]=exchange [legacy]=legacy [spreadsheet]= [handover]=handover [backups]=backups [store]=
   [items]=classifier [schools]=classifier [attrib]=classifier [columns]=classifier [specfile]=classifier
-  [csv]=csv [tablexml]=tablexml [tablezip]=)
+  [csv]=csv [import]=csv [tablexml]=tablexml [tablezip]=)
 declare -A SEEDS=(
   [document]="samples/Пример.diplom tests/data/hostile/cronly.diplom tests/data/cli/merge_a.diplom tests/data/cli/merge_b.diplom"
   [exchange]="tests/data/exchange/export_golden.xml tests/data/cli/sample.export.xml"
@@ -37,10 +37,11 @@ declare -A SEEDS=(
   [columns]="Files/MEKOColumns.xml"
   [specfile]="Files/MEKOspec.xml"
   [csv]="$(ls fuzz/seeds/csv/* tests/data/lists/*.csv | tr '\n' ' ')"
+  [import]="$(ls tests/data/lists/*.csv | tr '\n' ' ')"
   [tablexml]="$(ls fuzz/seeds/tablexml/* | tr '\n' ' ')"
   [tablezip]="$(ls tests/data/lists/*.xlsx tests/data/lists/*.ods | grep -v bomb | tr '\n' ' ')")
 HARNESSES=("$@")
-[ ${#HARNESSES[@]} -gt 0 ] || HARNESSES=(document exchange legacy spreadsheet handover backups store items schools attrib columns specfile csv tablexml tablezip)
+[ ${#HARNESSES[@]} -gt 0 ] || HARNESSES=(document exchange legacy spreadsheet handover backups store items schools attrib columns specfile csv import tablexml tablezip)
 
 # The regression inputs kept in the tests are seeds too: they must stay harmless.
 mkdir -p "$OUT/artifacts" "$OUT/logs"

@@ -5,6 +5,9 @@
 #include "base/Cp1251.h"
 #include "core/DocumentFile.h"
 #include "exchange/DocumentFormats.h"
+#include "exchange/GraduatesImport.h"
+#include "exchange/GraduatesList.h"
+#include "classifiers/TableFile.h"
 #include "core/GridFill.h"
 #include "core/OutputTarget.h"
 #include "core/RecordCheck.h"
@@ -83,6 +86,18 @@ const char Usage[] =
     "                  через табуляцию, UTF-8); несколько файлов проверяются на\n"
     "                  дубликаты как один список; код выхода 1, если есть ошибки;\n"
     "                  файлы не меняются, Error.txt не пишется\n"
+    "  import ФАЙЛ СПИСОК [--set ПОЛЕ=ЗНАЧЕНИЕ]... [--column ПОЛЕ=ЗАГОЛОВОК]...\n"
+    "         [--skip-refused]\n"
+    "                  добавить в документ записи из списка выпускников (.csv, .xls,\n"
+    "                  .xlsx, .ods) и сохранить его, как команда save; столбцы\n"
+    "                  списка находятся по заголовкам; ПОЛЕ — заголовок столбца\n"
+    "                  таблицы (\"Дата вруч.\") или имя поля (Create);\n"
+    "                  --column берет поле из столбца с этим заголовком;\n"
+    "                  --set дает полю одно значение для всех строк (уровень, тип и\n"
+    "                  учреждение — названием или кодом; без учреждения — текущее);\n"
+    "                  каждая строка проверяется, как ее проверил бы редактор\n"
+    "                  записи; при отклоненных строках они выводятся и ничего не\n"
+    "                  добавляется (код 1), с --skip-refused добавляются принятые\n"
     "  merge ИТОГ ФАЙЛ1 ФАЙЛ2 ...\n"
     "                  объединить файлы в ИТОГ.diplom (в папке первого файла);\n"
     "                  при дубликатах пишет Error.txt в текущую папку\n"
@@ -253,6 +268,102 @@ QString WrittenOption(const QStringList& arguments, const QString& name)
     return u"--"_s + name;
 }
 
+// The grid's caption of a field, as the clerk knows it.
+QString CaptionOfField(int field)
+{
+    for (int column = 0; column < FieldCount; ++column)
+        if (GridCells::FieldOf(column) == field)
+            return QString::fromUtf16(GridColumns[size_t(column)].Caption);
+    return FieldName(field);
+}
+
+// What --set and --column give: a field named by its caption or its name, and a text.
+struct FieldValue {
+    int Field;
+    QString Value;
+};
+std::optional<QList<FieldValue>> FieldValues(const QStringList& given, const QString& option)
+{
+    QList<FieldValue> out;
+    for (const QString& g : given) {
+        const qsizetype eq = g.indexOf(u'=');
+        const int field = eq > 0 ? FieldByName(g.first(eq)) : -1;
+        if (field < 0) {
+            PrintErr(eq > 0 ? u"%1 %2: поля «%3» нет; поле называется заголовком столбца таблицы или своим именем "
+                               "(RegNum, Level, DocType, F, I, O, Start, Stop, Create, Ser, Num, Pasp, Spec, Spz, Kw, "
+                               "School)."_s.arg(option, g, g.first(eq))
+                            : u"После %1 нужно ПОЛЕ=ЗНАЧЕНИЕ, а дано «%2»."_s.arg(option, g));
+            return std::nullopt;
+        }
+        out.append({field, g.sliced(eq + 1)});
+    }
+    return out;
+}
+
+// Records added from a graduates list, then the document saved as `save`
+// does. A refused row adds nothing unless the clerk asks for the rest.
+int Import(OpenDocument& doc, const Classifiers& c, CliInteraction& ui, const QString& path, const QString& listPath,
+           const QList<FieldValue>& sets, const QList<FieldValue>& columns, bool skipRefused)
+{
+    const TableRows table = ReadTableFile(listPath);
+    if (table.isEmpty()) {
+        PrintErr(u"Список \"%1\" пуст: в нем нет даже строки заголовков."_s.arg(QDir::toNativeSeparators(listPath)));
+        return 1;
+    }
+    ImportPlan plan = PlanFor(table[0]);
+    // A value given for the whole list is the clerk's word over the column its
+    // header suggests; a column named by --column over both.
+    for (const FieldValue& given : sets) {
+        plan.SetColumn(given.Field, -1);
+        plan.Fixed[size_t(given.Field)] = given.Value;
+    }
+    for (const FieldValue& given : columns) {
+        int column = -1;
+        for (qsizetype i = 0; i < table[0].size() && column < 0; ++i)
+            if (HeaderKey(table[0][i]) == HeaderKey(given.Value))
+                column = int(i);
+        if (column < 0) {
+            PrintErr(u"В списке нет столбца «%1». Заголовки списка: %2."_s.arg(given.Value, table[0].join(u"; "_s)));
+            return 1;
+        }
+        plan.SetColumn(given.Field, column);
+    }
+    const QList<int> missing = MissingFields(plan);
+    if (!missing.isEmpty()) {
+        QStringList names;
+        for (int field : missing)
+            names.append(u"«%1» (%2)"_s.arg(CaptionOfField(field), FieldName(field)));
+        PrintErr(u"Записи не добавлены: для полей %1 в списке нет столбца. Укажите столбец (--column ПОЛЕ=ЗАГОЛОВОК) "
+                  "или значение для всех строк (--set ПОЛЕ=ЗНАЧЕНИЕ)."_s.arg(names.join(u", "_s)));
+        return 1;
+    }
+    // Opened only now: a list that cannot be read leaves the document's lock alone.
+    if (!OpenGivenDocument(doc, c, ui, path))
+        return 1;
+    QList<ImportRow> rows = BuildCandidates(table, plan, c);
+    JudgeCandidates(doc.DiplomList(), rows, c);
+    const qsizetype accepted = AcceptedCount(rows);
+    for (const ImportRow& r : rows)
+        if (!r.Accepted)
+            PrintErr(RefusalText(r));
+    if (accepted < rows.size() && !skipRefused) {
+        PrintErr(u"Записи не добавлены: отклонено строк %1 из %2. Исправьте их или добавьте принятые с "
+                  "--skip-refused."_s.arg(rows.size() - accepted).arg(rows.size()));
+        return 1;
+    }
+    if (accepted == 0) {
+        PrintErr(u"Добавить нечего: в списке нет принятых строк; документ не изменен."_s);
+        return 0;
+    }
+    for (const QByteArray& line : AcceptedLines(rows))
+        doc.Append(line);
+    if (!SaveDocument(doc, c, ui))
+        return 1;
+    PrintErr(u"Добавлено записей: %1."_s.arg(accepted));
+    WriteOut(QDir::toNativeSeparators(doc.CurrentFileName()).toUtf8() + '\n');
+    return ui.Errors > 0;
+}
+
 // A command given the wrong number of files: what it needs, and how it is called.
 int CommandUsageError(const QString& text, const QString& usage)
 {
@@ -270,12 +381,18 @@ int Run(const QStringList& arguments)
     const QCommandLineOption version(u"version"_s);
     const QCommandLineOption files(u"files"_s, QString(), u"ПАПКА"_s);
     const QCommandLineOption map(u"map"_s, QString(), u"НАЗВАНИЕ=КОД"_s);
-    parser.addOptions({help, version, files, map});
+    const QCommandLineOption set(u"set"_s, QString(), u"ПОЛЕ=ЗНАЧЕНИЕ"_s);
+    const QCommandLineOption column(u"column"_s, QString(), u"ПОЛЕ=ЗАГОЛОВОК"_s);
+    const QCommandLineOption skipRefused(u"skip-refused"_s);
+    parser.addOptions({help, version, files, map, set, column, skipRefused});
     if (!parser.parse(arguments)) {
         if (!parser.unknownOptionNames().isEmpty())
             return UsageError(u"Неизвестный параметр «%1»."_s.arg(WrittenOption(arguments, parser.unknownOptionNames().first())));
-        return UsageError(parser.errorText().contains(u"files"_s) ? u"После --files нужна папка."_s
-                                                                   : u"После --map нужно \"НАЗВАНИЕ=КОД\" с целым кодом."_s);
+        const QString error = parser.errorText();
+        return UsageError(error.contains(u"files"_s) ? u"После --files нужна папка."_s
+                          : error.contains(u"set"_s) ? u"После --set нужно ПОЛЕ=ЗНАЧЕНИЕ."_s
+                          : error.contains(u"column"_s) ? u"После --column нужно ПОЛЕ=ЗАГОЛОВОК."_s
+                                                        : u"После --map нужно \"НАЗВАНИЕ=КОД\" с целым кодом."_s);
     }
     if (parser.isSet(help)) {
         std::fputs(Usage, stdout);
@@ -299,7 +416,7 @@ int Run(const QStringList& arguments)
         return UsageError(u"Не указана команда."_s);
     const QString command = positional.first();
     const QStringList rest = positional.mid(1);
-    static const QStringList commands{u"show"_s, u"check"_s, u"save"_s, u"export"_s, u"stats"_s, u"merge"_s, u"pdf"_s, u"xlsx"_s};
+    static const QStringList commands{u"show"_s, u"check"_s, u"save"_s, u"export"_s, u"stats"_s, u"merge"_s, u"pdf"_s, u"xlsx"_s, u"import"_s};
     if (!commands.contains(command))
         return UsageError(u"Неизвестная команда %1."_s.arg(command));
     const bool withOutput = command == u"pdf" || command == u"xlsx";
@@ -309,9 +426,18 @@ int Run(const QStringList& arguments)
     if (withOutput && (rest.isEmpty() || rest.size() > 2))
         return CommandUsageError(u"Команде %1 нужны файл и, если угодно, имя выходного файла."_s.arg(command),
                                  u"%1 ФАЙЛ [ВЫХОД.%1]"_s.arg(command));
+    if (command != u"import" && (parser.isSet(set) || parser.isSet(column) || parser.isSet(skipRefused)))
+        return UsageError(u"Параметры --set, --column и --skip-refused — только для команды import."_s);
+    if (command == u"import" && rest.size() != 2)
+        return CommandUsageError(u"Команде import нужны документ и список выпускников."_s,
+                                 u"import ФАЙЛ СПИСОК [--set ПОЛЕ=ЗНАЧЕНИЕ]... [--column ПОЛЕ=ЗАГОЛОВОК]... [--skip-refused]"_s);
+    const auto sets = FieldValues(parser.values(set), u"--set"_s);
+    const auto givenColumns = FieldValues(parser.values(column), u"--column"_s);
+    if (!sets || !givenColumns)
+        return 2;
     if (command == u"check" && rest.isEmpty())
         return CommandUsageError(u"Команде check нужны файлы."_s, u"check ФАЙЛ ..."_s);
-    if (command != u"merge" && command != u"check" && !withOutput && rest.size() != 1)
+    if (command != u"merge" && command != u"check" && command != u"import" && !withOutput && rest.size() != 1)
         return CommandUsageError(u"Команде %1 нужен один файл."_s.arg(command), u"%1 ФАЙЛ"_s.arg(command));
 
 #ifndef VEDARIS_REPORT
@@ -363,7 +489,10 @@ int Run(const QStringList& arguments)
         return Check(c, ui, rest);
     OpenDocument doc;
     // A save writes the document: it holds the lock, and one another program holds is refused.
-    doc.SetLocking(command == u"save");
+    doc.SetLocking(command == u"save" || command == u"import");
+    if (command == u"import")
+        return Import(doc, c, ui, path, QDir::current().absoluteFilePath(rest[1]), *sets, *givenColumns,
+                      parser.isSet(skipRefused));
     if (!OpenGivenDocument(doc, c, ui, path))
         return 1;
     if (command == u"show") {

@@ -24,6 +24,8 @@
 #include "ui/ColumnOptionsUnit.h"
 #include "ui/DiplomTableModel.h"
 #include "ui/EditDiplomUnit.h"
+#include "ui/ImportListUnit.h"
+#include "classifiers/TableFile.h"
 #include "core/RecordCheck.h"
 #include "core/RecordEntry.h"
 #include "ui/ProblemsUnit.h"
@@ -36,6 +38,7 @@
 #include <cstdio>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDateTime>
 #include <QDir>
@@ -152,6 +155,7 @@ TMainForm::TMainForm(Classifiers& classifiers, const ColumnVisibility& columns, 
     Controls.insert(u"RecentIt"_s, RecentMenu->menuAction());
     connect(RecentMenu, &QMenu::aboutToShow, this, &TMainForm::FillRecentMenu);
     MenuItem(file, "ImportFromDBDF", u"&Импорт данных из kmFL"_s, &TMainForm::ImportFromDBDFClick)->setVisible(false);
+    MenuItem(file, "ImportListIt", u"Импорт списка в&ыпускников..."_s, &TMainForm::ImportListClick);
     MenuItem(file, "SaveIt", u"&Сохранить"_s, &TMainForm::SaveFileButtonClick)->setShortcut(QKeySequence::Save);
     MenuItem(file, "SaveAsIt", u"Сохранить &как..."_s, &TMainForm::SaveAsItClick)
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
@@ -446,7 +450,7 @@ void TMainForm::ShowActiveButton()
     const bool rows = open && GridModel->rowCount() > 0;
     for (const char* n : {"NewFileButton", "NewIt", "OpenFileButton", "OpenIt", "RecentIt", "ImportFromDBDF"})
         SetEnabled(n, !open);
-    for (const char* n : {"SaveFileButton", "SaveIt", "SaveAsIt", "CloseItButton", "CloseIt", "AddRecordButton", "AddIt", "RestoreIt"})
+    for (const char* n : {"SaveFileButton", "SaveIt", "SaveAsIt", "CloseItButton", "CloseIt", "AddRecordButton", "AddIt", "RestoreIt", "ImportListIt"})
         SetEnabled(n, open);
     for (const char* n : {"DeleteRecordButton", "DelIt", "EditButton", "EditIt", "FileStatisticButton", "StatIt",
                           "SearchButton", "FindNextIt", "FindPrevIt", "PreViewButton", "PreviewIt", "PrintButton", "PrintIt", "PdfIt", "ExcelIt",
@@ -1220,6 +1224,46 @@ void TMainForm::ImportFromDBDFClick()
     const QString path = Ui.OpenFileName(u"Импорт данных из kmFL"_s, DocumentKindOf(DocumentFormat::Legacy).DialogFilter());
     if (!path.isEmpty())
         RunFileCommand([&] { ImportLegacyDocument(Doc, C, Ui, path); }, u"Выполняется открытие файла"_s);
+}
+
+void TMainForm::ImportListClick()
+{
+    if (!Doc.IsOpen() || Busy)
+        return;
+    const QString path = Ui.OpenFileName(u"Импорт списка выпускников"_s, TableFileFilter());
+    if (path.isEmpty())
+        return;
+    TableRows table;
+    if (!RunCommand([&] {
+            const WaitWindow wait(Ui, u"Чтение списка выпускников..."_s);
+            table = ReadTableFile(path);
+        }))
+        return;
+    if (table.size() < 2) {
+        Ui.ShowMessage(u"В списке \"%1\" нет строк под заголовком: добавлять нечего."_s.arg(QDir::toNativeSeparators(path)));
+        return;
+    }
+    // The fields no column gives are offered as the editor shows them now.
+    ImportDefaults defaults;
+    defaults.Current = EditDiplomForm->Entry();
+    const auto items = [](const QComboBox* box) {
+        QStringList list;
+        for (int i = 0; i < box->count(); ++i)
+            list.append(box->itemText(i));
+        return list;
+    };
+    defaults.Specs = items(EditDiplomForm->SName_CB);
+    defaults.Specializations = items(EditDiplomForm->Specialization_CB);
+    defaults.Grades = items(EditDiplomForm->Kw_CB);
+    TImportListForm form(C, Doc, defaults, std::move(table), path, Ui, this);
+    if (ExecDialog(form) != QDialog::Accepted)
+        return;
+    QList<QByteArray> lines = form.AcceptedLines();
+    if (lines.isEmpty())
+        return;
+    const int first = int(Doc.DiplomList().size());
+    RunCommand([&] { Undo->push(new ImportCommand(Doc, std::move(lines))); });
+    DrawDiplomsList_dotDiplot(first);
 }
 
 void TMainForm::N3Click()

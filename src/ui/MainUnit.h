@@ -95,6 +95,8 @@ public slots:
     void N2Click();
     void Export_to_XMLClick();
     void ImportFromDBDFClick();
+    // "Импорт списка выпускников...": records added from a list the institution keeps, as one undo step.
+    void ImportListClick();
     void TreeList1ChangeNode();
     void ErrorCheckClick();
     // "Проверка записей": every record judged as the editor would, the failing ones in the problems list.

@@ -3,6 +3,7 @@
 #include "base/Cp1251.h"
 #include "core/Record.h"
 #include "ui/DiplomTableModel.h"
+#include "ui/ImportListUnit.h"
 
 using namespace Qt::StringLiterals;
 
@@ -71,6 +72,30 @@ void RecordCommand::undo()
         Put(Before);
         break;
     }
+}
+
+ImportCommand::ImportCommand(OpenDocument& doc, QList<QByteArray> lines)
+    : DocumentCommand(u"импорт %1"_s.arg(RecordsCount(lines.size()))), Doc(doc), First(doc.DiplomList().size()),
+      Lines(std::move(lines))
+{
+    // The grid is told once, not row by row: a list may hold thousands.
+    Refilled = true;
+}
+
+void ImportCommand::redo()
+{
+    const OpenDocument::Refill refill(Doc);
+    for (const QByteArray& line : Lines)
+        Doc.Append(line);
+    FocusRecord = First;
+}
+
+void ImportCommand::undo()
+{
+    const OpenDocument::Refill refill(Doc);
+    for (qsizetype i = First + Lines.size() - 1; i >= First; --i)
+        Doc.Remove(i);
+    FocusRecord = -1;
 }
 
 bool CleaningCommand::Differ(const Lists& a, const Lists& b)

@@ -46,6 +46,19 @@ private:
     int Row;
 };
 
+// Records added from a graduates list, as one step: "импорт 245 записей".
+class ImportCommand : public DocumentCommand {
+public:
+    ImportCommand(vedaris::OpenDocument& doc, QList<QByteArray> lines);
+    void undo() override;
+    void redo() override;
+
+private:
+    vedaris::OpenDocument& Doc;
+    qsizetype First; // where the first added record stands
+    QList<QByteArray> Lines;
+};
+
 // The error check's cleaning of every record: the lines before and after it
 // (the bytes shared with the document where the cleaning left them alone).
 // It is pushed once the cleaning is done, so the first redo does nothing.

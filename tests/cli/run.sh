@@ -260,6 +260,56 @@ cp guard/d.diplom guard/Export_d.xml
 check "the export replaces its own name" exits 0 bash -c 'cd guard && exec "$@"' - "$CLI" "${FILES[@]}" export d.diplom
 check "the export's own file is written" bash -c 'head -1 guard/Export_d.xml | grep -q "^<?xml" && ! cmp -s guard/Export_d.xml guard/d.diplom'
 
+# import: a list written from `show` under the grid's captions makes the same records again.
+mkdir imp
+"$CLI" "${FILES[@]}" save sample.diplom >/dev/null 2>&1
+"$CLI" "${FILES[@]}" show sample.diplom >imp/shown.txt 2>/dev/null
+printf 'Рег.номер\tУровень\tДокумент\tФамилия\tИмя\tОтчество\tПост.\tОконч.\tДата вруч.\tСерия\tНомер\tЛичн.номер\tСпециальность\tСпециализация\tКвалификация\tУчебное заведение\n' >imp/header.txt
+cat imp/header.txt imp/shown.txt >imp/list.csv
+: >imp/empty.diplom
+check "a list with refused rows adds nothing" exits 1 "$CLI" "${FILES[@]}" import imp/empty.diplom imp/list.csv
+check "each refused row is named with its line and number" bash -c 'grep -qx "Строка 41 списка (рег. номер 116): Номер документа об образовании: Документ такого типа с таким номером и серией уже присутствует в списке" "$1" && grep -q "^Строка 44 списка (рег. номер 119): " "$1"' - "$T/err"
+check "the refused import leaves the document" bash -c '[ ! -s imp/empty.diplom ] && [ ! -e imp/empty.diplom.temp ]'
+sed -e '41d' -e '44d' imp/list.csv >imp/good.csv
+check "a list of good rows is added" exits 0 "$CLI" "${FILES[@]}" import imp/empty.diplom imp/good.csv
+check "import prints the saved path" grep -qx "$T/imp/empty.diplom" "$T/out"
+check "import says how many" grep -qx "Добавлено записей: 98." "$T/err"
+"$CLI" "${FILES[@]}" show imp/empty.diplom >imp/back.txt 2>/dev/null
+sed -e '40d' -e '43d' imp/shown.txt >imp/want.txt
+check "the imported records show as the list's" same imp/back.txt imp/want.txt
+check "a second import of the same list is refused whole" exits 1 "$CLI" "${FILES[@]}" import imp/empty.diplom imp/good.csv
+check "the second import leaves the records" bash -c '"$@" show imp/empty.diplom 2>/dev/null | cmp -s - imp/want.txt' - "$CLI" "${FILES[@]}"
+: >imp/skip.diplom
+check "--skip-refused adds the accepted rows" exits 0 "$CLI" "${FILES[@]}" import imp/skip.diplom imp/list.csv --skip-refused
+check "--skip-refused still lists the refused" grep -q "^Строка 41 списка (рег. номер 116): " "$T/err"
+check "--skip-refused adds 98" bash -c '[ "$("$@" show imp/skip.diplom 2>/dev/null | wc -l)" -eq 98 ]' - "$CLI" "${FILES[@]}"
+# Lists as a spreadsheet program saves them, with the fields they lack given for the whole list.
+LISTS=$SRC/tests/data/lists
+SETS=(--set "Уровень=Среднее специальное образование" --set Документ=3 --set Отчество=Иванович --set Оконч.=2024
+      --set Серия=дп --set Spec=Экономика --set Spz=Экономист --set Kw=-)
+for list in graduates.xlsx calc.ods calc-1251.csv calc-utf8.csv calc-tab.csv; do
+    : >"imp/$list.diplom"
+    check "$list: the rows the editor takes are added" exits 0 "$CLI" "${FILES[@]}" import "imp/$list.diplom" "$LISTS/$list" "${SETS[@]}" --skip-refused
+    check "$list: the first graduate, zeros kept" bash -c '"$@" | grep -q "^0101	Среднее специальное образование	.*	Иванов	Иван	Иванович	2019	2024	28.06.2024	ДП	0842633	"' - "$CLI" "${FILES[@]}" show "imp/$list.diplom"
+done
+: >imp/x.diplom
+check "fields without a column are named" exits 1 "$CLI" "${FILES[@]}" import imp/x.diplom "$LISTS/calc-1251.csv"
+check "the message says how to give them" grep -q "для полей «Уровень» (Level), «Документ» (DocType), «Отчество» (O), .*--set ПОЛЕ=ЗНАЧЕНИЕ" "$T/err"
+check "a column chosen by its header" exits 0 "$CLI" "${FILES[@]}" import imp/x.diplom "$LISTS/calc-1251.csv" "${SETS[@]}" --column "O=Имя" --set I=Пётр --skip-refused
+check "the column's cells are taken" bash -c '"$@" | grep -q "	Иванов	Пётр	Иван	"' - "$CLI" "${FILES[@]}" show imp/x.diplom
+check "an unknown field is a usage error" exits 2 "$CLI" "${FILES[@]}" import imp/x.diplom "$LISTS/calc-1251.csv" --set Курс=3
+check "import's options only with import" exits 2 "$CLI" "${FILES[@]}" show imp/x.diplom --skip-refused
+check "a list that is no list" exits 1 "$CLI" "${FILES[@]}" import imp/x.diplom "$LISTS/not-zip.xlsx" "${SETS[@]}"
+sleep 60 &
+holder=$!
+printf '%s\nsleep\n%s\n' "$holder" "$(hostname)" >imp/.x.diplom.lock
+cp imp/x.diplom imp/x.before
+check "a document another program holds is refused" exits 1 "$CLI" "${FILES[@]}" import imp/x.diplom imp/good.csv
+check "the holder is named" grep -q "открыт пользователем" "$T/err"
+check "the held document stays" same imp/x.diplom imp/x.before
+kill "$holder" 2>/dev/null
+rm -f imp/.x.diplom.lock
+
 # Out of memory: tests/cli/oom.sh walks every command under memory limits.
 
 echo "cli: $passed passed, $failed failed"

@@ -1,0 +1,208 @@
+// "Импорт списка выпускников...": the dialog driven as the clerk would, the
+// records added as one undo step.
+#include "Fixtures.h"
+#include "ScriptedInteraction.h"
+
+#include "classifiers/TableFile.h"
+#include "ui/DiplomTableModel.h"
+#include "ui/ImportListUnit.h"
+#include "ui/MainUnit.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUndoStack>
+
+using namespace vedaris;
+using namespace vedaris::ui;
+
+class TestUiImport : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir Dir;
+    Classifiers C;
+
+    QString P(const QString& name) const { return Dir.filePath(name); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(Dir.isValid());
+        QVERIFY(QDir(Dir.path()).mkdir(u"Files"_s));
+        C = MakeClassifiers();
+        C.FilesFolder = P(u"Files/"_s);
+        C.CurrentSchoolCode = 12;
+    }
+
+    void recordWordForms_data()
+    {
+        QTest::addColumn<int>("n");
+        QTest::addColumn<QString>("text");
+        for (const auto& [n, text] : std::initializer_list<std::pair<int, const char16_t*>>{
+                 {0, u"0 записей"}, {1, u"1 запись"}, {3, u"3 записи"}, {5, u"5 записей"}, {11, u"11 записей"},
+                 {12, u"12 записей"}, {21, u"21 запись"}, {245, u"245 записей"}, {102, u"102 записи"}})
+            QTest::newRow(qPrintable(QString::number(n))) << n << QString::fromUtf16(text);
+    }
+    void recordWordForms()
+    {
+        QFETCH(int, n);
+        QFETCH(QString, text);
+        QCOMPARE(RecordsCount(n), text);
+    }
+
+    // The clerk picks a list, looks at the verdicts, changes a column and a
+    // value, saves the refused rows, imports; the import is one undo step.
+    void importWalk()
+    {
+        QVERIFY(FreshFolder(Dir));
+        const QList<QByteArray> sample{Line(Fields(u"1"_s, u"3"_s, u"ДП"_s, u"55555"_s, u"12"_s))};
+        WriteAll(P(u"a.diplom"_s), Document(sample));
+        WriteAll(P(u"выпуск.csv"_s),
+                 u"Рег.номер;Фамилия;Имя;Отчество;Серия;Номер;Специальность;Специализация;Квалификация\r\n"
+                 "10;иванов;петр;петрович;аб;0012345;Экономика;Финансы;3\r\n"
+                 "11;Сидоров;Олег;Олегович;АБ;1;Экономика;Финансы;3\r\n"
+                 "12;Смирнова;Анна;Сергеевна;ВВ;54321;Экономика;Финансы;3\r\n"_s.toUtf8());
+        ScriptedInteraction ui;
+        TMainForm w(C, AllColumnsVisible(), ui, Dir.path());
+        auto* item = w.findChild<QAction*>(u"ImportListIt"_s);
+        QVERIFY(item && !item->isEnabled());
+        ui.FileAnswers = {{P(u"a.diplom"_s)}};
+        w.OpenFileButtonClick();
+        QVERIFY(item->isEnabled());
+        QCOMPARE(item->text(), u"Импорт списка в&ыпускников..."_s);
+
+        bool shown = false;
+        w.ExecDialog = [&](QDialog& d) {
+            auto* form = qobject_cast<TImportListForm*>(&d);
+            if (!form)
+                return int(QDialog::Rejected);
+            shown = true;
+            auto* preview = form->PreviewGrid;
+            [&] {
+                QCOMPARE(preview->rowCount(), 3);
+                QCOMPARE(preview->item(0, 3)->text(), u"принята"_s);
+                QCOMPARE(preview->item(0, 2)->text(), u"Иванов Петр Петрович"_s);
+                QCOMPARE(preview->item(1, 0)->text(), u"3"_s);
+                QCOMPARE(preview->item(1, 3)->text(),
+                         u"Номер документа об образовании: Номер документа слишком короткий!"_s);
+                QCOMPARE(form->ImportButton->text(), u"Импортировать 2 записи"_s);
+                // The fields without a column take the editor's values now: type, level, years, date.
+                QVERIFY(!form->Fixed[Ser]->isEnabled());
+                QVERIFY(form->Fixed[Start]->isEnabled());
+                QCOMPARE(form->Fixed[Stop]->currentText(), QString::number(C.CurrentYear));
+
+                // Another field for a column: the column that gave it before gives none.
+                form->ColumnBox(1)->setCurrentIndex(form->ColumnBox(1)->findData(int(I)));
+                QCOMPARE(form->ColumnBox(2)->currentData().toInt(), -1);
+                QVERIFY(form->SummaryLabel->text().contains(u"Нет значений для полей: Фамилия"_s));
+                QVERIFY(!form->ImportButton->isEnabled());
+                form->ColumnBox(1)->setCurrentIndex(form->ColumnBox(1)->findData(int(F)));
+                form->ColumnBox(2)->setCurrentIndex(form->ColumnBox(2)->findData(int(I)));
+
+                // The series for the whole list instead of the column.
+                form->ColumnBox(4)->setCurrentIndex(0);
+                QVERIFY(form->Fixed[Ser]->isEnabled());
+                form->Fixed[Ser]->setCurrentText(u"дп"_s);
+                QCOMPARE(preview->item(0, 3)->text(), u"принята"_s);
+                QCOMPARE(form->ImportButton->text(), u"Импортировать 2 записи"_s);
+
+                ui.SaveAnswers = {P(u"отказ.csv"_s)};
+                QTest::mouseClick(form->SaveRefusedButton, Qt::LeftButton);
+                const TableRows refused = ReadTableFile(P(u"отказ.csv"_s));
+                QCOMPARE(refused.size(), 2);
+                QCOMPARE(refused[1].value(0), u"11"_s);
+                QVERIFY(ui.Messages.last().startsWith(u"Отклоненные строки (1) сохранены"_s));
+            }();
+            QTest::mouseClick(form->ImportButton, Qt::LeftButton);
+            return d.result();
+        };
+        ui.FileAnswers = {{P(u"выпуск.csv"_s)}};
+        w.ImportListClick();
+        QVERIFY(shown);
+        const OpenDocument& doc = w.Document();
+        QCOMPARE(doc.DiplomList().size(), 3);
+        QVERIFY(doc.Modified());
+        const QStringList added = SplitRecordTexts(doc.DiplomList()[1]);
+        QCOMPARE(added, QStringList({u"10"_s, u"0"_s, u"0"_s, u"Иванов"_s, u"Петр"_s, u"Петрович"_s,
+                                     QString::number(C.CurrentYear - 5), QString::number(C.CurrentYear),
+                                     u"01.03.%1"_s.arg(C.CurrentYear), u"ДП"_s, u"0012345"_s, u"-"_s,
+                                     u"Экономика"_s, u"Финансы"_s, u"3"_s, u"12"_s}));
+        QCOMPARE(SplitRecordTexts(doc.DiplomList()[2]).value(3), u"Смирнова"_s);
+        QCOMPARE(w.Model()->rowCount(), 3);
+        auto* undo = w.findChild<QAction*>(u"UndoIt"_s);
+        QCOMPARE(undo->text(), u"&Отменить: импорт 2 записи"_s);
+
+        w.UndoItClick();
+        QCOMPARE(doc.DiplomList().size(), 1);
+        QCOMPARE(w.Model()->rowCount(), 1);
+        QCOMPARE(doc.DiplomList()[0], QByteArrayView(sample[0]));
+        w.RedoItClick();
+        QCOMPARE(doc.DiplomList().size(), 3);
+        QCOMPARE(w.Model()->rowCount(), 3);
+        QCOMPARE(SplitRecordTexts(doc.DiplomList()[1]), added);
+
+        // Cancel adds nothing.
+        w.ExecDialog = [](QDialog&) { return int(QDialog::Rejected); };
+        ui.FileAnswers = {{P(u"выпуск.csv"_s)}};
+        w.ImportListClick();
+        QCOMPARE(doc.DiplomList().size(), 3);
+        QCOMPARE(w.UndoStack()->count(), 1);
+    }
+
+    // A long list is judged anew when the typing pauses; the import takes the
+    // verdicts of the fields as they read when it is clicked.
+    void longListJudgedWhenTypingPauses()
+    {
+        QVERIFY(FreshFolder(Dir));
+        WriteAll(P(u"c.diplom"_s), QByteArray());
+        QByteArray list = u"Рег.номер;Фамилия;Имя;Отчество;Номер;Специальность;Специализация;Квалификация\r\n"_s.toUtf8();
+        for (int i = 0; i < 2100; ++i)
+            list += u"%1;Иванов;Иван;Иванович;%2;Экономика;Финансы;3\r\n"_s.arg(i).arg(100000 + i).toUtf8();
+        WriteAll(P(u"long.csv"_s), list);
+        ScriptedInteraction ui;
+        TMainForm w(C, AllColumnsVisible(), ui, Dir.path());
+        ui.FileAnswers = {{P(u"c.diplom"_s)}, {P(u"long.csv"_s)}};
+        w.OpenFileButtonClick();
+        w.ExecDialog = [&](QDialog& d) {
+            auto* form = qobject_cast<TImportListForm*>(&d);
+            if (!form)
+                return int(QDialog::Rejected);
+            [&] {
+                QVERIFY(!form->ImportButton->isEnabled()); // no series yet
+                form->Fixed[Ser]->setCurrentText(u"АБ"_s);
+                QCOMPARE(form->ImportButton->isEnabled(), false); // not judged at the key
+                QTRY_VERIFY(form->ImportButton->isEnabled());
+                form->Fixed[Ser]->setCurrentText(u"ВГ"_s);
+            }();
+            QTest::mouseClick(form->ImportButton, Qt::LeftButton);
+            return d.result();
+        };
+        w.ImportListClick();
+        QCOMPARE(w.Document().DiplomList().size(), 2100);
+        QCOMPARE(SplitRecordTexts(w.Document().DiplomList()[0]).value(Ser), u"ВГ"_s);
+    }
+
+    // A list that cannot be read is told, and the document stays.
+    void unreadableList()
+    {
+        QVERIFY(FreshFolder(Dir));
+        WriteAll(P(u"b.diplom"_s), Document({Line(Fields(u"1"_s, u"3"_s, u"ДП"_s, u"55555"_s, u"12"_s))}));
+        WriteAll(P(u"broken.xlsx"_s), "not a workbook");
+        ScriptedInteraction ui;
+        TMainForm w(C, AllColumnsVisible(), ui, Dir.path());
+        w.ExecDialog = [](QDialog&) { return int(QDialog::Accepted); };
+        ui.FileAnswers = {{P(u"b.diplom"_s)}, {P(u"broken.xlsx"_s)}};
+        w.OpenFileButtonClick();
+        w.ImportListClick();
+        QCOMPARE(w.Document().DiplomList().size(), 1);
+        QVERIFY(!w.Document().Modified());
+        QVERIFY(!ui.Messages.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestUiImport)
+#include "test_ui_import.moc"
