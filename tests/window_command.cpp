@@ -7,6 +7,7 @@
 // left the open document as it was; 3 the window or the document could not
 // be made ready before the command (memory ran out there); 2 a usage error;
 // 4 another error was shown; 5 a failed command changed the open document.
+#include "base/ProgramData.h"
 #include "classifiers/ClassifierFiles.h"
 #include "base/UserInteraction.h"
 #include "base/VedarisError.h"
@@ -95,6 +96,7 @@ int main(int argc, char** argv)
     std::unique_ptr<QApplication> app;
     std::unique_ptr<ui::TMainForm> window; // gone first: it holds the others
     try {
+        PrepareProcess(); // as the program does
         app = std::make_unique<QApplication>(argc, argv);
         shown.Document = QFileInfo(QString::fromLocal8Bit(argv[2])).absoluteFilePath();
         shown.Output = argc > 4 ? QFileInfo(QString::fromLocal8Bit(argv[4])).absoluteFilePath() : QString();

@@ -118,6 +118,7 @@ int main(int argc, char** argv)
         args.Parser.process(text);
         return 0;
     }
+    vedaris::PrepareProcess();
     Application app(argc, argv);
     vedaris::SetProgramName();
     vedaris::PrepareMainThread();

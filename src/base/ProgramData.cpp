@@ -65,6 +65,11 @@ void SetProgramName()
     QCoreApplication::setApplicationVersion(QStringLiteral(VEDARIS_VERSION));
 }
 
+void PrepareProcess()
+{
+    qputenv("QT_NO_GLIB", "1");
+}
+
 void PrepareMainThread()
 {
     static const QRegularExpression any(u"."_s);

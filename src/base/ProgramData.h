@@ -23,6 +23,11 @@ void SetProgramName();
 // after a save) the command would only have failed.
 void PrepareMainThread();
 
+// Before the application object: Qt's event loops run on its own dispatcher,
+// not on GLib's, whose threads end the program when memory runs out (a print
+// dialog's file list runs one) where a command would only have failed.
+void PrepareProcess();
+
 // The candidates for the classifier folder, in the order they are tried.
 struct FilesFolderChoice {
     QString Option;        // --files

@@ -530,6 +530,7 @@ int Run(const QStringList& arguments)
 
 int main(int argc, char** argv)
 {
+    PrepareProcess();
     std::unique_ptr<QCoreApplication> app;
 #ifdef VEDARIS_REPORT
     // Pages are laid out with fonts, which only an application with a

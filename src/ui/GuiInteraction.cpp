@@ -1,5 +1,7 @@
 #include "ui/GuiInteraction.h"
 
+#include "base/VedarisError.h"
+
 #include "ui/ChangeSchoolNameUnit.h"
 #include "ui/SchoolLevelUnit.h"
 #include "ui/WaitUnit.h"
@@ -8,6 +10,7 @@
 #include <QApplication>
 
 #include <algorithm>
+#include <cstdlib>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -139,8 +142,22 @@ std::optional<QString> GuiInteraction::InputText(const QString& caption, const Q
     return dialog.textValue();
 }
 
+bool RoomForDialogThreads(vedaris::UserInteraction& ui)
+{
+    // A new thread takes its stack and an arena of the C library's own:
+    // some 72 MB of address space, whatever it then uses.
+    constexpr size_t Room = size_t(96) << 20;
+    void* room = std::malloc(Room);
+    std::free(room);
+    if (!room)
+        ui.ShowError(OutOfMemoryText());
+    return room != nullptr;
+}
+
 QString GuiInteraction::OpenFileName(const QString& caption, const QString& filter)
 {
+    if (!RoomForDialogThreads(*this))
+        return {};
     const QString file = QFileDialog::getOpenFileName(Parent, caption, QDir::currentPath(), filter);
     RememberFolder(file);
     return file;
@@ -148,11 +165,15 @@ QString GuiInteraction::OpenFileName(const QString& caption, const QString& filt
 
 QString GuiInteraction::SaveFileName(const QString& caption, const QString& suggested, const QString& filter)
 {
+    if (!RoomForDialogThreads(*this))
+        return {};
     return QFileDialog::getSaveFileName(Parent, caption, suggested, filter);
 }
 
 QStringList GuiInteraction::OpenFileNames(const QString& caption, const QString& filter)
 {
+    if (!RoomForDialogThreads(*this))
+        return {};
     // Several files are chosen only for a merge: the dialog bears its name.
     QFileDialog dialog(Parent, caption, QDir::currentPath(), filter);
     dialog.setObjectName(u"ContactDialog"_s);

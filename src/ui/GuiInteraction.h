@@ -11,6 +11,12 @@ namespace vedaris::ui {
 
 class TWaitForm;
 
+// Qt's dialogs of files and printing list folders on threads of their own,
+// and when memory runs out there Qt ends the program: such a dialog opens
+// only with room for a thread to spare. False, and the lack of memory said,
+// when there is none.
+bool RoomForDialogThreads(vedaris::UserInteraction& ui);
+
 // The person at the desktop: Qt dialogs, the wait window and the shell.
 class GuiInteraction : public vedaris::UserInteraction {
 public:

@@ -21,6 +21,7 @@
 #include "report/XlsxExport.h"
 #include "ui/AboutUnit.h"
 #include "ui/BackupUnit.h"
+#include "ui/GuiInteraction.h"
 #include "ui/ColumnOptionsUnit.h"
 #include "ui/DiplomTableModel.h"
 #include "ui/EditDiplomUnit.h"
@@ -1004,6 +1005,8 @@ void TMainForm::PreViewButtonClick()
                        "и сохраняется командой \"Сохранить в PDF...\"."_s.arg(PreviewRecordLimit).arg(view.Records.size());
         view.Records.resize(PreviewRecordLimit);
     }
+    if (!RoomForDialogThreads(Ui))
+        return;
     QPrinter printer(QPrinter::HighResolution);
     SetUpPrinter(printer, Doc.DisplayName());
     QPrintPreviewDialog dialog(&printer, this);
@@ -1027,6 +1030,8 @@ void TMainForm::PreViewButtonClick()
 void TMainForm::PrintButtonClick()
 {
     if (!CanPrint())
+        return;
+    if (!RoomForDialogThreads(Ui))
         return;
     QPrinter printer(QPrinter::HighResolution);
     SetUpPrinter(printer, Doc.DisplayName());
