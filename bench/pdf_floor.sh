@@ -11,7 +11,9 @@
 #
 # With BASE_CLI set to another build of vedaris-cli, its PDF of every size is
 # compared with ours first: the files must be byte-identical but for the
-# creation date. Builds the floor into bench/out/; expects build/vedaris-cli
+# creation date. Both are written with QT_HASH_SEED=0: the writer puts its
+# fonts in the file in the order of a hash, which otherwise changes from run
+# to run of the same build. Builds the floor into bench/out/; expects build/vedaris-cli
 # (VEDARIS_CLI names another). Documents are generated once into bench/out/
 # (seed 1) and kept.
 set -euo pipefail
@@ -50,7 +52,8 @@ for n in "${sizes[@]}"; do
     "$cli" --files "$files" pdf "$doc" "pdf_$n.pdf" >/dev/null 2>&1
     pages=$(pages_of "pdf_$n.pdf")
     if [ -n "${BASE_CLI:-}" ]; then
-        "$BASE_CLI" --files "$files" pdf "$doc" "pdf_base_$n.pdf" >/dev/null 2>&1
+        QT_HASH_SEED=0 "$BASE_CLI" --files "$files" pdf "$doc" "pdf_base_$n.pdf" >/dev/null 2>&1
+        QT_HASH_SEED=0 "$cli" --files "$files" pdf "$doc" "pdf_$n.pdf" >/dev/null 2>&1
         if cmp -s <(undated "pdf_base_$n.pdf") <(undated "pdf_$n.pdf"); then
             echo "pdf $n: byte-identical to $BASE_CLI but for the creation date ($pages pages)" >&2
         else
