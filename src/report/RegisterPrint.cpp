@@ -264,20 +264,31 @@ public:
         cell.Lines(room, w, &spans);
         std::vector<Line> lines;
         lines.reserve(spans.size());
+        for (const Span& s : spans)
+            lines.push_back(Shape(p, cell.Text(s)));
+        return &*column.Texts.insert(QByteArray(key.constData(), key.size()), std::move(lines));
+    }
+
+    // One line of text shaped in the painter's font, as drawText would.
+    static Line Shape(QPainter& p, const QString& text)
+    {
         QTextOption option;
         option.setWrapMode(QTextOption::NoWrap);
         option.setTextDirection(p.layoutDirection());
-        for (const Span& s : spans) {
-            QTextLayout layout(cell.Text(s), p.font(), p.device());
-            layout.setTextOption(option);
-            layout.beginLayout();
-            QTextLine line = layout.createLine();
-            if (line.isValid())
-                line.setPosition(QPointF(0, 0));
-            layout.endLayout();
-            lines.push_back(line.isValid() ? Line{line.glyphRuns(), line.ascent()} : Line{});
-        }
-        return &*column.Texts.insert(QByteArray(key.constData(), key.size()), std::move(lines));
+        QTextLayout layout(text, p.font(), p.device());
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        if (line.isValid())
+            line.setPosition(QPointF(0, 0));
+        layout.endLayout();
+        return line.isValid() ? Line{line.glyphRuns(), line.ascent()} : Line{};
+    }
+
+    static void Draw(QPainter& p, QPointF baseline, const Line& line)
+    {
+        for (const QGlyphRun& run : line.Runs)
+            p.drawGlyphRun(baseline - QPointF(0, line.Ascent), run);
     }
 
 private:
@@ -481,14 +492,20 @@ public:
         p.fillRect(Box(0, y, Width, HeaderHeight), QColor(0xe0, 0xe0, 0xe0));
         p.setFont(Head);
         std::vector<Span> spans;
+        if (HeaderLineRuns.empty()) // the same on every page: shaped once
+            for (size_t c = 0; c < Widths.size(); ++c) {
+                spans.clear();
+                const QString& header = Headers[qsizetype(c)];
+                BreakLines(QStringView(header), Room(c), HeadWidths, &spans);
+                auto& lines = HeaderLineRuns.emplace_back();
+                for (const Span& s : spans)
+                    lines.push_back(ShapedCells::Shape(p, header.mid(s.From, s.Size)));
+            }
         qreal x = 0;
         for (size_t c = 0; c < Widths.size(); ++c) {
-            spans.clear();
-            const QString& header = Headers[qsizetype(c)];
-            BreakLines(QStringView(header), Room(c), HeadWidths, &spans);
-            for (size_t l = 0; l < spans.size(); ++l)
-                p.drawText(At(x + HPad, y + VPad + qreal(l) * LineH + HeadWidths.Ascent()),
-                           header.mid(spans[l].From, spans[l].Size));
+            const auto& lines = HeaderLineRuns[c];
+            for (size_t l = 0; l < lines.size(); ++l)
+                ShapedCells::Draw(p, At(x + HPad, y + VPad + qreal(l) * LineH + HeadWidths.Ascent()), lines[l]);
             x += Widths[c];
         }
         y += HeaderHeight;
@@ -511,11 +528,8 @@ public:
                     return At(x + HPad, y + VPad + qreal(l - first) * LineH + CellWidths.Ascent());
                 };
                 if (const auto* lines = Shaped.Lines(p, c, cell, Room(c), CellWidths)) {
-                    for (qsizetype l = first; l < std::min<qsizetype>(last, qsizetype(lines->size())); ++l) {
-                        const ShapedCells::Line& line = (*lines)[size_t(l)];
-                        for (const QGlyphRun& run : line.Runs)
-                            p.drawGlyphRun(baseline(l) - QPointF(0, line.Ascent), run);
-                    }
+                    for (qsizetype l = first; l < std::min<qsizetype>(last, qsizetype(lines->size())); ++l)
+                        ShapedCells::Draw(p, baseline(l), (*lines)[size_t(l)]);
                 } else {
                     spans.clear();
                     cell.Lines(Room(c), CellWidths, &spans);
@@ -585,6 +599,7 @@ private:
     std::vector<qsizetype> Lines;
     std::vector<PageStart> Pages;
     mutable ShapedCells Shaped{View.Columns.size()};
+    mutable std::vector<std::vector<ShapedCells::Line>> HeaderLineRuns; // by column
 };
 
 } // namespace
