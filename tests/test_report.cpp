@@ -225,6 +225,34 @@ private slots:
         QVERIFY(raw.contains(f[F]));
     }
 
+    // Cell texts are shaped once and drawn again from what was kept: a
+    // column of texts met once each (surnames), one whose texts outnumber
+    // what a column keeps (each personal number twice) and one repeated
+    // throughout all print every record's own text, as often as it comes.
+    void everyRecordsTextIsPrintedWhateverItsColumnRepeats()
+    {
+        constexpr int n = 9000;
+        QList<QByteArray> records;
+        for (int i = 0; i < n; ++i) {
+            QStringList f = Fields(QString::number(i + 1), u"3"_s, u"АБ"_s, u"%1"_s.arg(i + 1, 7, 10, QChar(u'0')), u"12"_s);
+            f[F] = u"Фамилия%1"_s.arg(i);
+            f[Pasp] = u"П%1"_s.arg(i / 2);
+            records.append(Line(f));
+        }
+        const OpenDocument doc = DocumentAt(P(u"many.diplom"_s), records);
+        ScriptedInteraction ui;
+        const int pages = WriteRegisterPdf(P(u"many.pdf"_s), doc, C, GridView::WholeDocument(doc),
+                                           HeadingOf(doc, C, QDate(2026, 12, 25)), ui);
+        QCOMPARE(PdfPages(P(u"many.pdf"_s)), pages);
+        const QMap<QString, int> printed = Words(Run(u"pdftotext"_s, {u"-raw"_s, P(u"many.pdf"_s), u"-"_s}));
+        for (int i = 0; i < n; ++i) {
+            QCOMPARE(printed.value(u"Фамилия%1"_s.arg(i)), 1);
+            if (i % 2 == 0)
+                QCOMPARE(printed.value(u"П%1"_s.arg(i / 2)), 2);
+        }
+        QCOMPARE(printed.value(u"Экономика"_s), n);
+    }
+
     void xlsxHoldsTypedCellsAndGoesOnInASecondSheet()
     {
         QList<QByteArray> records = Records(3);

@@ -9,11 +9,13 @@
 
 #include <QDir>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSaveFile>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <array>
@@ -213,7 +215,92 @@ struct CellText {
         return IsName ? BreakLines(QStringView(Name), room, w, lines) : BreakLines(Raw, room, w, lines);
     }
     QString Whole() const { return IsName ? Name : cp1251::Decode(Raw); }
+    // The cell's text as bytes that name it within its column (a column
+    // shows either fields or names), not copied.
+    QByteArray Key() const
+    {
+        return IsName ? QByteArray::fromRawData(reinterpret_cast<const char*>(Name.utf16()), Name.size() * 2)
+                      : QByteArray::fromRawData(Raw.data(), Raw.size());
+    }
     QString Text(Span s) const { return IsName ? Name.mid(s.From, s.Size) : cp1251::Decode(Raw.sliced(s.From, s.Size)); }
+};
+
+// The lines of the cells' texts as glyphs, each distinct text of a column
+// broken and shaped once: levels, kinds, specialties, qualifications and
+// institutions repeat through a register, and shaping them again for every
+// row was most of the time of drawing it. A column whose texts seldom repeat
+// (names, numbers) is drawn as it comes, and a column keeps a bounded number
+// of texts, so a register of millions of names takes no more memory.
+class ShapedCells {
+public:
+    struct Line {
+        QList<QGlyphRun> Runs;
+        qreal Ascent = 0; // the glyphs' baseline below the line's top, in the painter's units
+    };
+
+    explicit ShapedCells(size_t columns) : Columns(columns) {}
+
+    // The cell's lines in column `c`, shaped for the painter's font; null
+    // when the column's texts are drawn as they come.
+    const std::vector<Line>* Lines(QPainter& p, size_t c, const CellText& cell, qreal room, const TextWidths& w)
+    {
+        Column& column = Columns[c];
+        if (column.AsTheyCome)
+            return nullptr;
+        const QByteArray key = cell.Key();
+        ++column.Looks;
+        if (const auto it = column.Texts.constFind(key); it != column.Texts.cend()) {
+            ++column.Hits;
+            return &it.value();
+        }
+        if (column.Looks >= Trial && column.Hits * 2 < column.Looks) {
+            column.AsTheyCome = true;
+            column.Texts.clear();
+            return nullptr;
+        }
+        if (column.Texts.size() >= Bound)
+            column.Texts.clear();
+        std::vector<Span> spans;
+        cell.Lines(room, w, &spans);
+        std::vector<Line> lines;
+        lines.reserve(spans.size());
+        for (const Span& s : spans)
+            lines.push_back(Shape(p, cell.Text(s)));
+        return &*column.Texts.insert(QByteArray(key.constData(), key.size()), std::move(lines));
+    }
+
+    // One line of text shaped in the painter's font, as drawText would.
+    static Line Shape(QPainter& p, const QString& text)
+    {
+        QTextOption option;
+        option.setWrapMode(QTextOption::NoWrap);
+        option.setTextDirection(p.layoutDirection());
+        QTextLayout layout(text, p.font(), p.device());
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        if (line.isValid())
+            line.setPosition(QPointF(0, 0));
+        layout.endLayout();
+        return line.isValid() ? Line{line.glyphRuns(), line.ascent()} : Line{};
+    }
+
+    static void Draw(QPainter& p, QPointF baseline, const Line& line)
+    {
+        for (const QGlyphRun& run : line.Runs)
+            p.drawGlyphRun(baseline - QPointF(0, line.Ascent), run);
+    }
+
+private:
+    static constexpr qsizetype Trial = 4096; // looks before a column's repeats are judged
+    static constexpr qsizetype Bound = 4096; // texts a column keeps
+
+    struct Column {
+        QHash<QByteArray, std::vector<Line>> Texts;
+        qsizetype Looks = 0, Hits = 0;
+        bool AsTheyCome = false;
+    };
+    std::vector<Column> Columns;
 };
 
 // Where a page begins: a record of the view, and the first of its lines
@@ -405,14 +492,20 @@ public:
         p.fillRect(Box(0, y, Width, HeaderHeight), QColor(0xe0, 0xe0, 0xe0));
         p.setFont(Head);
         std::vector<Span> spans;
+        if (HeaderLineRuns.empty()) // the same on every page: shaped once
+            for (size_t c = 0; c < Widths.size(); ++c) {
+                spans.clear();
+                const QString& header = Headers[qsizetype(c)];
+                BreakLines(QStringView(header), Room(c), HeadWidths, &spans);
+                auto& lines = HeaderLineRuns.emplace_back();
+                for (const Span& s : spans)
+                    lines.push_back(ShapedCells::Shape(p, header.mid(s.From, s.Size)));
+            }
         qreal x = 0;
         for (size_t c = 0; c < Widths.size(); ++c) {
-            spans.clear();
-            const QString& header = Headers[qsizetype(c)];
-            BreakLines(QStringView(header), Room(c), HeadWidths, &spans);
-            for (size_t l = 0; l < spans.size(); ++l)
-                p.drawText(At(x + HPad, y + VPad + qreal(l) * LineH + HeadWidths.Ascent()),
-                           header.mid(spans[l].From, spans[l].Size));
+            const auto& lines = HeaderLineRuns[c];
+            for (size_t l = 0; l < lines.size(); ++l)
+                ShapedCells::Draw(p, At(x + HPad, y + VPad + qreal(l) * LineH + HeadWidths.Ascent()), lines[l]);
             x += Widths[c];
         }
         y += HeaderHeight;
@@ -431,11 +524,18 @@ public:
             x = 0;
             for (size_t c = 0; c < Widths.size(); ++c) {
                 const CellText cell(Cells, fields, View.Columns[c]);
-                spans.clear();
-                cell.Lines(Room(c), CellWidths, &spans);
-                for (qsizetype l = first; l < std::min<qsizetype>(last, qsizetype(spans.size())); ++l)
-                    p.drawText(At(x + HPad, y + VPad + qreal(l - first) * LineH + CellWidths.Ascent()),
-                               cell.Text(spans[size_t(l)]));
+                const auto baseline = [&](qsizetype l) {
+                    return At(x + HPad, y + VPad + qreal(l - first) * LineH + CellWidths.Ascent());
+                };
+                if (const auto* lines = Shaped.Lines(p, c, cell, Room(c), CellWidths)) {
+                    for (qsizetype l = first; l < std::min<qsizetype>(last, qsizetype(lines->size())); ++l)
+                        ShapedCells::Draw(p, baseline(l), (*lines)[size_t(l)]);
+                } else {
+                    spans.clear();
+                    cell.Lines(Room(c), CellWidths, &spans);
+                    for (qsizetype l = first; l < std::min<qsizetype>(last, qsizetype(spans.size())); ++l)
+                        p.drawText(baseline(l), cell.Text(spans[size_t(l)]));
+                }
                 x += Widths[c];
             }
             y += RowHeight(last - first);
@@ -498,6 +598,8 @@ private:
     std::vector<qreal> Widths;
     std::vector<qsizetype> Lines;
     std::vector<PageStart> Pages;
+    mutable ShapedCells Shaped{View.Columns.size()};
+    mutable std::vector<std::vector<ShapedCells::Line>> HeaderLineRuns; // by column
 };
 
 } // namespace
