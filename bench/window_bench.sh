@@ -129,11 +129,19 @@ run_once() {
   eval "$(xdotool getactivewindow getwindowgeometry --shell | grep -E '^(X|Y|WIDTH|HEIGHT)=')"
   edit=$("$probe" --click $((X + WIDTH - 139)) $((Y + HEIGHT - 43)) --quiet "$QUIET" --timeout 60 | ms)
   snap
+  # PERF_OUT=F records the second save with perf, for a profile (not timed then).
+  local perf=""
+  if [ -n "${PERF_OUT:-}" ]; then
+    perf record -q -e cpu-clock -F 2000 -g -p "$app" -o "$PERF_OUT" > /dev/null 2>&1 &
+    perf=$!
+    sleep 1
+  fi
   save=$("$probe" --key Control_L+s --quiet "$QUIET" --timeout 120 | ms)
   snap
   snap
   save=$((save + $("$probe" --key Return --quiet "$QUIET" --timeout 120 | ms)))
   snap
+  if [ -n "$perf" ]; then kill -INT "$perf"; wait "$perf" || true; fi
   hwm=$(awk '/^VmHWM/ { print int($2 / 1024) }' "/proc/$app/status")
   kill "$app"
   wait "$app" 2>/dev/null || true
