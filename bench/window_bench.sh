@@ -4,7 +4,7 @@
 # each step timed until the screen has stood still for QUIET ms (xprobe).
 #
 #   bench/window_bench.sh [RECORDS...]          default 1000000
-#   BASE=OLD/vedaris bench/window_bench.sh      runs of OLD and build/vedaris alternate
+#   BASE=OLD/vedaris bench/window_bench.sh      runs of OLD and build/vedaris (or NEW=) alternate
 #   RUNS=5 QUIET=2000 DISPLAY_NO=86 SCRATCH=/tmp/vedaris-window-bench
 #
 # Each run: start the program on a fresh copy of the document, dismiss the
@@ -28,10 +28,11 @@ SCRATCH=${SCRATCH:-/tmp/vedaris-window-bench}
 sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(1000000)
 
-programs=("$BUILD/vedaris")
+NEW=${NEW:-$BUILD/vedaris}
+programs=("$NEW")
 names=(new)
 if [ -n "${BASE:-}" ]; then
-  programs=("$BASE" "$BUILD/vedaris")
+  programs=("$BASE" "$NEW")
   names=(base new)
 fi
 for p in "${programs[@]}"; do
@@ -120,7 +121,9 @@ run_once() {
   first=$((first + $("$probe" --key Return --quiet "$QUIET" --timeout 120 | ms)))
   xdotool key ctrl+Home
   sleep 0.3
-  "$probe" --key F2 --quiet 500 > /dev/null
+  # Not probed: the editor's cursor blinks, so its screen is never still.
+  xdotool key F2
+  sleep 1
   xdotool key Return # to the surname, its text selected
   sleep 0.2
   xdotool type --delay 80 "Яшина"
