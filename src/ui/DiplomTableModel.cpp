@@ -353,6 +353,7 @@ bool DiplomTableModel::PlaceDisplaced()
     Displaced.clear();
     return true;
 }
+
 void DiplomTableModel::sort(int column, Qt::SortOrder order)
 {
     // Called by the views too, where nothing may be thrown.
