@@ -399,6 +399,55 @@ private slots:
         }
     }
 
+    // Rows edited, added and removed after a sort take the places a whole
+    // sort would give them: ties of one text in file order, either way round,
+    // and many changes at once as well as a few.
+    void changedRowsTakeTheirPlacesAsAWholeSortWould()
+    {
+        QRandomGenerator rng(5);
+        const QStringList stems{u"Иванов"_s, u"ёлкин"_s, u"Елкин"_s, u"Петров"_s, u"Аба"_s};
+        const auto record = [&](int i) {
+            QStringList f = Fields(QString::number(i), u"3"_s, u"АБ"_s, QString::number(100000 + i), u"12"_s);
+            f[F] = stems[int(rng.bounded(int(stems.size())))] + QString::number(rng.bounded(8));
+            return Line(f);
+        };
+        QList<QByteArray> many;
+        for (int i = 0; i < 3000; ++i)
+            many.append(record(i));
+        ScriptedInteraction ui;
+        auto w = Open(ui, many);
+        DiplomTableModel& model = *w->Model();
+        for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+            for (const int changes : {1, 5, 200}) {
+                QVERIFY(model.SortBy(F, order));
+                for (int k = 0; k < changes; ++k) {
+                    const int at = int(rng.bounded(int(w->Document().DiplomList().size())));
+                    switch (k % 4) {
+                    case 0: // the text of another record: a tie
+                        w->Document().Replace(at, w->Document().DiplomList()[qsizetype(rng.bounded(3000))]);
+                        break;
+                    case 1:
+                        w->Document().Replace(at, record(at));
+                        break;
+                    case 2:
+                        w->Document().Insert(at, record(at));
+                        break;
+                    default:
+                        w->Document().Remove(at);
+                    }
+                }
+                QVERIFY(model.SortAgain());
+                QVERIFY(model.InOrder());
+                std::vector<int> placed;
+                for (int row = 0; row < model.rowCount(); ++row)
+                    placed.push_back(model.RecordAt(row));
+                QVERIFY(model.SortBy(F, order));
+                for (int row = 0; row < model.rowCount(); ++row)
+                    QCOMPARE(placed[size_t(row)], model.RecordAt(row));
+            }
+        }
+    }
+
     void aLargeSortShowsTheWaitWindow()
     {
         QList<QByteArray> many;

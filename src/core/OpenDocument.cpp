@@ -2,6 +2,9 @@
 
 #include "core/Record.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <utility>
 #include <vector>
 
@@ -196,6 +199,13 @@ void OpenDocument::TakeChecked(OpenDocument&& checked)
     Observer = observer;
     for (qsizetype i : rewritten)
         Observer->RecordChanged(i);
+}
+
+void ReturnFreeMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }
 
 QString WindowCaption(const OpenDocument& doc)

@@ -137,6 +137,11 @@ private:
 // order, at most `limit` of them.
 std::vector<qsizetype> RewrittenRecords(const LineStore& before, const LineStore& after, qsizetype limit);
 
+// What the work of a command freed goes back to the system: the C library
+// keeps it otherwise in the pools of the threads that worked, tens of MB
+// after a fill of a large document.
+void ReturnFreeMemory();
+
 // "Ведарис" with no file open, "Ведарис - \"name\"" with one, followed by
 // " (только чтение)" for a document another program holds.
 QString WindowCaption(const OpenDocument& doc);

@@ -272,21 +272,86 @@ void DiplomTableModel::SortRows()
     for (size_t record = 0; record < n; ++record)
         Order[size_t(start[size_t(rankOfRaw[size_t(rawOfRecord[record])])]++)] = int(record);
     Ordered = true;
+    Displaced.clear();
+    TooManyDisplaced = false;
+}
+
+int DiplomTableModel::Before(const QCollator& collator, int a, int b) const
+{
+    if (a == b)
+        return 0;
+    const RecordFields fa = SplitRecord(Doc.DiplomList()[a]);
+    const RecordFields fb = SplitRecord(Doc.DiplomList()[b]);
+    const QString ta = Cells->Text(fa, SortColumn);
+    const QString tb = Cells->Text(fb, SortColumn);
+    int c = CompareCells(SortValue(SortColumn, ta), SortValue(SortColumn, tb), [&] { return collator.compare(ta, tb); });
+    if (SortOrder == Qt::DescendingOrder)
+        c = -c;
+    if (c != 0)
+        return c;
+    if (ta != tb)
+        return 0; // texts that collate alike: a whole sort ranks them as it finds them
+    return a < b ? -1 : 1;
 }
 
 bool DiplomTableModel::InPlace(int row) const
 {
     const QCollator collator = RussianCollator();
     // Rows of equal cells stand in file order, whichever way the column sorts.
-    const auto before = [&](int a, int b) {
-        const QString ta = CellText(a, SortColumn);
-        const QString tb = CellText(b, SortColumn);
-        int c = CompareCells(SortValue(SortColumn, ta), SortValue(SortColumn, tb), [&] { return collator.compare(ta, tb); });
-        if (SortOrder == Qt::DescendingOrder)
-            c = -c;
-        return c < 0 || (c == 0 && RecordAt(a) < RecordAt(b));
-    };
+    const auto before = [&](int a, int b) { return Before(collator, RecordAt(a), RecordAt(b)) < 0; };
     return (row == 0 || before(row - 1, row)) && (row + 1 >= rowCount() || before(row, row + 1));
+}
+
+void DiplomTableModel::Displace(int row)
+{
+    // Once one row is out of order its neighbours say nothing of the others.
+    if (Ordered)
+        Ordered = InPlace(row);
+    if (!Ordered)
+        NoteDisplaced(RecordAt(row));
+}
+
+void DiplomTableModel::NoteDisplaced(int record)
+{
+    if (TooManyDisplaced)
+        return;
+    if (std::find(Displaced.begin(), Displaced.end(), record) != Displaced.end())
+        return;
+    if (Displaced.size() >= PlacedOneByOne) {
+        TooManyDisplaced = true;
+        Displaced.clear();
+        return;
+    }
+    Displaced.push_back(record);
+}
+
+bool DiplomTableModel::PlaceDisplaced()
+{
+    const QCollator collator = RussianCollator();
+    std::vector<int> moving = Displaced;
+    std::sort(moving.begin(), moving.end());
+    std::vector<int> order;
+    order.reserve(Order.size());
+    for (int record : Order)
+        if (!std::binary_search(moving.begin(), moving.end(), record))
+            order.push_back(record);
+    // Each record goes before the first row it stands before; a tie of
+    // different texts leaves the choice to the whole sort.
+    for (int record : moving) {
+        bool tie = false;
+        const auto at = std::partition_point(order.begin(), order.end(), [&](int other) {
+            const int c = Before(collator, other, record);
+            tie = tie || c == 0;
+            return c < 0;
+        });
+        if (tie)
+            return false;
+        order.insert(at, record);
+    }
+    Order = std::move(order);
+    Ordered = true;
+    Displaced.clear();
+    return true;
 }
 
 void DiplomTableModel::sort(int column, Qt::SortOrder order)
@@ -295,12 +360,10 @@ void DiplomTableModel::sort(int column, Qt::SortOrder order)
     (void)SortBy(column, order);
 }
 
-bool DiplomTableModel::SortBy(int column, Qt::SortOrder order)
+bool DiplomTableModel::Reorder(const std::function<bool()>& reorder)
 {
-    if (column < 0 || column >= 16)
-        return true;
     // Everything the new order needs is taken before the rows move: a sort
-    // that runs out of memory leaves the rows and the sort column as they were.
+    // that runs out of memory leaves the rows as they were.
     const QModelIndexList before = persistentIndexList();
     std::vector<int> records;
     records.reserve(size_t(before.size()));
@@ -309,19 +372,18 @@ bool DiplomTableModel::SortBy(int column, Qt::SortOrder order)
     std::vector<int> rowOf(Order.size());
     QModelIndexList after;
     after.reserve(before.size());
-    const int oldColumn = std::exchange(SortColumn, column);
-    const Qt::SortOrder oldOrder = std::exchange(SortOrder, order);
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    bool moved = false;
     try {
-        SortRows(); // Order is written only at its end, when nothing can fail
+        moved = reorder(); // Order is written only at its end, when nothing can fail
     } catch (const std::bad_alloc&) {
-        SortColumn = oldColumn;
-        SortOrder = oldOrder;
+        emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+        throw;
+    }
+    if (!moved) {
         emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
         return false;
     }
-    if (Shortfall == RefillShortfall::Unsorted)
-        Shortfall = RefillShortfall::None; // sorted after all
     for (size_t row = 0; row < Order.size(); ++row)
         rowOf[size_t(Order[row])] = int(row);
     for (qsizetype k = 0; k < before.size(); ++k)
@@ -331,8 +393,38 @@ bool DiplomTableModel::SortBy(int column, Qt::SortOrder order)
     return true;
 }
 
+bool DiplomTableModel::SortBy(int column, Qt::SortOrder order)
+{
+    if (column < 0 || column >= 16)
+        return true;
+    const int oldColumn = std::exchange(SortColumn, column);
+    const Qt::SortOrder oldOrder = std::exchange(SortOrder, order);
+    try {
+        Reorder([this] {
+            SortRows();
+            return true;
+        });
+    } catch (const std::bad_alloc&) {
+        SortColumn = oldColumn;
+        SortOrder = oldOrder;
+        return false;
+    }
+    if (Shortfall == RefillShortfall::Unsorted)
+        Shortfall = RefillShortfall::None; // sorted after all
+    return true;
+}
+
 bool DiplomTableModel::SortAgain()
 {
+    // A few rows edited or added since the sort find their places among
+    // the others, which stand in order: no whole sort of a million rows.
+    if (!Ordered && !TooManyDisplaced && !Displaced.empty()) {
+        try {
+            if (Reorder([this] { return PlaceDisplaced(); }))
+                return true;
+        } catch (const std::bad_alloc&) {
+        }
+    }
     if (SortBy(SortColumn, SortOrder))
         return true;
     Shortfall = std::max(Shortfall, RefillShortfall::Unsorted);
@@ -349,6 +441,8 @@ void DiplomTableModel::BeginReset()
     // No row is shown while the records change under it.
     beginResetModel();
     Order.clear();
+    Displaced.clear();
+    TooManyDisplaced = false;
 }
 
 void DiplomTableModel::EndReset()
@@ -377,6 +471,7 @@ void DiplomTableModel::EndReset()
             Shortfall = RefillShortfall::NoRows;
         }
         Ordered = false;
+        TooManyDisplaced = true;
     }
     endResetModel();
 }
@@ -395,9 +490,12 @@ void DiplomTableModel::EndInsert(qsizetype record)
     for (int& r : Order)
         if (r >= record)
             ++r;
+    for (int& r : Displaced)
+        if (r >= record)
+            ++r;
     Order.insert(Order.begin() + InsertRow, int(record));
     endInsertRows();
-    Ordered = Ordered && InPlace(InsertRow);
+    Displace(InsertRow);
     emit RecordInserted(record);
 }
 
@@ -407,7 +505,7 @@ void DiplomTableModel::RecordChanged(qsizetype record)
     if (row < 0)
         return;
     emit dataChanged(index(row, 0), index(row, 15));
-    Ordered = Ordered && InPlace(row);
+    Displace(row);
 }
 
 void DiplomTableModel::BeginRemove(qsizetype record)
@@ -422,6 +520,10 @@ void DiplomTableModel::EndRemove(qsizetype record)
     Order.erase(Order.begin() + RowOfRecord(int(record)));
     // The records behind the removed one moved up by one in DiplomList.
     for (int& r : Order)
+        if (r > record)
+            --r;
+    Displaced.erase(std::remove(Displaced.begin(), Displaced.end(), int(record)), Displaced.end());
+    for (int& r : Displaced)
         if (r > record)
             --r;
     endRemoveRows();

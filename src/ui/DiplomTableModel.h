@@ -6,6 +6,7 @@
 #include "core/Search.h"
 
 #include <QAbstractTableModel>
+#include <QCollator>
 
 #include <functional>
 #include <memory>
@@ -83,6 +84,21 @@ private:
     void SortRows();
     // Whether row `row` stands in order with its neighbours.
     bool InPlace(int row) const;
+    // -1, 0 or 1 as record `a` stands before, level with or after `b` in
+    // the sort, ties by file order; 0 only when their cells read alike.
+    int Before(const QCollator& collator, int a, int b) const;
+    // Row `row` changed or came: out of order, it is noted as displaced.
+    void Displace(int row);
+    // A record that may stand out of order; the other rows stand in order
+    // among themselves.
+    void NoteDisplaced(int record);
+    // The displaced records put back in their places one by one, as a whole
+    // sort would place them; false (nothing moved) when that cannot be told
+    // apart from a whole sort's choice.
+    bool PlaceDisplaced();
+    // The rows rearranged by `reorder` (which writes Order or throws), the
+    // views' persistent indexes following their records.
+    bool Reorder(const std::function<bool()>& reorder);
 
     vedaris::OpenDocument& Doc;
     std::unique_ptr<vedaris::GridCells> Cells;
@@ -90,6 +106,11 @@ private:
     int SortColumn = 0;
     Qt::SortOrder SortOrder = Qt::AscendingOrder;
     bool Ordered = true;
+    // The records that left their places since the rows were last in order,
+    // while few: those are put back one by one.
+    std::vector<int> Displaced;
+    bool TooManyDisplaced = false;
+    static constexpr size_t PlacedOneByOne = 64;
     RefillShortfall Shortfall = RefillShortfall::None;
     int NextInsertRow = -1;
     int InsertRow = -1;

@@ -715,6 +715,7 @@ bool TMainForm::RunFileCommand(const std::function<void()>& command, const QStri
                     F->DrawDiplomsList_dotDiplot(WasOpen && F->Doc.IsOpen() ? Focused : -1);
                 } catch (const std::bad_alloc&) {
                 }
+                ReturnFreeMemory();
             }
         } refresh{this, Doc.IsOpen(), FocusedRecord()};
         // The grid refills itself as the command changes the document; a
