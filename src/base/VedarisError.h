@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdlib>
+
 #include <QString>
 #include <exception>
 
@@ -35,6 +37,16 @@ private:
 inline QString OutOfMemoryText()
 {
     return u"Недостаточно памяти: команда не выполнена."_s;
+}
+
+// Whether `bytes` more could be had now. Before the work of a library that
+// does not look at what its allocations return (a crash, where a command
+// would only have failed), the program makes sure of its room this way.
+inline bool HasRoom(size_t bytes)
+{
+    void* room = std::malloc(bytes);
+    std::free(room);
+    return room != nullptr;
 }
 
 } // namespace vedaris

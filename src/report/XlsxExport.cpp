@@ -271,6 +271,11 @@ void WriteXlsx(const QString& path, const OpenDocument& doc, const Classifiers& 
     GridCells cells(c);
     const size_t columns = view.Columns.size();
     const qsizetype total = qsizetype(view.Records.size());
+    // The library does not look at what its small allocations return: the
+    // workbook is made and its rows written only with room to spare.
+    constexpr size_t LibraryRoom = size_t(16) << 20;
+    if (!HasRoom(LibraryRoom))
+        throw std::bad_alloc();
     {
         Workbook book(pending.Path(), path);
         QByteArray text;
@@ -299,6 +304,8 @@ void WriteXlsx(const QString& path, const OpenDocument& doc, const Classifiers& 
         };
         startSheet();
         for (qsizetype i = 0; i < total; ++i) {
+            if (i % 1024 == 0 && !HasRoom(LibraryRoom))
+                throw std::bad_alloc();
             if (row > lxw_row_t(rowsPerSheet)) {
                 finishSheet();
                 startSheet();

@@ -146,12 +146,10 @@ bool RoomForDialogThreads(vedaris::UserInteraction& ui)
 {
     // A new thread takes its stack and an arena of the C library's own:
     // some 72 MB of address space, whatever it then uses.
-    constexpr size_t Room = size_t(96) << 20;
-    void* room = std::malloc(Room);
-    std::free(room);
+    const bool room = HasRoom(size_t(96) << 20);
     if (!room)
         ui.ShowError(OutOfMemoryText());
-    return room != nullptr;
+    return room;
 }
 
 QString GuiInteraction::OpenFileName(const QString& caption, const QString& filter)

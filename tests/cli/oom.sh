@@ -20,6 +20,20 @@ export FILES=$SRC/Files
 T=$(mktemp -d -p "$([ -w /dev/shm ] && echo /dev/shm || echo "${TMPDIR:-/tmp}")")
 export T
 trap 'rm -rf "$T"' EXIT
+# The font library writes what it learns of the fonts into its cache (as
+# root, the machine's own); a run that meets its limit there would leave a
+# cache that misses fonts, and later programs would lay out their pages in
+# other fonts. The runs without a limit fill a cache of the walk's own, and
+# every run with a limit works on a copy of it.
+fonts_conf() { # cache-dir
+    printf '<?xml version="1.0"?>\n<!DOCTYPE fontconfig SYSTEM "fonts.dtd">\n<fontconfig>\n'
+    printf '  <dir>/usr/share/fonts</dir>\n  <dir>/usr/local/share/fonts</dir>\n  <cachedir>%s</cachedir>\n' "$1"
+    printf '  <include ignore_missing="yes">/etc/fonts/conf.d</include>\n</fontconfig>\n'
+}
+export -f fonts_conf
+mkdir -p "$T/fonts"
+fonts_conf "$T/fonts" >"$T/fonts.conf"
+export FONTCONFIG_FILE=$T/fonts.conf
 export REPEATS=${OOM_REPEATS:-3}
 export FINE_KB=$((${OOM_FINE_MB:-4} * 1024))
 CORES=$(nproc)
@@ -96,9 +110,16 @@ invoke() { # dir kind command threads limit
     fi
     (
         cd "$dir" || exit 99
-        [ "$limit" = none ] || ulimit -v "$limit"
+        if [ "$limit" != none ]; then
+            rm -rf "$dir.cache" && cp -r "$T/fonts" "$dir.cache" && fonts_conf "$dir.cache" >"$dir.fonts.conf" \
+                && export FONTCONFIG_FILE=$dir.fonts.conf
+            ulimit -v "$limit"
+        fi
         VEDARIS_THREADS=$threads exec "$program" "${args[@]}"
     ) >"$dir.out" 2>"$dir.err"
+    local rc=$?
+    rm -rf "$dir.cache" "$dir.fonts.conf"
+    return "$rc"
 }
 export -f invoke
 
