@@ -51,6 +51,18 @@ inline Classifiers MakeClassifiers()
     return c;
 }
 
+// The classifiers of the window tests, their folder a new "Files" in `folder`
+// (the editor and the dialogs read and write the institution's files there).
+inline bool ClassifiersIn(const QString& folder, Classifiers& c)
+{
+    if (!QDir(folder).mkdir(u"Files"_s))
+        return false;
+    c = MakeClassifiers();
+    c.FilesFolder = folder + u"/Files/"_s;
+    c.CurrentSchoolCode = 12;
+    return true;
+}
+
 inline QByteArray ReadAll(const QString& path)
 {
     QFile f(path);

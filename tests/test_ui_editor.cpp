@@ -73,10 +73,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(Dir.isValid());
-        QVERIFY(QDir(Dir.path()).mkdir(u"Files"_s));
-        C = MakeClassifiers();
-        C.FilesFolder = P(u"Files/"_s);
-        C.CurrentSchoolCode = 12;
+        QVERIFY(ClassifiersIn(Dir.path(), C));
         C.CurrentYear = 2007;
         WriteAll(C.PathOf(u"spec.xml"_s), W(u"K1-001~Швея~Швея; закройщик~2-4\r\nK1-002~Швея~Портной~5\r\n"
                                               u"K1-003~Повар~Повар~3-x\r\nK1-004~Сварщик~Сварщик~1-500\r\n"_s));

@@ -33,10 +33,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(Dir.isValid());
-        QVERIFY(QDir(Dir.path()).mkdir(u"Files"_s));
-        C = MakeClassifiers();
-        C.FilesFolder = P(u"Files/"_s);
-        C.CurrentSchoolCode = 12;
+        QVERIFY(ClassifiersIn(Dir.path(), C));
     }
 
     void menuListsAndEnterOpensTheField()
