@@ -205,6 +205,20 @@ class Generator:
                 fh.write(("\r\n".join(pending) + "\r\n").encode("cp1251"))
 
 
+class NumberedFrom(Generator):
+    """Numbers its forms from a start of its own, so that no form is in two
+    documents made with different starts (sources of a merge with no repeats)."""
+
+    def __init__(self, seed, start):
+        super().__init__(seed)
+        self.start = start
+
+    def next_number(self, series):
+        n = self.numbers.get(series, self.start)
+        self.numbers[series] = n + 1
+        return "%07d" % n
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("n", type=int, help="number of records")

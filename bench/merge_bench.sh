@@ -25,24 +25,11 @@ import gen_document as g
 folder, count, size, clean = Path(sys.argv[1]), int(sys.argv[2]), int(sys.argv[3]), sys.argv[4] == "1"
 
 
-class Clean(g.Generator):
-    """Numbers its forms in a range of its own, so no document is in two sources."""
-
-    def __init__(self, seed, start):
-        super().__init__(seed)
-        self.start = start
-
-    def next_number(self, series):
-        n = self.numbers.get(series, self.start)
-        self.numbers[series] = n + 1
-        return "%07d" % n
-
-
 if clean:
     g.REPEATED_FORM = 0
 for k in range(count):
     seed = 10_000 + k
-    gen = Clean(seed, 100_000 + k * (8_000_000 // count)) if clean else g.Generator(seed)
+    gen = g.NumberedFrom(seed, 100_000 + k * (8_000_000 // count)) if clean else g.Generator(seed)
     gen.write(size, str(folder / ("src_%04d.diplom" % k)))
 PY
     touch "$dir/done"

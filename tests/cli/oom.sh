@@ -57,18 +57,8 @@ sys.path.insert(0, sys.argv[1])
 import gen_document as g
 g.REPEATED_FORM = 0
 
-class Clean(g.Generator):
-    """Numbers its forms in a range of its own, so no document is in both sources."""
-    def __init__(self, seed, start):
-        super().__init__(seed)
-        self.start = start
-    def next_number(self, series):
-        n = self.numbers.get(series, self.start)
-        self.numbers[series] = n + 1
-        return "%07d" % n
-
 for k in range(2):
-    Clean(20 + k, 100_000 + k * 4_000_000).write(40000, str(Path(sys.argv[2]) / ("src_%d.diplom" % k)))
+    g.NumberedFrom(20 + k, 100_000 + k * 4_000_000).write(40000, str(Path(sys.argv[2]) / ("src_%d.diplom" % k)))
 PY
 : >docs/empty.diplom
 
