@@ -4,7 +4,7 @@
 // is copied to a scratch folder first, so the save leaves it alone.
 //   vedaris-gui-bench FILES_FOLDER DOCUMENT
 #include "classifiers/ClassifierFiles.h"
-#include "base/UserInteraction.h"
+#include "core/SchoolInteraction.h"
 #include "ui/DiplomTableModel.h"
 #include "ui/MainUnit.h"
 
@@ -29,7 +29,7 @@ using namespace vedaris::ui;
 namespace {
 
 // Answers the file dialog with the document and stays silent otherwise.
-class BenchInteraction : public vedaris::UserInteraction {
+class BenchInteraction : public vedaris::SchoolInteraction {
 public:
     QString File;
     void ShowMessage(const QString& text) override { std::fprintf(stderr, "%s\n", text.toUtf8().constData()); }

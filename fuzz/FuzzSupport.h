@@ -4,8 +4,8 @@
 // readers take paths.
 #include "classifiers/ClassifierFiles.h"
 #include "core/Classifiers.h"
-#include "base/UserInteraction.h"
 #include "base/VedarisError.h"
+#include "core/SchoolInteraction.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -19,7 +19,7 @@ namespace fuzz {
 
 using namespace vedaris;
 
-class QuietInteraction : public UserInteraction {
+class QuietInteraction : public SchoolInteraction {
 public:
     void ShowMessage(const QString&) override {}
     bool AskYesNo(const QString&, bool defaultYes) override { return defaultYes; }

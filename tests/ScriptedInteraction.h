@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/Classifiers.h"
-#include "base/UserInteraction.h"
+#include "core/SchoolInteraction.h"
 
 #include <QHash>
 #include <QList>
@@ -12,7 +12,7 @@
 #include <functional>
 
 // Answers the program's questions from a script and records everything shown.
-class ScriptedInteraction : public vedaris::UserInteraction {
+class ScriptedInteraction : public vedaris::SchoolInteraction {
 public:
     QStringList Messages;
     QStringList Questions;

@@ -9,8 +9,8 @@
 // 4 another error was shown; 5 a failed command changed the open document.
 #include "base/ProgramData.h"
 #include "classifiers/ClassifierFiles.h"
-#include "base/UserInteraction.h"
 #include "base/VedarisError.h"
+#include "core/SchoolInteraction.h"
 #include "ui/MainUnit.h"
 
 #include <QApplication>
@@ -29,7 +29,7 @@ using namespace vedaris;
 
 namespace {
 
-class WalkInteraction : public UserInteraction {
+class WalkInteraction : public SchoolInteraction {
 public:
     QString Document, Output;
     bool OutOfMemory = false;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QDate>
 #include <QString>
 #include <QStringList>
 
@@ -8,11 +7,10 @@
 
 namespace vedaris {
 
-struct Classifiers;
-
 // Every point where the program talks to the person. The desktop program answers
 // with dialogs, the command-line tool with stderr and options, the tests with
-// scripted answers that also record what was shown.
+// scripted answers that also record what was shown. The questions that need
+// the layers above extend it there.
 class UserInteraction {
 public:
     virtual ~UserInteraction() = default;
@@ -74,17 +72,6 @@ public:
     // Hands a file to the user (the shell opens it); when the system cannot
     // open it, the user is told where the file is.
     virtual void ShellOpen(const QString& path, const QString& parameters = QString()) = 0;
-
-    // An institution name the classifier lacks, met while reading a file from
-    // elsewhere: the code of the name the user picks in its place, or nothing
-    // when the user breaks off ("Прервать"). Offered are the names in force on
-    // `issued`, or all names when it is no date.
-    virtual std::optional<qint32> ReconcileSchool(const Classifiers& classifiers, const QString& name,
-                                                  const QString& issueText, const QDate& issued) = 0;
-
-    // The attributes dialog at start-up when the attributes file is missing.
-    // Returns false when the user cancels; on true the attributes are stored.
-    virtual bool EditSchoolAttributes(Classifiers& classifiers) = 0;
 };
 
 // Shows the wait window for a command and closes it however the command ends.

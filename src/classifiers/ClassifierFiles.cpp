@@ -3,8 +3,8 @@
 #include "base/Cp1251.h"
 #include "core/Record.h"
 #include "base/TextFile.h"
-#include "base/UserInteraction.h"
 #include "base/VedarisError.h"
+#include "core/SchoolInteraction.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -215,7 +215,7 @@ QList<SpecRow> ReadSpecFile(const QString& path)
     return rows;
 }
 
-Classifiers LoadClassifiers(const QString& filesFolder, UserInteraction& ui, ColumnVisibility& columns)
+Classifiers LoadClassifiers(const QString& filesFolder, SchoolInteraction& ui, ColumnVisibility& columns)
 {
     Classifiers c;
     c.FilesFolder = filesFolder.endsWith(u'/') ? filesFolder : filesFolder + u'/';

@@ -12,7 +12,7 @@
 // line-oriented Windows-1251 text despite the ".xml" in their names.
 namespace vedaris {
 
-class UserInteraction;
+class SchoolInteraction;
 
 // Level and type files: <Item id="N" name="..."/> items; the first occurrence of a code wins.
 QStringList ReadItemFile(const QString& path);
@@ -41,6 +41,6 @@ public:
     using VedarisError::VedarisError;
 };
 
-Classifiers LoadClassifiers(const QString& filesFolder, UserInteraction& ui, ColumnVisibility& columns);
+Classifiers LoadClassifiers(const QString& filesFolder, SchoolInteraction& ui, ColumnVisibility& columns);
 
 } // namespace vedaris

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "base/UserInteraction.h"
+#include "core/SchoolInteraction.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -9,7 +9,7 @@
 // The command-line side of the person: messages go to stderr, there is nobody
 // to answer questions, and a file the program would open for the user is
 // named on stderr instead.
-class CliInteraction : public vedaris::UserInteraction {
+class CliInteraction : public vedaris::SchoolInteraction {
 public:
     void ShowMessage(const QString& text) override;
     // A part of the command that did not happen (a report not written): the

@@ -155,7 +155,7 @@ void AppendShown(QByteArray& out, const QString& text)
 // The records of a file as they stand in it, without what opening does
 // besides (the grid's fill re-codes institutions and writes or removes
 // "Error.txt"; a save takes the lock): the check changes no file.
-LineStore RecordsOf(const Classifiers& c, UserInteraction& ui, const QString& path, bool& read)
+LineStore RecordsOf(const Classifiers& c, SchoolInteraction& ui, const QString& path, bool& read)
 {
     read = true;
     switch (DocumentFormatOf(path)) {

@@ -1,6 +1,6 @@
 #include "exchange/DocumentFormats.h"
 
-#include "base/UserInteraction.h"
+#include "core/SchoolInteraction.h"
 #include "exchange/DocumentKinds.h"
 
 #include <QDir>
@@ -21,7 +21,7 @@ bool RefuseToOpen(OpenDocument& doc, UserInteraction& ui, const QString& path)
 
 } // namespace
 
-bool OpenDocumentFile(OpenDocument& doc, const Classifiers& c, UserInteraction& ui, const QString& path)
+bool OpenDocumentFile(OpenDocument& doc, const Classifiers& c, SchoolInteraction& ui, const QString& path)
 {
     const DocumentKind& kind = DocumentKindOf(path);
     if (!kind.Open || !kind.ByOpenCommand)
@@ -29,7 +29,7 @@ bool OpenDocumentFile(OpenDocument& doc, const Classifiers& c, UserInteraction& 
     return kind.Open(doc, c, ui, path);
 }
 
-bool OpenGivenDocument(OpenDocument& doc, const Classifiers& c, UserInteraction& ui, const QString& path)
+bool OpenGivenDocument(OpenDocument& doc, const Classifiers& c, SchoolInteraction& ui, const QString& path)
 {
     const DocumentKind& kind = DocumentKindOf(path);
     if (!kind.Open)

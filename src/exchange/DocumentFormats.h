@@ -10,15 +10,15 @@
 // through it.
 namespace vedaris {
 
-class UserInteraction;
+class SchoolInteraction;
 
 // Open of a chosen path: a kind the Open command offers (".diplom", ".xml"),
 // the extension in any letter case; any other file is refused. On failure no
 // file is open afterwards.
-bool OpenDocumentFile(OpenDocument& doc, const Classifiers& classifiers, UserInteraction& ui, const QString& path);
+bool OpenDocumentFile(OpenDocument& doc, const Classifiers& classifiers, SchoolInteraction& ui, const QString& path);
 
 // A document named on the command line or handed over: any kind that is a
 // document, a legacy ".kmFL" file imported.
-bool OpenGivenDocument(OpenDocument& doc, const Classifiers& classifiers, UserInteraction& ui, const QString& path);
+bool OpenGivenDocument(OpenDocument& doc, const Classifiers& classifiers, SchoolInteraction& ui, const QString& path);
 
 } // namespace vedaris

@@ -1,6 +1,7 @@
 #include "exchange/DocumentKinds.h"
 
 #include "core/Record.h"
+#include "core/SchoolInteraction.h"
 #include "exchange/LegacyFile.h"
 #include "exchange/Merge.h"
 #include "exchange/XmlExchange.h"
@@ -24,7 +25,7 @@ bool OpenRead(OpenDocument& doc, const Classifiers& c, UserInteraction& ui, cons
     return true;
 }
 
-bool OpenDiplom(OpenDocument& doc, const Classifiers& c, UserInteraction& ui, const QString& path)
+bool OpenDiplom(OpenDocument& doc, const Classifiers& c, SchoolInteraction& ui, const QString& path)
 {
     return OpenRead(doc, c, ui, path, [&] {
         ReadDiplomFile(doc, path);
@@ -32,7 +33,7 @@ bool OpenDiplom(OpenDocument& doc, const Classifiers& c, UserInteraction& ui, co
     });
 }
 
-bool OpenExchange(OpenDocument& doc, const Classifiers& c, UserInteraction& ui, const QString& path)
+bool OpenExchange(OpenDocument& doc, const Classifiers& c, SchoolInteraction& ui, const QString& path)
 {
     return OpenRead(doc, c, ui, path, [&] { return ReadXmlFile(doc, c, ui, path); });
 }

@@ -14,7 +14,7 @@
 // take what they know of a kind from here; a new kind is one more entry.
 namespace vedaris {
 
-class UserInteraction;
+class SchoolInteraction;
 struct MergeSourceReader;
 
 struct DocumentKind {
@@ -23,7 +23,7 @@ struct DocumentKind {
     QString FilterName; // the name of its entry in a file dialog: "Ведарис"
     // Opens the file as the current document; false when it was refused, the
     // user told. None: such a file is not a document.
-    bool (*Open)(OpenDocument&, const Classifiers&, UserInteraction&, const QString& path);
+    bool (*Open)(OpenDocument&, const Classifiers&, SchoolInteraction&, const QString& path);
     // Offered by the Open command. A kind opened otherwise (a legacy file, by
     // its import) is taken only when it is named: command line, hand-over.
     bool ByOpenCommand;

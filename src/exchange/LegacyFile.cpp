@@ -5,8 +5,8 @@
 #include "core/GridFill.h"
 #include "core/RepeatedKeys.h"
 #include "base/TextFile.h"
-#include "base/UserInteraction.h"
 #include "base/VedarisError.h"
+#include "core/SchoolInteraction.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -172,7 +172,7 @@ QByteArray TkmFL::ConvertRecord(const Classifiers& c, const LegacyRecord& r, qin
     return JoinRecord(f);
 }
 
-SchoolReconciliation ReconcileSchoolName(const Classifiers& c, UserInteraction& ui, SchoolMap& schools,
+SchoolReconciliation ReconcileSchoolName(const Classifiers& c, SchoolInteraction& ui, SchoolMap& schools,
                                          const QString& name, QByteArrayView issueText)
 {
     SchoolReconciliation out;
@@ -192,7 +192,7 @@ SchoolReconciliation ReconcileSchoolName(const Classifiers& c, UserInteraction& 
     return out;
 }
 
-bool TkmFL::ConvertRecords(const Classifiers& c, UserInteraction& ui, SchoolMap& schools)
+bool TkmFL::ConvertRecords(const Classifiers& c, SchoolInteraction& ui, SchoolMap& schools)
 {
     const qsizetype n = Records.size();
     Keys.clear();
@@ -234,7 +234,7 @@ bool TkmFL::ConvertRecords(const Classifiers& c, UserInteraction& ui, SchoolMap&
     return true;
 }
 
-bool ImportLegacyDocument(OpenDocument& doc, const Classifiers& c, UserInteraction& ui, const QString& path)
+bool ImportLegacyDocument(OpenDocument& doc, const Classifiers& c, SchoolInteraction& ui, const QString& path)
 {
     bool converted = false;
     doc.CreateLists();

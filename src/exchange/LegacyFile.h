@@ -19,6 +19,7 @@
 namespace vedaris {
 
 class UserInteraction;
+class SchoolInteraction;
 
 constexpr int LegacyFieldCount = 14;
 enum LegacyField : int { LRegNum, LTypeText, LF, LI, LO, LStart, LStop, LCreate, LSer, LNum, LVuzKey, LSpecKey, LSpKey, LKwKey };
@@ -56,7 +57,7 @@ struct SchoolReconciliation {
     bool Reconciled = false; // the classifier lacks the name
     bool Asked = false;      // the user was asked just now
 };
-SchoolReconciliation ReconcileSchoolName(const Classifiers& classifiers, UserInteraction& ui, SchoolMap& schools,
+SchoolReconciliation ReconcileSchoolName(const Classifiers& classifiers, SchoolInteraction& ui, SchoolMap& schools,
                                          const QString& name, QByteArrayView issueText);
 
 class TkmFL {
@@ -68,7 +69,7 @@ public:
     void LoadFile(UserInteraction* ui = nullptr);
     // Converts Records into record lines; false when the user broke off a
     // reconciliation (then nothing is kept). Builds Keys and Errors.
-    bool ConvertRecords(const Classifiers& classifiers, UserInteraction& ui, SchoolMap& schools);
+    bool ConvertRecords(const Classifiers& classifiers, SchoolInteraction& ui, SchoolMap& schools);
 
     // One legacy record as a record line, with the institution code given.
     QByteArray ConvertRecord(const Classifiers& classifiers, const LegacyRecord& r, qint32 school) const;
@@ -89,7 +90,7 @@ public:
 // The legacy import: opens a ".kmFL" file as the current document. The
 // document is open afterwards, empty when the user broke off a reconciliation
 // (then false).
-bool ImportLegacyDocument(OpenDocument& doc, const Classifiers& classifiers, UserInteraction& ui, const QString& path);
+bool ImportLegacyDocument(OpenDocument& doc, const Classifiers& classifiers, SchoolInteraction& ui, const QString& path);
 
 
 } // namespace vedaris

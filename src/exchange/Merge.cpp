@@ -10,7 +10,7 @@
 #include "core/RepeatedKeys.h"
 #include "base/InOrderRuns.h"
 #include "base/TextFile.h"
-#include "base/UserInteraction.h"
+#include "core/SchoolInteraction.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -333,7 +333,7 @@ MergeOutcome TContact::ContactFiles(const QStringList& files, const QString& res
     return Outcome;
 }
 
-MergeOutcome MergeFiles(const Classifiers& c, UserInteraction& ui, const QStringList& files, const QString& resultName,
+MergeOutcome MergeFiles(const Classifiers& c, SchoolInteraction& ui, const QStringList& files, const QString& resultName,
                         const MergeSizes& sizes)
 {
     if (files.size() < 2) {
@@ -363,7 +363,7 @@ MergeOutcome MergeFiles(const Classifiers& c, UserInteraction& ui, const QString
     return contact.ContactFiles(files, result);
 }
 
-MergeOutcome MergeCommand(const Classifiers& c, UserInteraction& ui)
+MergeOutcome MergeCommand(const Classifiers& c, SchoolInteraction& ui)
 {
     const QStringList files = ui.OpenFileNames(u"Объединить файлы..."_s, MergeDialogFilter());
     if (files.isEmpty())

@@ -13,7 +13,7 @@
 // refusing when the same document would stand in it twice.
 namespace vedaris {
 
-class UserInteraction;
+class SchoolInteraction;
 class TextFileWriter;
 
 struct MergeOutcome {
@@ -35,7 +35,7 @@ struct MergeSizes {
 // What the writing pass of one source works with, on the calling thread.
 struct MergeWriting {
     const Classifiers& C;
-    UserInteraction& Ui;
+    SchoolInteraction& Ui;
     SchoolMap& Schools;    // serves every legacy source of the merge
     QStringList& Problems; // lines not taken as they stand
     TextFileWriter& Out;
@@ -69,7 +69,7 @@ extern const MergeSourceReader LegacyMergeSource;
 
 class TContact {
 public:
-    TContact(const Classifiers& classifiers, UserInteraction& ui, const MergeSizes& sizes = {})
+    TContact(const Classifiers& classifiers, SchoolInteraction& ui, const MergeSizes& sizes = {})
         : C(classifiers), Ui(ui), Sizes(sizes)
     {
     }
@@ -85,7 +85,7 @@ private:
     void WriteErrorReport();
 
     const Classifiers& C;
-    UserInteraction& Ui;
+    SchoolInteraction& Ui;
     MergeSizes Sizes;
     QList<QByteArray> MergeKeys;
     QList<QByteArray> ErrorRecords; // source path, code 15, record line
@@ -102,9 +102,9 @@ private:
 // no result name, a result equal to a source, a source the merge does not
 // read), then the merge. The result is `resultName` + ".diplom" in the folder
 // of the first source.
-MergeOutcome MergeFiles(const Classifiers& classifiers, UserInteraction& ui, const QStringList& files,
+MergeOutcome MergeFiles(const Classifiers& classifiers, SchoolInteraction& ui, const QStringList& files,
                         const QString& resultName, const MergeSizes& sizes = {});
 // The whole command: file dialog, result name, merge.
-MergeOutcome MergeCommand(const Classifiers& classifiers, UserInteraction& ui);
+MergeOutcome MergeCommand(const Classifiers& classifiers, SchoolInteraction& ui);
 
 } // namespace vedaris

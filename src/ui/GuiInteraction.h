@@ -1,6 +1,6 @@
 #pragma once
 
-#include "base/UserInteraction.h"
+#include "core/SchoolInteraction.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -18,7 +18,7 @@ class TWaitForm;
 bool RoomForDialogThreads(vedaris::UserInteraction& ui);
 
 // The person at the desktop: Qt dialogs, the wait window and the shell.
-class GuiInteraction : public vedaris::UserInteraction {
+class GuiInteraction : public vedaris::SchoolInteraction {
 public:
     explicit GuiInteraction(QWidget* parent = nullptr);
     ~GuiInteraction() override;

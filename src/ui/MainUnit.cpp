@@ -11,7 +11,7 @@
 #include "base/ProgramData.h"
 #include "base/TextFile.h"
 #include "core/Record.h"
-#include "base/UserInteraction.h"
+#include "core/SchoolInteraction.h"
 #include "base/VedarisError.h"
 #include "exchange/LegacyFile.h"
 #include "exchange/Merge.h"
@@ -122,7 +122,7 @@ QIcon PrinterIcon()
 
 } // namespace
 
-TMainForm::TMainForm(Classifiers& classifiers, const ColumnVisibility& columns, UserInteraction& ui,
+TMainForm::TMainForm(Classifiers& classifiers, const ColumnVisibility& columns, SchoolInteraction& ui,
                      const QString& documentsFolder, QWidget* parent)
     : QMainWindow(parent), C(classifiers), Ui(ui), DocumentsFolder(documentsFolder)
 {

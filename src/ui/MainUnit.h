@@ -25,7 +25,7 @@ class QToolButton;
 class QPrinter;
 class QUndoStack;
 namespace vedaris { struct GridView; struct RegisterHeading; }
-namespace vedaris { class UserInteraction; }
+namespace vedaris { class SchoolInteraction; }
 
 namespace vedaris::ui {
 
@@ -47,7 +47,7 @@ QString GivenFileKindRefusal(const QString& path);
 class TMainForm : public QMainWindow {
     Q_OBJECT
 public:
-    TMainForm(vedaris::Classifiers& classifiers, const vedaris::ColumnVisibility& columns, vedaris::UserInteraction& ui,
+    TMainForm(vedaris::Classifiers& classifiers, const vedaris::ColumnVisibility& columns, vedaris::SchoolInteraction& ui,
               const QString& documentsFolder, QWidget* parent = nullptr);
     ~TMainForm() override;
 
@@ -175,7 +175,7 @@ private:
     void PaintTo(QPrinter& printer, const vedaris::GridView& view, const vedaris::RegisterHeading& heading);
 
     vedaris::Classifiers& C;
-    vedaris::UserInteraction& Ui;
+    vedaris::SchoolInteraction& Ui;
     QString DocumentsFolder; // where New creates its file before any file dialog
     vedaris::OpenDocument Doc;
     bool Busy = false;
