@@ -1,6 +1,6 @@
 // Files and programs handed to the desktop: started detached, without a
 // shell reading the names, and told when there is nothing to start.
-#include "util/ShellOpen.h"
+#include "ui/ShellOpen.h"
 
 #include <QDir>
 #include <QElapsedTimer>

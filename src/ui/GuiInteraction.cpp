@@ -4,8 +4,8 @@
 
 #include "ui/ChangeSchoolNameUnit.h"
 #include "ui/SchoolLevelUnit.h"
+#include "ui/ShellOpen.h"
 #include "ui/WaitUnit.h"
-#include "util/ShellOpen.h"
 
 #include <QApplication>
 

@@ -1,4 +1,4 @@
-#include "util/ShellOpen.h"
+#include "ui/ShellOpen.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>
