@@ -213,7 +213,7 @@ tool() { main_xy; click $((MX + $1)) $((MY + 41)) 1 "${2:-0.8}"; }   # a tool bu
 MENU_NASTR=43; MENU_FILE=108; MENU_EDIT=162; MENU_SERVIS=331
 # The items of the menu "Файл", from the top of the main window.
 SERVIS_CHECK=95
-FILE_RECENT=73; FILE_RESTORE=161; FILE_PREVIEW=185; FILE_PDF=229; FILE_EXCEL=251
+FILE_RECENT=73; FILE_IMPORT=96; FILE_RESTORE=184; FILE_PREVIEW=207; FILE_PDF=251; FILE_EXCEL=273
 TOOL_NEW=24; TOOL_OPEN=65; TOOL_SAVE=106; TOOL_CLOSE=146; TOOL_ADD=194; TOOL_DELETE=235; TOOL_SEARCH=622; TOOL_EXIT=670
 
 # Chooses $1 in the open-file dialog, which shows the folder $DOCS. Should a
@@ -389,6 +389,40 @@ geom "$ED"; box $((X - 1)) $((Y - TITLE_H)) $((X + W)) $((Y + 130))
 save editor-lists editor-lists
 key Escape
 wait_gone "Поля документа"
+
+# "Файл" -> "Импорт списка выпускников...": a list as an institution keeps it
+# (CSV UTF-8, as Excel saves it), with columns that name no field and rows
+# the editor would refuse: a document already in the file, a number too short,
+# a letter Windows-1251 has not, a day that does not exist, and two rows of one
+# document. The fields without a column take what the editor holds now.
+python3 - "$DOCS/выпуск-2025.csv" <<'PY'
+import sys
+spec = "Программное обеспечение информационных технологий"
+rows = [("9/2025", "Петрова", "Мария", "Игоревна", "0012350", "30.06.2025", ""),
+        ("10/2025", "Сидоренко", "Олег", "Павлович", "0012351", "30.06.2025", ""),
+        ("11/2025", "Ковалев", "Андрей", "Сергеевич", "0012345", "30.06.2025", "уже внесен"),
+        ("12/2025", "Новик", "Денис", "Андреевич", "1234", "30.06.2025", ""),
+        ("13/2025", "Сәрсенбаева", "Алия", "Маратовна", "0012353", "30.06.2025", ""),
+        ("14/2025", "Гусева", "Ольга", "Викторовна", "0012354", "31.06.2025", ""),
+        ("15/2025", "Жук", "Павел", "Олегович", "0012355", "30.06.2025", ""),
+        ("16/2025", "Карпович", "Елена", "Сергеевна", "0012356", "30.06.2025", ""),
+        ("17/2025", "Лисовский", "Артем", "Игоревич", "0012357", "30.06.2025", ""),
+        ("18/2025", "Мороз", "Анна", "Петровна", "0012357", "30.06.2025", "")]
+lines = ["№ п/п;Рег. №;Фамилия;Имя;Отчество;Серия;Номер;Дата выдачи;Специальность;Примечание"]
+for n, (reg, f, i, o, num, date, note) in enumerate(rows, 1):
+    lines.append(";".join([str(n), reg, f, i, o, "ВБ", num, date, spec, note]))
+open(sys.argv[1], "wb").write(b"\xef\xbb\xbf" + ("\r\n".join(lines) + "\r\n").encode("utf-8"))
+PY
+menu_at $MENU_FILE
+main_xy; click $((MX + 90)) $((MY + FILE_IMPORT))
+wait_win "Импорт списка выпускников" >/dev/null
+xdotool key ctrl+a; xdotool type --delay 30 "выпуск-2025.csv"; xdotool key Return
+IMPORT_CAPTION="Импорт списка выпускников: $DOCS/выпуск-2025.csv"
+DLG=$(wait_win "$IMPORT_CAPTION")
+xdotool windowmove "$DLG" 90 40; sleep 0.5   # room above it for the drawn title bar
+picture import-list "$DLG" "$IMPORT_CAPTION"
+key Escape                                  # "Отмена": nothing added
+wait_gone "$IMPORT_CAPTION"
 
 # The documents of the merge and the hand-over: the sample without its repeated
 # document (a merge refuses files with duplicates), and a legacy file naming

@@ -86,6 +86,7 @@ private slots:
                 QCOMPARE(preview->item(1, 0)->text(), u"3"_s);
                 QCOMPARE(preview->item(1, 3)->text(),
                          u"Номер документа об образовании: Номер документа слишком короткий!"_s);
+                QCOMPARE(preview->item(1, 3)->toolTip(), preview->item(1, 3)->text()); // read whole when cut short
                 QCOMPARE(form->ImportButton->text(), u"Импортировать 2 записи"_s);
                 // The fields without a column take the editor's values now: type, level, years, date.
                 QVERIFY(!form->Fixed[Ser]->isEnabled());

@@ -273,6 +273,9 @@ void TImportListForm::Rejudge()
             auto* item = new QTableWidgetItem(cells[k]);
             if (!r.Accepted)
                 item->setForeground(QColor(0xb7, 0x1c, 0x1c));
+            // A long refusal is cut short in its cell; the whole of it shows under the pointer.
+            if (k == 3 && !r.Accepted)
+                item->setToolTip(verdict);
             PreviewGrid->setItem(i, k, item);
         }
     }
