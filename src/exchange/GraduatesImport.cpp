@@ -81,14 +81,14 @@ QString UnstorableIn(const QString& text)
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         if (c == u'\r' || c == u'\n')
-            return u"текст содержит перевод строки"_s;
+            return u"Текст содержит перевод строки"_s;
         if (c == QChar(char16_t(RecordSeparator)))
-            return u"текст содержит символ %1, которым разделяются поля записи"_s.arg(cp1251::CharacterAt(text, i));
+            return u"Текст содержит символ %1, которым разделяются поля записи"_s.arg(cp1251::CharacterAt(text, i));
     }
     QByteArray bytes;
     const qsizetype bad = cp1251::TryEncode(text, bytes);
     if (bad >= 0)
-        return u"символ %1 нельзя сохранить в кодировке Windows-1251"_s.arg(cp1251::CharacterAt(text, bad));
+        return u"Символ %1 нельзя сохранить в кодировке Windows-1251"_s.arg(cp1251::CharacterAt(text, bad));
     return {};
 }
 
@@ -204,7 +204,7 @@ QList<ImportRow> BuildCandidates(const TableRows& table, const ImportPlan& plan,
         for (int field = 0; field < FieldCount && !refused; ++field) {
             const QString why = UnstorableIn(text[size_t(field)]);
             if (!why.isEmpty()) {
-                refuse(field, u"В поле «%1» %2."_s.arg(FieldCaption(field), why));
+                refuse(field, why + u'.'); // the verdict names the field
                 refused = true;
             }
         }
