@@ -105,7 +105,7 @@ private slots:
                 form->ColumnBox(4)->setCurrentIndex(0);
                 QVERIFY(form->Fixed[Ser]->isEnabled());
                 form->Fixed[Ser]->setCurrentText(u"дп"_s);
-                QCOMPARE(preview->item(0, 3)->text(), u"принята"_s);
+                QTRY_COMPARE(preview->item(0, 3)->text(), u"принята"_s);
                 QCOMPARE(form->ImportButton->text(), u"Импортировать 2 записи"_s);
 
                 ui.SaveAnswers = {P(u"отказ.csv"_s)};

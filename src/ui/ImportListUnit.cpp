@@ -94,7 +94,7 @@ TImportListForm::TImportListForm(const Classifiers& classifiers, const OpenDocum
     DocKeys = std::make_unique<DocumentKeyIndex>(std::vector<const LineStore*>{&Doc.DiplomList()});
     RejudgeSoon = new QTimer(this);
     RejudgeSoon->setSingleShot(true);
-    RejudgeSoon->setInterval(300);
+    RejudgeSoon->setInterval(250);
     connect(RejudgeSoon, &QTimer::timeout, this, &TImportListForm::Rejudge);
     const QStringList headers = Table.value(0);
     const ImportPlan suggested = PlanFor(headers);
@@ -159,12 +159,9 @@ TImportListForm::TImportListForm(const Classifiers& classifiers, const OpenDocum
                 if (f == field)
                     text = *value;
             box->setCurrentText(text);
-            connect(box, &QComboBox::editTextChanged, this, [this] {
-                if (Table.size() > 2000)
-                    RejudgeSoon->start();
-                else
-                    Rejudge();
-            });
+            // Judged when the typing pauses: a re-check per key of a few hundred
+            // rows made the field lag behind the keyboard.
+            connect(box, &QComboBox::editTextChanged, RejudgeSoon, qOverload<>(&QTimer::start));
             break;
         }
         }
