@@ -39,6 +39,15 @@ bool OpenExchange(OpenDocument& doc, const Classifiers& c, UserInteraction& ui, 
 
 } // namespace
 
+bool OpenDiplomBytes(OpenDocument& doc, const Classifiers& c, UserInteraction& ui, const QString& name,
+                     QByteArrayView bytes)
+{
+    return OpenRead(doc, c, ui, name, [&] {
+        ReadDiplomBytes(doc, bytes);
+        return true;
+    });
+}
+
 QString DocumentKind::Pattern() const
 {
     return u"*."_s + Extension();
