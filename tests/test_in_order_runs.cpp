@@ -15,6 +15,17 @@
 using namespace vedaris;
 using namespace Qt::StringLiterals;
 
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+#define Sanitized 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer) || __has_feature(address_sanitizer)
+#define Sanitized 1
+#endif
+#endif
+#ifndef Sanitized
+#define Sanitized 0
+#endif
+
 namespace {
 
 // Four slots whatever the machine: read once, before the first run.
@@ -172,7 +183,7 @@ private slots:
         if (threads) {
             out = Run(count, run, failAt);
         } else {
-#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+#if Sanitized
             QSKIP("the sanitizers' own threads and shadow memory do not live under an address-space limit");
 #endif
             NoThreads none;
