@@ -1,8 +1,8 @@
 #pragma once
 // What every harness shares: a quiet user who answers nothing, the sample
 // classifiers, and for the readers that only take paths (the exchange file's
-// direct reader, the workbooks) the input written to a file of the right
-// name; the others are handed the input's bytes.
+// direct reader, the spreadsheet helper run as a process) the input written
+// to a file of the right name; the others are handed the input's bytes.
 #include "classifiers/ClassifierFiles.h"
 #include "core/Classifiers.h"
 #include "base/UserInteraction.h"
