@@ -1,7 +1,8 @@
 #pragma once
 // What every harness shares: a quiet user who answers nothing, the sample
-// classifiers, and the input written to a file of the right name, since the
-// readers take paths.
+// classifiers, and for the readers that only take paths (the exchange file's
+// direct reader, the spreadsheet helper run as a process) the input written
+// to a file of the right name; the others are handed the input's bytes.
 #include "classifiers/ClassifierFiles.h"
 #include "core/Classifiers.h"
 #include "base/VedarisError.h"
@@ -60,7 +61,7 @@ struct World {
     QTemporaryDir Scratch;
     Classifiers C;
 
-    // Writes the input to a file of that name in the scratch folder.
+    // Writes the input to a file of that name in the scratch folder, for a reader that takes only a path.
     QString Input(const uint8_t* data, size_t size, const QString& name) const
     {
         const QString path = Scratch.filePath(name);

@@ -10,22 +10,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     using namespace vedaris;
     fuzz::World& w = fuzz::TheWorld();
-    const QString path = w.Input(data, size, QStringLiteral(VEDARIS_FUZZ_FILE));
+    const QString path = w.Scratch.filePath(QStringLiteral(VEDARIS_FUZZ_FILE));
+    const QByteArrayView bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     fuzz::Expect([&] {
 #if defined(VEDARIS_FUZZ_ITEMS)
-        ReadItemFile(path);
+        ReadItemFile(bytes, path);
 #elif defined(VEDARIS_FUZZ_SCHOOLS)
-        const SchoolTable schools(ReadSchoolFile(path));
+        const SchoolTable schools(ReadSchoolFile(bytes, path));
         schools.CodeOfName(u"Минский политехнический техникум"_s);
 #elif defined(VEDARIS_FUZZ_ATTRIB)
-        ReadAttribFile(path);
+        ReadAttribFile(bytes, path);
 #elif defined(VEDARIS_FUZZ_COLUMNS)
-        ReadColumnsFile(path);
+        ReadColumnsFile(bytes, path);
 #elif defined(VEDARIS_FUZZ_SPECFILE)
-        for (const SpecRow& row : ReadSpecFile(path))
+        for (const SpecRow& row : ReadSpecFile(bytes, path))
             ExpandGrades(row.Grades);
         SpecList list;
-        list.LoadTempData(path);
+        list.LoadTempData(bytes, path);
 #endif
     });
     return 0;

@@ -8,17 +8,17 @@
 #include "core/OpenDocument.h"
 #include "core/Record.h"
 #include "core/RecordCheck.h"
-#include "exchange/DocumentFormats.h"
+#include "exchange/DocumentKinds.h"
 #include "exchange/XmlExchange.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::World& w = fuzz::TheWorld();
-    const QString path = w.Input(data, size, QStringLiteral("input.diplom"));
+    const QByteArrayView bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     fuzz::QuietInteraction ui;
     fuzz::Expect([&] {
         vedaris::OpenDocument doc;
-        if (!vedaris::OpenDocumentFile(doc, w.C, ui, path))
+        if (!vedaris::OpenDiplomBytes(doc, w.C, ui, w.Scratch.filePath(QStringLiteral("input.diplom")), bytes))
             return;
         const vedaris::GridCells cells(w.C);
         QByteArray shown;

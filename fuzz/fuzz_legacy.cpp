@@ -9,11 +9,11 @@ using namespace Qt::StringLiterals;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::World& w = fuzz::TheWorld();
-    const QString path = w.Input(data, size, u"input.kmFL"_s);
+    const QByteArrayView bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     fuzz::QuietInteraction ui;
     fuzz::Expect([&] {
         vedaris::OpenDocument doc;
-        vedaris::ImportLegacyDocument(doc, w.C, ui, path);
+        vedaris::ImportLegacyBytes(doc, w.C, ui, w.Scratch.filePath(u"input.kmFL"_s), bytes);
     });
     return 0;
 }

@@ -11,10 +11,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     using namespace vedaris;
     fuzz::World& w = fuzz::TheWorld();
-    const QString xlsx = w.Input(data, size, u"input.xlsx"_s);
-    fuzz::Expect([&] { ReadXlsxInProcess(xlsx); });
-    const QString ods = w.Input(data, size, u"input.ods"_s);
-    fuzz::Expect([&] { ReadOdsInProcess(ods); });
-    fuzz::Expect([&] { ReadZipWorkbookInProcess(ods); });
+    const QByteArrayView bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    fuzz::Expect([&] { ReadXlsxInProcess(bytes, w.Scratch.filePath(u"input.xlsx"_s)); });
+    const QString ods = w.Scratch.filePath(u"input.ods"_s);
+    fuzz::Expect([&] { ReadOdsInProcess(bytes, ods); });
+    fuzz::Expect([&] { ReadZipWorkbookInProcess(bytes, ods); });
     return 0;
 }

@@ -7,6 +7,8 @@ cd "$(dirname "$0")/.."
 cd build
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 600 -j "$(nproc)"
 cd ..
+# The work on every core under ThreadSanitizer: no race in our code.
+./scripts/tsan.sh
 # Every reader of outside files, fuzzed a short while from its seeds.
 ./scripts/fuzz.sh 30
 # The Debian package builds and holds what it should.

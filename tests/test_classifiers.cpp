@@ -162,6 +162,7 @@ private slots:
         const QString path = dir.filePath(u"MEKOlevels.xml"_s);
         WriteBytes(path, file);
         QCOMPARE(ReadItemFile(path), names);
+        QCOMPARE(ReadItemFile(file, path), names);
     }
 
     void itemWithoutReadableCodeNamesFileAndLine_data()
@@ -185,6 +186,7 @@ private slots:
         const QString message = FolderErrorOf([&] { ReadItemFile(path); });
         QVERIFY2(message.contains(QDir::toNativeSeparators(path)), qPrintable(message));
         QVERIFY2(message.contains(u"строка %1"_s.arg(line)), qPrintable(message));
+        QCOMPARE(FolderErrorOf([&] { ReadItemFile(file, path); }), message);
     }
 
     // ---- Institution file ------------------------------------------------------
@@ -212,10 +214,13 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(u"MEKOSchools.xml"_s);
         WriteBytes(path, file);
-        QStringList got;
+        QStringList got, fromBytes;
         for (const TSchoolInfo& s : ReadSchoolFile(path))
             got.append(Entry(s));
         QCOMPARE(got, entries);
+        for (const TSchoolInfo& s : ReadSchoolFile(file, path))
+            fromBytes.append(Entry(s));
+        QCOMPARE(fromBytes, entries);
     }
 
     void unreadableSchoolLineNamesFileAndLine_data()
@@ -235,10 +240,12 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(u"MEKOSchools.xml"_s);
         // The empty line counts: the bad line is line 4.
-        WriteBytes(path, "header\r\n5 2 01.09.1995 A\r\n\r\n" + badLine + "\r\n9 2 01.01.2003 B\r\n");
+        const QByteArray file = "header\r\n5 2 01.09.1995 A\r\n\r\n" + badLine + "\r\n9 2 01.01.2003 B\r\n";
+        WriteBytes(path, file);
         const QString message = FolderErrorOf([&] { ReadSchoolFile(path); });
         QVERIFY2(message.contains(QDir::toNativeSeparators(path)), qPrintable(message));
         QVERIFY2(message.contains(u"строка 4"_s), qPrintable(message));
+        QCOMPARE(FolderErrorOf([&] { ReadSchoolFile(file, path); }), message);
     }
 
     // ---- LoadClassifiers -------------------------------------------------------
@@ -488,10 +495,11 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(u"MEKOAttrib.xml"_s);
         WriteBytes(path, file);
-        const SchoolAttributes a = ReadAttribFile(path);
-        QCOMPARE(a.SchoolCode, code);
-        QCOMPARE(a.Year, year);
-        QCOMPARE(a.Problems.size(), problems);
+        for (const SchoolAttributes& a : {ReadAttribFile(path), ReadAttribFile(file, path)}) {
+            QCOMPARE(a.SchoolCode, code);
+            QCOMPARE(a.Year, year);
+            QCOMPARE(a.Problems.size(), problems);
+        }
     }
 
     void writeAttribFile()
@@ -544,6 +552,7 @@ private slots:
         const QString path = dir.filePath(u"MEKOColumns.xml"_s);
         WriteBytes(path, file);
         QCOMPARE(Flags(ReadColumnsFile(path)), shown);
+        QCOMPARE(Flags(ReadColumnsFile(file, path)), shown);
     }
 
     void writeColumnsFile()
@@ -583,10 +592,13 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(u"MEKOspec.xml"_s);
         WriteBytes(path, file);
-        QStringList got;
+        QStringList got, fromBytes;
         for (const SpecRow& r : ReadSpecFile(path))
             got.append(QStringList{r.Code, r.Name, r.Qualifications, r.Grades}.join(u'|'));
         QCOMPARE(got, rows);
+        for (const SpecRow& r : ReadSpecFile(file, path))
+            fromBytes.append(QStringList{r.Code, r.Name, r.Qualifications, r.Grades}.join(u'|'));
+        QCOMPARE(fromBytes, rows);
     }
 
     void expandGrades_data()

@@ -65,7 +65,7 @@ private slots:
         QCOMPARE(cp1251::ToLower('1'), '1');
     }
 
-    // The reader of lines one by one and the split of a whole file end lines alike.
+    // The reader of lines one by one (of a file and of bytes in memory) and the split of a whole file end lines alike.
     void linesReadWithAnyLineEnd_data()
     {
         QTest::addColumn<QByteArray>("bytes");
@@ -108,6 +108,12 @@ private slots:
         while (r.Next(line))
             got.append(line.toByteArray());
         QCOMPARE(got, lines);
+        LineReader fromBytes(bytes, path);
+        got.clear();
+        while (fromBytes.Next(line))
+            got.append(line.toByteArray());
+        QCOMPARE(got, lines);
+        QCOMPARE(fromBytes.LineNumber(), r.LineNumber());
         const QByteArray whole = ReadWholeFile(path);
         QCOMPARE(whole, bytes);
         QList<QByteArray> split;

@@ -96,10 +96,14 @@ private slots:
     {
         const QByteArray record = Line(Fields(u"1"_s, u"0"_s, u"АБ"_s, u"1"_s, u"12"_s));
         const QByteArray angled = Line(Fields(u"<7>"_s, u"0"_s, u"АБ"_s, u"2"_s, u"12"_s));
-        WriteAll(P(u"a.diplom"_s), DiplomHeader() + "\r\n\r\n<comment>\r\n" + record + "\r\n" + angled + "\r\n");
+        const QByteArray file = DiplomHeader() + "\r\n\r\n<comment>\r\n" + record + "\r\n" + angled + "\r\n";
+        WriteAll(P(u"a.diplom"_s), file);
         OpenDocument doc;
         ReadDiplomFile(doc, P(u"a.diplom"_s));
         QCOMPARE(doc.DiplomList().ToList(), (QList<QByteArray>{record, angled}));
+        OpenDocument fromBytes;
+        ReadDiplomBytes(fromBytes, file);
+        QCOMPARE(fromBytes.DiplomList().ToList(), (QList<QByteArray>{record, angled}));
     }
 
     void openTakesExtensionInAnyCase()

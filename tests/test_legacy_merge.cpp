@@ -43,11 +43,21 @@ class TestLegacyMerge : public QObject {
     Classifiers C = MakeClassifiers();
     QString P(const QString& name) const { return Dir.filePath(name); }
 
+    // The import of a file; its bytes imported from memory give the same records and messages.
     OpenDocument Import(const QByteArray& file, ScriptedInteraction& ui)
     {
+        ScriptedInteraction twin = ui;
+        OpenDocument fromBytes;
+        const bool converted = ImportLegacyBytes(fromBytes, C, twin, P(u"in.kmFL"_s), file);
         WriteAll(P(u"in.kmFL"_s), file);
         OpenDocument doc;
-        ImportLegacyDocument(doc, C, ui, P(u"in.kmFL"_s));
+        [&] {
+            QCOMPARE(ImportLegacyDocument(doc, C, ui, P(u"in.kmFL"_s)), converted);
+            QCOMPARE(fromBytes.DiplomList(), doc.DiplomList());
+            QCOMPARE(twin.Messages, ui.Messages);
+            QCOMPARE(twin.Reconciled, ui.Reconciled);
+            QCOMPARE(WindowCaption(fromBytes), WindowCaption(doc));
+        }();
         return doc;
     }
 

@@ -2,6 +2,7 @@
 // encodings, separators and quoting, the workbooks read by the helper, and
 // hostile or broken files, each of which is one message.
 #include "base/CsvTable.h"
+#include "base/TextFile.h"
 #include "base/VedarisError.h"
 #include "classifiers/SpecialtySpreadsheet.h"
 #include "classifiers/TableFile.h"
@@ -176,6 +177,9 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QStringList, rows);
         QCOMPARE(Texts(ReadTableFile(Lists + name)), rows);
+        // A workbook's bytes already in memory read as its file does.
+        if (name.endsWith(u".xlsx"_s) || name.endsWith(u".ods"_s))
+            QCOMPARE(Texts(ReadZipWorkbookInProcess(ReadWholeFile(Lists + name), Lists + name)), rows);
     }
 
     // Each refused as a whole with one message naming the file; this process goes on.
@@ -203,6 +207,11 @@ private slots:
                  qPrintable(message));
         QVERIFY2(message.contains(says), qPrintable(message));
         QVERIFY2(!message.contains(u'\n'), qPrintable(message));
+        if (!name.endsWith(u".xls"_s)) {
+            const QByteArray bytes = ReadWholeFile(path);
+            QCOMPARE(ErrorOf([&] { ReadZipWorkbookInProcess(bytes, path); }),
+                     ErrorOf([&] { ReadZipWorkbookInProcess(path); }));
+        }
     }
 
     // A part's bytes come as the archive unpacks them: a text, a name or a

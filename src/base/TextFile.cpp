@@ -74,7 +74,13 @@ qint64 ReadOnlyFile::Size() const
     return ::fstat(Fd, &st) == 0 ? qint64(st.st_size) : 0;
 }
 
-LineReader::LineReader(const QString& path) : FilePath(path), File(path) {}
+LineReader::LineReader(const QString& path) : FilePath(path), File(std::in_place, path) {}
+
+// The bytes are the one block, already whole: nothing is copied or read.
+LineReader::LineReader(QByteArrayView bytes, const QString& name)
+    : FilePath(name), Buffer(QByteArray::fromRawData(bytes.data(), bytes.size())), AtEnd(true)
+{
+}
 
 QByteArray ReadWholeFile(const QString& path)
 {
@@ -110,7 +116,7 @@ bool LineReader::Fill()
     Pos = 0;
     const qsizetype old = Buffer.size();
     Buffer.resize(old + BlockSize);
-    const qsizetype got = File.Read(Buffer.data() + old, BlockSize);
+    const qsizetype got = File->Read(Buffer.data() + old, BlockSize);
     Buffer.resize(old + got);
     if (got == 0)
         AtEnd = true;

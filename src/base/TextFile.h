@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 // Line-oriented reading and writing of the program's Windows-1251 text files.
 // Lines are written with CR LF; on reading a line ends at LF, and one CR before
@@ -41,6 +42,9 @@ class LineReader {
 public:
     // Throws VedarisError naming the file when it cannot be opened.
     explicit LineReader(const QString& path);
+    // The lines of bytes already read, which must outlive the reader; `name`
+    // is the file they stand for, as the messages name it.
+    LineReader(QByteArrayView bytes, const QString& name);
     // The next line without its line end; false at the end of the file.
     // The view stays valid until the next call.
     bool Next(QByteArrayView& line);
@@ -59,7 +63,7 @@ private:
     qsizetype Find(char c, Seek& seek);
 
     QString FilePath;
-    ReadOnlyFile File;
+    std::optional<ReadOnlyFile> File; // none: the bytes were given
     QByteArray Buffer;
     Seek Lf, Cr;
     qsizetype Pos = 0;

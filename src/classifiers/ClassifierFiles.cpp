@@ -41,16 +41,15 @@ QStringView UpToQuote(QStringView text)
     return q < 0 ? QStringView() : text.first(q);
 }
 
-} // namespace
-
-QStringList ReadItemFile(const QString& path)
+// Each reader takes its lines from a file or from bytes held in memory, the same way.
+QStringList ReadItems(LineReader&& reader)
 {
     // Line ends are dropped before the scan, so an item may span lines;
     // lineStarts maps a position back to its line for the error messages.
+    const QString path = reader.Path();
     QString text;
     QList<qsizetype> lineStarts;
     {
-        LineReader reader(path);
         QByteArrayView line;
         while (reader.Next(line)) {
             lineStarts.append(text.size());
@@ -109,10 +108,9 @@ QStringList ReadItemFile(const QString& path)
     return names;
 }
 
-QList<TSchoolInfo> ReadSchoolFile(const QString& path)
+QList<TSchoolInfo> ReadSchools(LineReader&& reader)
 {
     QList<TSchoolInfo> schools;
-    LineReader reader(path);
     QByteArrayView line;
     if (!reader.Next(line))
         return schools;
@@ -120,7 +118,7 @@ QList<TSchoolInfo> ReadSchoolFile(const QString& path)
         if (line.isEmpty())
             continue;
         const auto fail = [&](const QString& what) {
-            throw ClassifierFolderError(LineError(path, reader.LineNumber(), what));
+            throw ClassifierFolderError(LineError(reader.Path(), reader.LineNumber(), what));
         };
         QByteArrayView rest = line;
         const auto part = [&](const QString& name) {
@@ -152,13 +150,12 @@ QList<TSchoolInfo> ReadSchoolFile(const QString& path)
     return schools;
 }
 
-SchoolAttributes ReadAttribFile(const QString& path)
+SchoolAttributes ReadAttributes(LineReader&& reader)
 {
     // Four lines; reading past the end of a shorter file gives empty lines.
     SchoolAttributes a;
     QByteArray lines[4];
     {
-        LineReader reader(path);
         QByteArrayView line;
         for (int i = 0; i < 4 && reader.Next(line); ++i)
             lines[i] = line.toByteArray();
@@ -179,21 +176,52 @@ SchoolAttributes ReadAttribFile(const QString& path)
     return a;
 }
 
-void WriteAttribFile(const QString& path, qint32 schoolCode, qint32 year)
-{
-    WriteTextFile(path, {u"<код учебного заведения по справочнику>"_s, QString::number(schoolCode),
-                         u"<актуальная год выдачи документов>"_s, QString::number(year)});
-}
-
-ColumnVisibility ReadColumnsFile(const QString& path)
+ColumnVisibility ReadColumns(LineReader&& reader)
 {
     ColumnVisibility visible{};
-    LineReader reader(path);
     QByteArrayView line;
     if (reader.Next(line) && reader.Next(line))
         for (int i = 0; i < 16; ++i)
             visible[i] = i < line.size() && line[i] == '1';
     return visible;
+}
+
+QList<SpecRow> ReadSpecRows(LineReader&& reader)
+{
+    QList<SpecRow> rows;
+    QByteArrayView line;
+    while (reader.Next(line))
+        rows.append(SplitSpecFileLine(cp1251::Decode(line)));
+    return rows;
+}
+
+} // namespace
+
+QStringList ReadItemFile(const QString& path) { return ReadItems(LineReader(path)); }
+QStringList ReadItemFile(QByteArrayView bytes, const QString& name) { return ReadItems(LineReader(bytes, name)); }
+
+QList<TSchoolInfo> ReadSchoolFile(const QString& path) { return ReadSchools(LineReader(path)); }
+QList<TSchoolInfo> ReadSchoolFile(QByteArrayView bytes, const QString& name)
+{
+    return ReadSchools(LineReader(bytes, name));
+}
+
+SchoolAttributes ReadAttribFile(const QString& path) { return ReadAttributes(LineReader(path)); }
+SchoolAttributes ReadAttribFile(QByteArrayView bytes, const QString& name)
+{
+    return ReadAttributes(LineReader(bytes, name));
+}
+
+ColumnVisibility ReadColumnsFile(const QString& path) { return ReadColumns(LineReader(path)); }
+ColumnVisibility ReadColumnsFile(QByteArrayView bytes, const QString& name) { return ReadColumns(LineReader(bytes, name)); }
+
+QList<SpecRow> ReadSpecFile(const QString& path) { return ReadSpecRows(LineReader(path)); }
+QList<SpecRow> ReadSpecFile(QByteArrayView bytes, const QString& name) { return ReadSpecRows(LineReader(bytes, name)); }
+
+void WriteAttribFile(const QString& path, qint32 schoolCode, qint32 year)
+{
+    WriteTextFile(path, {u"<код учебного заведения по справочнику>"_s, QString::number(schoolCode),
+                         u"<актуальная год выдачи документов>"_s, QString::number(year)});
 }
 
 void WriteColumnsFile(const QString& path, const ColumnVisibility& visible)
@@ -203,16 +231,6 @@ void WriteColumnsFile(const QString& path, const ColumnVisibility& visible)
         if (visible[i])
             flags[i] = u'1';
     WriteTextFile(path, {u"[Видимость столбцов]"_s, flags});
-}
-
-QList<SpecRow> ReadSpecFile(const QString& path)
-{
-    QList<SpecRow> rows;
-    LineReader reader(path);
-    QByteArrayView line;
-    while (reader.Next(line))
-        rows.append(SplitSpecFileLine(cp1251::Decode(line)));
-    return rows;
 }
 
 Classifiers LoadClassifiers(const QString& filesFolder, SchoolInteraction& ui, ColumnVisibility& columns)

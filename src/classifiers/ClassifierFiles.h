@@ -4,20 +4,25 @@
 #include "core/Classifiers.h"
 #include "core/Specialty.h"
 
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 // Readers and writers of the "MEKO..." files of the classifier folder. They are
-// line-oriented Windows-1251 text despite the ".xml" in their names.
+// line-oriented Windows-1251 text despite the ".xml" in their names. Each
+// reader also takes a file's bytes already in memory, with the name of the
+// file they stand for, as its messages name it.
 namespace vedaris {
 
 class SchoolInteraction;
 
 // Level and type files: <Item id="N" name="..."/> items; the first occurrence of a code wins.
 QStringList ReadItemFile(const QString& path);
+QStringList ReadItemFile(QByteArrayView bytes, const QString& name);
 // Institution file: a header line, then "code group dd.mm.yyyy name" lines.
 QList<TSchoolInfo> ReadSchoolFile(const QString& path);
+QList<TSchoolInfo> ReadSchoolFile(QByteArrayView bytes, const QString& name);
 
 struct SchoolAttributes {
     qint32 SchoolCode = 1;
@@ -26,12 +31,15 @@ struct SchoolAttributes {
 };
 inline constexpr qint32 EarliestYear = 1991;
 SchoolAttributes ReadAttribFile(const QString& path);
+SchoolAttributes ReadAttribFile(QByteArrayView bytes, const QString& name);
 void WriteAttribFile(const QString& path, qint32 schoolCode, qint32 year);
 
 ColumnVisibility ReadColumnsFile(const QString& path);
+ColumnVisibility ReadColumnsFile(QByteArrayView bytes, const QString& name);
 void WriteColumnsFile(const QString& path, const ColumnVisibility& visible);
 
 QList<SpecRow> ReadSpecFile(const QString& path);
+QList<SpecRow> ReadSpecFile(QByteArrayView bytes, const QString& name);
 
 // Loads the classifier folder in its fixed order. A mandatory file missing or
 // unreadable throws ClassifierFolderError: the program cannot go on.

@@ -54,6 +54,14 @@ void Collect(QString& collected, const QString& text)
         collected += u"; "_s + text;
 }
 
+void AppendSpecLines(LineReader&& reader, QList<SpecEntry>& rows)
+{
+    QByteArrayView line;
+    while (reader.Next(line))
+        if (!line.isEmpty())
+            rows.append(SplitSpecLine(cp1251::Decode(line)));
+}
+
 } // namespace
 
 bool IsStorableChar(QChar c)
@@ -148,17 +156,24 @@ QString JoinSpecLine(const SpecEntry& row)
 
 void SpecList::LoadTempData(const QString& path)
 {
+    LoadTempLines([&](QList<SpecEntry>& rows) {
+        if (QFileInfo::exists(path))
+            AppendSpecLines(LineReader(path), rows);
+    });
+}
+
+void SpecList::LoadTempData(QByteArrayView bytes, const QString& name)
+{
+    LoadTempLines([&](QList<SpecEntry>& rows) { AppendSpecLines(LineReader(bytes, name), rows); });
+}
+
+void SpecList::LoadTempLines(const std::function<void(QList<SpecEntry>&)>& read)
+{
     if (Observer)
         Observer->BeginReset();
     List.clear();
     try {
-        if (QFileInfo::exists(path)) {
-            LineReader reader(path);
-            QByteArrayView line;
-            while (reader.Next(line))
-                if (!line.isEmpty())
-                    List.append(SplitSpecLine(cp1251::Decode(line)));
-        }
+        read(List);
     } catch (...) {
         List.clear();
         Loaded.clear();

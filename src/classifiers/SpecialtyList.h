@@ -3,11 +3,13 @@
 #include "classifiers/SpecialtySpreadsheet.h"
 #include "core/Specialty.h"
 
+#include <QByteArrayView>
 #include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 
@@ -108,6 +110,9 @@ public:
     // Throws VedarisError when the file is there but cannot be read; the list
     // is then empty.
     void LoadTempData(const QString& path);
+    // The same of the file's bytes already in memory (there is a file);
+    // `name` is the file they stand for.
+    void LoadTempData(QByteArrayView bytes, const QString& name);
 
     // The reference table and the specialty choice list built from it: one
     // item per key in sheet order, named from the key's first row.
@@ -155,6 +160,8 @@ public:
     void WriteSpecFile(const QString& path) const;
 
 private:
+    // The rows `read` gives, the list empty when it throws.
+    void LoadTempLines(const std::function<void(QList<SpecEntry>&)>& read);
     void Append(SpecEntry row);
     void RemoveAt(qsizetype row);
 

@@ -92,6 +92,11 @@ void ReadDiplomFile(OpenDocument& doc, const QString& path)
     doc.AppendRecords(std::move(lines));
 }
 
+void ReadDiplomBytes(OpenDocument& doc, QByteArrayView bytes)
+{
+    doc.AppendRecords(DiplomRecordsOf(bytes.toByteArray()));
+}
+
 void WriteRecordLines(TextFileWriter& out, const LineStore& lines, const std::function<void(qsizetype)>& done)
 {
     const qsizetype n = lines.size();

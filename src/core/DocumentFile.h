@@ -27,6 +27,9 @@ void ReadDiplomFile(OpenDocument& doc, const QString& path);
 LineStore ReadDiplomRecords(const QString& path);
 // The same of a document's bytes read elsewhere (a backup), kept where they lie.
 LineStore DiplomRecordsOf(QByteArray block);
+// ReadDiplomFile of a document's bytes already in memory, which are copied:
+// no file is looked at.
+void ReadDiplomBytes(OpenDocument& doc, QByteArrayView bytes);
 // Each line followed by CR LF; a run of lines that lie so in the block they
 // were read into goes out as it lies. `done(lines)`, when given, after each piece.
 void WriteRecordLines(TextFileWriter& out, const LineStore& lines, const std::function<void(qsizetype)>& done = {});

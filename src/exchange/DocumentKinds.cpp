@@ -40,6 +40,15 @@ bool OpenExchange(OpenDocument& doc, const Classifiers& c, SchoolInteraction& ui
 
 } // namespace
 
+bool OpenDiplomBytes(OpenDocument& doc, const Classifiers& c, UserInteraction& ui, const QString& name,
+                     QByteArrayView bytes)
+{
+    return OpenRead(doc, c, ui, name, [&] {
+        ReadDiplomBytes(doc, bytes);
+        return true;
+    });
+}
+
 QString DocumentKind::Pattern() const
 {
     return u"*."_s + Extension();

@@ -50,6 +50,11 @@ QString MergeDialogFilter();
 // "документы Ведарис (*.diplom) и файлы XML (*.xml)": the kinds a message says are taken.
 QString KindsSaid(bool (*taken)(const DocumentKind&));
 
+// Opens a ".diplom" document's bytes already in memory as the Open command
+// opens the file `name` of those bytes.
+bool OpenDiplomBytes(OpenDocument& doc, const Classifiers& classifiers, UserInteraction& ui, const QString& name,
+                     QByteArrayView bytes);
+
 // Why the merge cannot take these sources, a sentence for each source of a
 // kind it does not read; empty when it reads them all.
 QString MergeRefusalOf(const QStringList& sources);

@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <functional>
+
 using namespace Qt::StringLiterals;
 
 namespace vedaris {
@@ -80,6 +82,18 @@ void SchoolMap::Add(const QString& name, qint32 code)
 
 void TkmFL::LoadFile(UserInteraction* ui)
 {
+    LineReader reader(FileName);
+    Load(reader, QFileInfo(FileName).size(), ui);
+}
+
+void TkmFL::LoadBytes(QByteArrayView bytes, UserInteraction* ui)
+{
+    LineReader reader(bytes, FileName);
+    Load(reader, bytes.size(), ui);
+}
+
+void TkmFL::Load(LineReader& reader, qint64 fileSize, UserInteraction* ui)
+{
     static const QByteArrayView markers[] = {"~VUZ~", "~SPEC~", "~SP~", "~KW~", "~DIP~"};
     CodeTable* tables[] = {&VuzTable, &SpecialtyTable, &SpecializationTable, &QualificationTable};
     const QString file = QDir::toNativeSeparators(FileName);
@@ -87,8 +101,7 @@ void TkmFL::LoadFile(UserInteraction* ui)
         Problems.append(u"%1, строка %2: %3"_s.arg(file).arg(lineNo).arg(what));
     };
 
-    LineReader reader(FileName);
-    const qint64 size = std::max<qint64>(1, QFileInfo(FileName).size());
+    const qint64 size = std::max<qint64>(1, fileSize);
     qint64 consumed = 0;
     QByteArrayView line;
     if (!reader.Next(line) || !line.startsWith('~'))
@@ -234,7 +247,11 @@ bool TkmFL::ConvertRecords(const Classifiers& c, SchoolInteraction& ui, SchoolMa
     return true;
 }
 
-bool ImportLegacyDocument(OpenDocument& doc, const Classifiers& c, SchoolInteraction& ui, const QString& path)
+namespace {
+
+// The import of `path`, its code tables and records read by `load`.
+bool ImportLegacy(OpenDocument& doc, const Classifiers& c, SchoolInteraction& ui, const QString& path,
+                  const std::function<void(TkmFL&)>& load)
 {
     bool converted = false;
     doc.CreateLists();
@@ -246,7 +263,7 @@ bool ImportLegacyDocument(OpenDocument& doc, const Classifiers& c, SchoolInterac
     TkmFL legacy(path);
     try {
         WaitWindow wait(ui, u"Выполняется открытие файла"_s);
-        legacy.LoadFile(&ui);
+        load(legacy);
         ui.SetWaitText(u"Выполняется конвертация файла в формат .diplom"_s);
         SchoolMap schools;
         converted = legacy.ConvertRecords(c, ui, schools);
@@ -267,6 +284,19 @@ bool ImportLegacyDocument(OpenDocument& doc, const Classifiers& c, SchoolInterac
     if (!legacy.Problems.isEmpty())
         ui.ShowMessage(u"Не все строки файла взяты как есть:\n"_s + ListSome(legacy.Problems, legacy.Problems.size()));
     return converted;
+}
+
+} // namespace
+
+bool ImportLegacyDocument(OpenDocument& doc, const Classifiers& c, SchoolInteraction& ui, const QString& path)
+{
+    return ImportLegacy(doc, c, ui, path, [&](TkmFL& legacy) { legacy.LoadFile(&ui); });
+}
+
+bool ImportLegacyBytes(OpenDocument& doc, const Classifiers& c, SchoolInteraction& ui, const QString& name,
+                       QByteArrayView bytes)
+{
+    return ImportLegacy(doc, c, ui, name, [&](TkmFL& legacy) { legacy.LoadBytes(bytes, &ui); });
 }
 
 } // namespace vedaris

@@ -5,6 +5,7 @@
 #include "core/Record.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -18,6 +19,7 @@
 // which name those entries by key.
 namespace vedaris {
 
+class LineReader;
 class UserInteraction;
 class SchoolInteraction;
 
@@ -67,6 +69,8 @@ public:
     // Reads the code tables and the records. Lines that could not be taken as
     // they stand are listed in Problems (file, line, what was done).
     void LoadFile(UserInteraction* ui = nullptr);
+    // The same of the file's bytes already in memory; FileName names them in Problems.
+    void LoadBytes(QByteArrayView bytes, UserInteraction* ui = nullptr);
     // Converts Records into record lines; false when the user broke off a
     // reconciliation (then nothing is kept). Builds Keys and Errors.
     bool ConvertRecords(const Classifiers& classifiers, SchoolInteraction& ui, SchoolMap& schools);
@@ -85,12 +89,18 @@ public:
     QStringList Errors;        // duplicate lines for the report
     QStringList Problems;
     CodeTable VuzTable, SpecialtyTable, SpecializationTable, QualificationTable;
+
+private:
+    void Load(LineReader& reader, qint64 fileSize, UserInteraction* ui);
 };
 
 // The legacy import: opens a ".kmFL" file as the current document. The
 // document is open afterwards, empty when the user broke off a reconciliation
 // (then false).
 bool ImportLegacyDocument(OpenDocument& doc, const Classifiers& classifiers, SchoolInteraction& ui, const QString& path);
+// The same of a file's bytes already in memory, named `name` (its extension, its folder for the save).
+bool ImportLegacyBytes(OpenDocument& doc, const Classifiers& classifiers, SchoolInteraction& ui, const QString& name,
+                       QByteArrayView bytes);
 
 
 } // namespace vedaris

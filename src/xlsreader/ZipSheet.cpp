@@ -13,6 +13,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -666,16 +667,28 @@ public:
             Fail(path, file.errorString());
         const QByteArray head = file.read(8);
         file.close();
-        if (head.startsWith("\xD0\xCF\x11\xE0"))
-            Fail(path, u"это не книга %1: книга защищена паролем или сохранена в другом формате (например, .xls)"_s
-                           .arg(kind));
+        RefuseCompoundFile(head, kind);
         int error = 0;
         Zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
-        if (!Zip) {
-            if (error == ZIP_ER_NOZIP)
-                Fail(path, u"это не книга %1: файл не является zip-архивом"_s.arg(kind));
-            Fail(path, u"архив книги повреждён (%1)"_s.arg(ZipError(error)));
+        if (!Zip)
+            RefuseArchive(error, kind);
+    }
+    // The archive's bytes already in memory, which must outlive it; `path` names them.
+    Archive(QByteArrayView bytes, const QString& path, const QString& kind) : Path(path)
+    {
+        RefuseCompoundFile(bytes.first(std::min<qsizetype>(8, bytes.size())), kind);
+        zip_error_t error;
+        zip_error_init(&error);
+        zip_source_t* source = zip_source_buffer_create(bytes.data(), zip_uint64_t(bytes.size()), 0, &error);
+        if (source) {
+            Zip = zip_open_from_source(source, ZIP_RDONLY, &error);
+            if (!Zip)
+                zip_source_free(source);
         }
+        const int code = zip_error_code_zip(&error);
+        zip_error_fini(&error);
+        if (!Zip)
+            RefuseArchive(code, kind);
     }
     ~Archive()
     {
@@ -686,6 +699,22 @@ public:
     Archive& operator=(const Archive&) = delete;
 
     bool Has(const QString& name) const { return Locate(name) >= 0; }
+
+private:
+    [[noreturn]] void RefuseArchive(int error, const QString& kind) const
+    {
+        if (error == ZIP_ER_NOZIP)
+            Fail(Path, u"это не книга %1: файл не является zip-архивом"_s.arg(kind));
+        Fail(Path, u"архив книги повреждён (%1)"_s.arg(ZipError(error)));
+    }
+    void RefuseCompoundFile(QByteArrayView head, const QString& kind) const
+    {
+        if (head.startsWith("\xD0\xCF\x11\xE0"))
+            Fail(Path, u"это не книга %1: книга защищена паролем или сохранена в другом формате (например, .xls)"_s
+                           .arg(kind));
+    }
+
+public:
 
     // Runs `read` over the part's bytes as they are unpacked.
     template <typename F>
@@ -905,12 +934,39 @@ TableRows ReadOdsInProcess(const QString& path)
     return ReadOds(zip, path);
 }
 
-TableRows ReadZipWorkbookInProcess(const QString& path)
+TableRows ReadXlsxInProcess(QByteArrayView bytes, const QString& name)
 {
-    Archive zip(path, u".xlsx"_s);
+    Archive zip(bytes, name, u".xlsx"_s);
+    return ReadXlsx(zip, name);
+}
+
+TableRows ReadOdsInProcess(QByteArrayView bytes, const QString& name)
+{
+    Archive zip(bytes, name, u".ods"_s);
+    return ReadOds(zip, name);
+}
+
+namespace {
+
+TableRows ReadZipWorkbook(Archive& zip, const QString& path)
+{
     if (!zip.Has(u"_rels/.rels"_s) && !zip.Has(u"xl/workbook.xml"_s) && zip.Has(u"content.xml"_s))
         return ReadOds(zip, path);
     return ReadXlsx(zip, path);
+}
+
+} // namespace
+
+TableRows ReadZipWorkbookInProcess(const QString& path)
+{
+    Archive zip(path, u".xlsx"_s);
+    return ReadZipWorkbook(zip, path);
+}
+
+TableRows ReadZipWorkbookInProcess(QByteArrayView bytes, const QString& name)
+{
+    Archive zip(bytes, name, u".xlsx"_s);
+    return ReadZipWorkbook(zip, name);
 }
 
 bool IsZipFile(const QString& path)

@@ -2,6 +2,7 @@
 
 #include "base/CsvTable.h"
 
+#include <QByteArrayView>
 #include <QString>
 
 #include <functional>
@@ -43,6 +44,10 @@ TableRows ReadOdsInProcess(const QString& path);
 // named .xls by another program is read all the same.
 TableRows ReadZipWorkbookInProcess(const QString& path);
 bool IsZipFile(const QString& path);
+// The same of a workbook's bytes already in memory; `name` is the file they stand for.
+TableRows ReadXlsxInProcess(QByteArrayView bytes, const QString& name);
+TableRows ReadOdsInProcess(QByteArrayView bytes, const QString& name);
+TableRows ReadZipWorkbookInProcess(QByteArrayView bytes, const QString& name);
 
 // The text of a number as a spreadsheet shows it without a format: whole
 // numbers without a fraction ("12", not "12.0"), others with up to 15 digits.
