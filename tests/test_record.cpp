@@ -1,6 +1,7 @@
 #include "base/Cp1251.h"
 #include "core/GridFill.h"
 #include "core/Record.h"
+#include "core/RecordEntry.h"
 #include "core/RepeatedKeys.h"
 
 #include <QRandomGenerator>

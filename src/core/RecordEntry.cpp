@@ -267,4 +267,12 @@ SpecChoices SetComboBoxes(const QList<SpecRow>& rows, int mode, const QString& s
     return c;
 }
 
+QChar NameKeyFilter(QChar c)
+{
+    const int b = cp1251::ByteOf(c);
+    const bool allowed = b == 32 || b == 39 || b == 45 || (b >= 65 && b <= 90) || (b >= 97 && b <= 122)
+        || b == 161 || b == 162 || b == 168 || b == 178 || b == 179 || b == 184 || b >= 192;
+    return allowed ? c : QChar(0);
+}
+
 } // namespace vedaris
