@@ -1,5 +1,9 @@
 #include "core/SchoolPeriods.h"
 
+#include <QHash>
+
+#include <utility>
+
 namespace vedaris {
 
 SchoolPeriod PeriodOfName(const SchoolTable& schools, const TSchoolInfo& entry)
@@ -37,6 +41,31 @@ qint32 SchoolCodeAtDate(const SchoolTable& schools, qint32 code, const QDate& da
         }
     }
     return result;
+}
+
+bool InForceThrough(const SchoolTable& schools, const TSchoolInfo& entry, const QDate& from, const QDate& until)
+{
+    const auto period = GetSchoolPeriod(schools, entry.Code);
+    return period && period->From <= from && period->Until >= until;
+}
+
+QSet<qsizetype> InForceOn(const SchoolTable& schools, const QDate& cutOff)
+{
+    QHash<qint32, qsizetype> latest;
+    for (qsizetype i = 0; i < schools.size(); ++i) {
+        const TSchoolInfo& s = schools[i];
+        if (s.ValidFrom > cutOff)
+            continue;
+        auto it = latest.find(s.Group);
+        if (it == latest.end())
+            latest.insert(s.Group, i);
+        else if (s.ValidFrom >= schools[*it].ValidFrom)
+            *it = i;
+    }
+    QSet<qsizetype> kept;
+    for (qsizetype i : std::as_const(latest))
+        kept.insert(i);
+    return kept;
 }
 
 } // namespace vedaris

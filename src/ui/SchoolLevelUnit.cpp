@@ -29,27 +29,6 @@ const QString PeriodCaption = u"Период выдачи документов:"
 constexpr int FirstListedYear = 1991;
 constexpr int NamesBoxWidth = 560;
 
-// The entries in force on `cutOff`: per group the latest valid-from date not
-// after it; of entries sharing that date the last in list order.
-QSet<qsizetype> InForceOn(const SchoolTable& schools, const QDate& cutOff)
-{
-    QHash<qint32, qsizetype> latest;
-    for (qsizetype i = 0; i < schools.size(); ++i) {
-        const TSchoolInfo& s = schools[i];
-        if (s.ValidFrom > cutOff)
-            continue;
-        auto it = latest.find(s.Group);
-        if (it == latest.end())
-            latest.insert(s.Group, i);
-        else if (s.ValidFrom >= schools[*it].ValidFrom)
-            *it = i;
-    }
-    QSet<qsizetype> kept;
-    for (qsizetype i : std::as_const(latest))
-        kept.insert(i);
-    return kept;
-}
-
 // The year rule: a name in force at the start or at the end of the year.
 // Before 1991 the classifier has no usable dates, so every name is offered.
 QStringList YearRuleNames(const SchoolTable& schools, qint32 year)
@@ -78,11 +57,8 @@ QStringList FilterRuleNames(const SchoolTable& schools, qint32 year, const QStri
     for (const TSchoolInfo& s : schools) {
         if (!filter.isEmpty() && !s.Name.contains(filter, Qt::CaseSensitive))
             continue;
-        if (year >= FirstListedYear) {
-            const auto period = GetSchoolPeriod(schools, s.Code);
-            if (!period || period->From > first || period->Until < last)
-                continue;
-        }
+        if (year >= FirstListedYear && !InForceThrough(schools, s, first, last))
+            continue;
         names.append(s.Name);
     }
     return names;
