@@ -1,6 +1,6 @@
 #include "classifiers/SchoolNames.h"
 
-#include "core/Record.h"
+#include "core/SchoolPeriods.h"
 
 namespace vedaris {
 

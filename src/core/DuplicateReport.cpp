@@ -8,6 +8,7 @@
 #include "core/GridFill.h"
 #include "core/OpenDocument.h"
 #include "core/RepeatedKeys.h"
+#include "core/Record.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,8 @@
 #include "core/GridCells.h"
 
 #include "base/Cp1251.h"
+#include "base/Parse.h"
+#include "core/Classifiers.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/Classifiers.h"
 #include "core/Record.h"
 
 #include <QByteArray>
@@ -14,6 +13,8 @@
 
 // The grid's columns and what its cells show of a record.
 namespace vedaris {
+
+struct Classifiers;
 
 // The 16 columns of the document grid, in their design order.
 struct GridColumnInfo {

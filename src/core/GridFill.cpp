@@ -7,6 +7,10 @@
 #include "base/VedarisError.h"
 #include "core/DuplicateReport.h"
 #include "core/SchoolPeriods.h"
+#include "core/Record.h"
+#include "base/LineStore.h"
+#include "base/Parse.h"
+#include "core/OpenDocument.h"
 
 #include <algorithm>
 

@@ -1,20 +1,14 @@
 #pragma once
 
-#include "core/Classifiers.h"
-#include "core/OpenDocument.h"
-#include "core/Record.h"
-// Until every user names what it uses: the parts the fill was split into.
-#include "core/Cleaning.h"
-#include "core/DuplicateReport.h"
-#include "core/GridCells.h"
-#include "core/Search.h"
-
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 // The fill of the grid from DiplomList and the checks it makes on the way.
 namespace vedaris {
 
+struct Classifiers;
+class OpenDocument;
 class UserInteraction;
 
 // One thing the fill or the cleaning found in a record, for the window's list.

@@ -2,6 +2,7 @@
 
 #include "base/Cp1251.h"
 
+#include <QStringList>
 #include <QtAlgorithms>
 #include <QtEndian>
 

@@ -1,15 +1,7 @@
 #pragma once
 
-#include "base/Collation.h"
-#include "base/FileNames.h"
-#include "base/Parse.h"
-#include "core/Classifiers.h"
-#include "core/Cleaning.h"
-#include "core/SchoolPeriods.h"
-
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QDate>
 #include <QString>
 
 #include <array>

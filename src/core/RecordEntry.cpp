@@ -1,8 +1,9 @@
 #include "core/RecordEntry.h"
 
 #include "base/Cp1251.h"
-#include "core/GridFill.h"
+#include "base/Collation.h"
 #include "core/Record.h"
+#include "base/Parse.h"
 
 #include <QLocale>
 

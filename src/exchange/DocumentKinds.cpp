@@ -1,6 +1,6 @@
 #include "exchange/DocumentKinds.h"
 
-#include "core/Record.h"
+#include "base/FileNames.h"
 #include "exchange/LegacyFile.h"
 #include "exchange/Merge.h"
 #include "exchange/XmlExchange.h"

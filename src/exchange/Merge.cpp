@@ -11,6 +11,9 @@
 #include "base/InOrderRuns.h"
 #include "base/TextFile.h"
 #include "base/UserInteraction.h"
+#include "core/Record.h"
+#include "base/Parse.h"
+#include "core/DuplicateReport.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -10,6 +10,8 @@
 #include "base/TextFile.h"
 #include "base/UserInteraction.h"
 #include "base/VedarisError.h"
+#include "base/FileNames.h"
+#include "base/Parse.h"
 
 #include <QBuffer>
 #include <QDir>

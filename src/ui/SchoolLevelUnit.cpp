@@ -1,19 +1,21 @@
 #include "ui/SchoolLevelUnit.h"
 
 #include "classifiers/ClassifierFiles.h"
-#include "core/Record.h"
+#include "base/Collation.h"
+#include "core/SchoolPeriods.h"
 #include "base/VedarisError.h"
+#include "base/Parse.h"
 
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
 #include <QScreen>
 #include <QSet>
+#include <QStringList>
 #include <QStyle>
 #include <QVBoxLayout>
 
