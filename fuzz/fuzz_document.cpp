@@ -4,6 +4,8 @@
 #include "FuzzSupport.h"
 
 #include "core/DocumentFile.h"
+#include "core/Cleaning.h"
+#include "core/GridCells.h"
 #include "core/GridFill.h"
 #include "core/OpenDocument.h"
 #include "core/Record.h"

@@ -1,6 +1,7 @@
 #include "classifiers/ClassifierFiles.h"
 #include "core/Classifiers.h"
-#include "core/Record.h"
+#include "core/SchoolPeriods.h"
+#include "base/Parse.h"
 
 #include "ScriptedInteraction.h"
 

@@ -10,6 +10,8 @@
 #include "core/Record.h"
 #include "core/Search.h"
 #include "base/VedarisError.h"
+#include "core/Cleaning.h"
+#include "core/GridCells.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -4,6 +4,7 @@
 
 #include "core/DocumentFile.h"
 #include "core/DocumentLock.h"
+#include "core/GridFill.h"
 #include "exchange/DocumentFormats.h"
 #include "exchange/Merge.h"
 

@@ -4,7 +4,8 @@
 #include "base/CsvTable.h"
 #include "classifiers/SpecialtySpreadsheet.h"
 #include "classifiers/TableFile.h"
-#include "core/GridFill.h"
+#include "core/GridCells.h"
+#include "core/Record.h"
 #include "exchange/GraduatesImport.h"
 #include "exchange/GraduatesList.h"
 

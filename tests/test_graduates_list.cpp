@@ -1,6 +1,6 @@
 // The columns of a graduates list matched to the record's fields by their headers.
 #include "base/CsvTable.h"
-#include "core/GridFill.h"
+#include "core/GridCells.h"
 #include "core/Record.h"
 #include "exchange/GraduatesList.h"
 

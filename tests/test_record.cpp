@@ -1,7 +1,11 @@
 #include "base/Cp1251.h"
-#include "core/GridFill.h"
+#include "base/FileNames.h"
+#include "core/Cleaning.h"
+#include "core/DuplicateReport.h"
 #include "core/Record.h"
+#include "core/RecordEntry.h"
 #include "core/RepeatedKeys.h"
+#include "base/Parse.h"
 
 #include <QRandomGenerator>
 #include <QTest>

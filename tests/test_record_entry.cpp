@@ -1,6 +1,5 @@
 #include "Fixtures.h"
 
-#include "core/GridFill.h"
 #include "core/RecordEntry.h"
 
 #include <QTest>

@@ -10,6 +10,7 @@
 #include "base/InOrderRuns.h"
 #include "base/ProgramData.h"
 #include "core/DocumentFile.h"
+#include "core/GridFill.h"
 #include "exchange/DocumentFormats.h"
 #include "exchange/Merge.h"
 #include "exchange/Statistics.h"

@@ -1,10 +1,10 @@
 #include "classifiers/ClassifierFiles.h"
 
 #include "base/Cp1251.h"
-#include "core/Record.h"
 #include "base/TextFile.h"
 #include "base/VedarisError.h"
 #include "core/SchoolInteraction.h"
+#include "base/Parse.h"
 
 #include <QDir>
 #include <QFileInfo>

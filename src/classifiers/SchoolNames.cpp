@@ -1,6 +1,6 @@
 #include "classifiers/SchoolNames.h"
 
-#include "core/Record.h"
+#include "core/SchoolPeriods.h"
 
 namespace vedaris {
 
@@ -10,11 +10,8 @@ QStringList SchoolNamesInForce(const SchoolTable& schools, const QDate& date, co
     for (const TSchoolInfo& s : schools) {
         if (!filter.isEmpty() && !s.Name.contains(filter))
             continue;
-        if (date.isValid()) {
-            const auto period = GetSchoolPeriod(schools, s.Code);
-            if (!period || period->From > date || period->Until < date)
-                continue;
-        }
+        if (date.isValid() && !InForceThrough(schools, s, date, date))
+            continue;
         names.append(s.Name);
     }
     return names;

@@ -3,9 +3,10 @@
 #include "classifiers/ClassifierFiles.h"
 
 #include "base/Cp1251.h"
-#include "core/Record.h"
+#include "core/Cleaning.h"
 #include "base/TextFile.h"
 #include "base/VedarisError.h"
+#include "base/Parse.h"
 
 #include <QFileInfo>
 #include <QSet>

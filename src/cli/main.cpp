@@ -18,6 +18,9 @@
 #include "exchange/Merge.h"
 #include "exchange/Statistics.h"
 #include "exchange/XmlExchange.h"
+#include "base/Parse.h"
+#include "core/GridCells.h"
+#include "core/Record.h"
 #ifdef VEDARIS_REPORT
 #include "report/RegisterPrint.h"
 #include "report/XlsxExport.h"

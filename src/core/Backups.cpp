@@ -6,7 +6,7 @@
 #include "base/UserInteraction.h"
 #include "base/VedarisError.h"
 #include "core/DocumentFile.h"
-#include "core/GridFill.h"
+#include "base/FileNames.h"
 #include "core/Record.h"
 
 #include <QDir>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QDate>
 #include <QHash>
 #include <QList>
@@ -71,5 +72,17 @@ inline const QString ClassifierPrefix = u"MEKO"_s;
 // Visibility of the 16 grid columns, in column-position order.
 using ColumnVisibility = std::array<bool, 16>;
 constexpr ColumnVisibility AllColumnsVisible() { ColumnVisibility v{}; v.fill(true); return v; }
+
+// The name shown for an institution code that SchoolList lacks.
+inline const QString NotInClassifierText = u"Нет в классификаторе."_s;
+
+QString SchoolNameOf(const SchoolTable& schools, qint32 code);
+qint32 SchoolCodeOf(const SchoolTable& schools, const QString& name);
+
+int DocTypeIndex(const QStringList& docTypeNames, const QString& text);
+QString DocTypeNameOf(const QStringList& docTypeNames, const QString& text);
+
+// The entry of a code in a classifier array, or nullptr when the code is not an index of it.
+const QString* NameAtCode(const QStringList& names, QByteArrayView codeText);
 
 } // namespace vedaris

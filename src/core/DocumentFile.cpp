@@ -8,6 +8,9 @@
 #include "base/TextFile.h"
 #include "base/UserInteraction.h"
 #include "base/VedarisError.h"
+#include "base/FileNames.h"
+#include "core/Cleaning.h"
+#include "core/GridFill.h"
 
 #include <QDir>
 #include <QFile>

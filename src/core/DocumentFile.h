@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/Classifiers.h"
-#include "core/GridFill.h"
 #include "core/OpenDocument.h"
 #include "base/TextFile.h"
 
@@ -14,6 +13,7 @@
 // the desktop program and the command-line tool both call these.
 namespace vedaris {
 
+struct FillReport;
 class UserInteraction;
 
 // The first line of every saved document: "<Список выданных документов>".

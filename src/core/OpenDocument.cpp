@@ -1,7 +1,5 @@
 #include "core/OpenDocument.h"
 
-#include "core/Record.h"
-
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif

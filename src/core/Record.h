@@ -1,11 +1,7 @@
 #pragma once
 
-#include "base/Parse.h"
-#include "core/Classifiers.h"
-
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QDate>
 #include <QString>
 
 #include <array>
@@ -44,7 +40,6 @@ inline bool IsUnsetPasp(QByteArrayView value)
     return value.isEmpty() || value == UnsetPasp || value == " ";
 }
 inline const QString UnsetPaspText = u"Не установлен"_s;
-inline const QString NotInClassifierText = u"Нет в классификаторе."_s;
 
 // The document number as the duplicate checks compare it: without its leading
 // zeros, so "0842633" as printed on the blank and "842633" are one document.
@@ -61,37 +56,6 @@ QByteArray DocumentKey(QByteArrayView type, QByteArrayView series, QByteArrayVie
 void DocumentKeyInto(QByteArray& key, QByteArrayView type, QByteArrayView series, QByteArrayView number,
                      std::optional<QByteArrayView> school = std::nullopt);
 
-struct SchoolPeriod {
-    QDate From;
-    QDate Until;
-};
-inline const QDate OpenEnd = QDate(2100, 1, 1);
-
-// No period for a code that SchoolList lacks: such a record keeps its code.
-// The period an entry's name is in force: from its date to the next date of its group.
-SchoolPeriod PeriodOfName(const SchoolTable& schools, const TSchoolInfo& entry);
-std::optional<SchoolPeriod> GetSchoolPeriod(const SchoolTable& schools, qint32 code);
-qint32 SchoolCodeAtDate(const SchoolTable& schools, qint32 code, const QDate& date);
-QString SchoolNameOf(const SchoolTable& schools, qint32 code);
-qint32 SchoolCodeOf(const SchoolTable& schools, const QString& name);
-
-int DocTypeIndex(const QStringList& docTypeNames, const QString& text);
-QString DocTypeNameOf(const QStringList& docTypeNames, const QString& text);
-
-// The entry of a code in a classifier array, or nullptr when the code is not an index of it.
-const QString* NameAtCode(const QStringList& names, QByteArrayView codeText);
-
-QString FileNameNoExt(const QString& path);
-
-// Sorts names as the lists of the program show them: Russian collation, equal
-// names in their given order.
-void SortRussian(QStringList& names);
-
-QByteArray CleanText(QByteArrayView text, bool capitalise);
-// True exactly when CleanText would change the text; it allocates nothing,
-// so the error check of a million records cleans only the few that need it.
-bool NeedsCleaning(QByteArrayView text, bool capitalise);
-
 // "Иванов Иван Иванович" of a record line; empty when it has no name.
 QString PersonOf(QByteArrayView line);
 // A record of the document named as the clerk sees it in the grid, for the
@@ -99,8 +63,5 @@ QString PersonOf(QByteArrayView line);
 // registration number nor a name is named by its place among the records
 // (`record`, from 0): "№ 5 по порядку в файле".
 QString RecordName(QByteArrayView line, qsizetype record);
-
-// The typed character, or QChar(0) when a name field refuses it.
-QChar NameKeyFilter(QChar c);
 
 } // namespace vedaris

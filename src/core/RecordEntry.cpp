@@ -1,8 +1,9 @@
 #include "core/RecordEntry.h"
 
 #include "base/Cp1251.h"
-#include "core/GridFill.h"
+#include "base/Collation.h"
 #include "core/Record.h"
+#include "base/Parse.h"
 
 #include <QLocale>
 
@@ -265,6 +266,14 @@ SpecChoices SetComboBoxes(const QList<SpecRow>& rows, int mode, const QString& s
     SortRussian(c.Specializations);
     SortRussian(c.Grades);
     return c;
+}
+
+QChar NameKeyFilter(QChar c)
+{
+    const int b = cp1251::ByteOf(c);
+    const bool allowed = b == 32 || b == 39 || b == 45 || (b >= 65 && b <= 90) || (b >= 97 && b <= 122)
+        || b == 161 || b == 162 || b == 168 || b == 178 || b == 179 || b == 184 || b >= 192;
+    return allowed ? c : QChar(0);
 }
 
 } // namespace vedaris

@@ -91,4 +91,7 @@ struct SpecChoices {
 // mode 2: the grades of `spec` with `spz`. Lists hold each text once, sorted.
 SpecChoices SetComboBoxes(const QList<SpecRow>& rows, int mode, const QString& spec, const QString& spz);
 
+// The typed character, or QChar(0) when a name field refuses it.
+QChar NameKeyFilter(QChar c);
+
 } // namespace vedaris

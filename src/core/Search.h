@@ -1,17 +1,51 @@
 #pragma once
 
 #include "base/LineStore.h"
+#include "core/Classifiers.h"
 
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QHash>
+#include <QString>
 #include <QtGlobal>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <optional>
 #include <vector>
 
 namespace vedaris {
 
-class CellSearch;
+class GridCells;
+
+// A text looked for in the shown cells of records, letter case aside, with
+// the result QString::contains would give on each cell's text: the named
+// cells (level, type, institution, the unset personal number) are matched
+// once per name, the others over their Windows-1251 bytes through a table of
+// folded letters, so a search of a million records decodes nothing.
+class CellSearch {
+public:
+    CellSearch(const GridCells& cells, const ColumnVisibility& shown, const QString& text);
+    bool Holds(QByteArrayView line) const;
+
+private:
+    bool RawHolds(QByteArrayView field) const;
+    bool NameHolds(const QString& name) const { return name.contains(Text, Qt::CaseInsensitive); }
+
+    const GridCells& Cells;
+    ColumnVisibility Shown;
+    QString Text;
+    // Each byte's folded letter, as a small number; the text in those numbers,
+    // empty when it holds a letter no byte has (then no raw cell can hold it).
+    std::array<quint8, 256> Fold{};
+    QByteArray Needle;
+    bool NeedleInBytes = true;
+    std::vector<bool> LevelHolds, TypeHolds;
+    QHash<qint32, bool> SchoolHolds;
+    bool NotInClassifierHolds = false;
+    bool UnsetPaspHolds = false;
+};
 
 // The grid search: F3 and the search button look down, Shift+F3 up.
 enum class SearchDirection { Down, Up };

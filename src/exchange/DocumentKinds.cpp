@@ -2,6 +2,7 @@
 
 #include "core/Record.h"
 #include "core/SchoolInteraction.h"
+#include "base/FileNames.h"
 #include "exchange/LegacyFile.h"
 #include "exchange/Merge.h"
 #include "exchange/XmlExchange.h"

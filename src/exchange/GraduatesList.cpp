@@ -1,6 +1,6 @@
 #include "exchange/GraduatesList.h"
 
-#include "core/GridFill.h"
+#include "core/GridCells.h"
 #include "core/Record.h"
 
 #include <QHash>

@@ -7,6 +7,11 @@
 #include "base/TextFile.h"
 #include "base/VedarisError.h"
 #include "core/SchoolInteraction.h"
+#include "base/FileNames.h"
+#include "core/DuplicateReport.h"
+#include "core/Record.h"
+#include "core/SchoolPeriods.h"
+#include "base/Parse.h"
 
 #include <QDir>
 #include <QFileInfo>

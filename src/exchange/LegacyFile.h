@@ -2,7 +2,6 @@
 
 #include "core/Classifiers.h"
 #include "core/OpenDocument.h"
-#include "core/Record.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

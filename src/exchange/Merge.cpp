@@ -11,6 +11,10 @@
 #include "base/InOrderRuns.h"
 #include "base/TextFile.h"
 #include "core/SchoolInteraction.h"
+#include "base/UserInteraction.h"
+#include "core/Record.h"
+#include "base/Parse.h"
+#include "core/DuplicateReport.h"
 
 #include <QDir>
 #include <QFileInfo>

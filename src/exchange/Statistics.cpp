@@ -5,6 +5,7 @@
 #include "core/Record.h"
 #include "base/TextFile.h"
 #include "base/UserInteraction.h"
+#include "base/Parse.h"
 
 #include <QDir>
 #include <QFileInfo>

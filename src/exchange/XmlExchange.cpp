@@ -10,6 +10,8 @@
 #include "base/TextFile.h"
 #include "base/UserInteraction.h"
 #include "base/VedarisError.h"
+#include "base/FileNames.h"
+#include "base/Parse.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -583,20 +585,13 @@ QString ExportCommand(const OpenDocument& doc, const Classifiers& c, UserInterac
     return path;
 }
 
-int LevelIndexChecked(const Classifiers& c, UserInteraction& ui, const QString& name)
+int IndexChecked(const Classifiers& c, UserInteraction& ui, Field field, const QString& name)
 {
+    const QStringList& names = field == Level ? c.LevelNames : c.DocTypeNames;
     // An empty name would meet the empty entries that gaps in the file leave.
-    const qsizetype i = name.isEmpty() ? -1 : c.LevelNames.indexOf(name);
+    const qsizetype i = name.isEmpty() ? -1 : names.indexOf(name);
     if (i < 0)
-        ui.ShowMessage(IndexCheckedMessage(u"Уровень образования"_s, name));
-    return int(i);
-}
-
-int DocTypeIndexChecked(const Classifiers& c, UserInteraction& ui, const QString& name)
-{
-    const qsizetype i = name.isEmpty() ? -1 : c.DocTypeNames.indexOf(name);
-    if (i < 0)
-        ui.ShowMessage(IndexCheckedMessage(u"Тип документа"_s, name));
+        ui.ShowMessage(IndexCheckedMessage(field == Level ? u"Уровень образования"_s : u"Тип документа"_s, name));
     return int(i);
 }
 
@@ -714,8 +709,7 @@ private:
     // unresolved (an external one: its text would silently be lost; the name
     // goes to Unresolved), or the file ends or breaks inside it.
     bool ElementText(QString& text, bool plainOnly);
-    int Lookup(GrowingMap<QString, int>& cache, int (*checked)(const Classifiers&, UserInteraction&, const QString&),
-               const QString& name);
+    int Lookup(GrowingMap<QString, int>& cache, vedaris::Field field, const QString& name);
     // The codes of a record's level, type and institution names, each told once when unknown.
     struct Codes {
         int Level = -1;
@@ -841,20 +835,19 @@ Refusal ExchangeReader::Field()
     return std::nullopt;
 }
 
-int ExchangeReader::Lookup(GrowingMap<QString, int>& cache, int (*checked)(const Classifiers&, UserInteraction&, const QString&),
-                           const QString& name)
+int ExchangeReader::Lookup(GrowingMap<QString, int>& cache, vedaris::Field field, const QString& name)
 {
     auto it = cache.find(name);
     if (it == cache.end())
-        it = cache.emplace(name, checked(C, Ui, name)).first;
+        it = cache.emplace(name, IndexChecked(C, Ui, field, name)).first;
     return it->second;
 }
 
 ExchangeReader::Codes ExchangeReader::CodesOf(const QString& level, const QString& type, const QString& school)
 {
     Codes codes;
-    codes.Level = Lookup(Levels, LevelIndexChecked, level);
-    codes.Type = Lookup(Types, DocTypeIndexChecked, type);
+    codes.Level = Lookup(Levels, Level, level);
+    codes.Type = Lookup(Types, DocType, type);
     // Records come in runs of one institution: the last name is asked first.
     if (!LastSchool || school != LastSchool->first)
         LastSchool = {school, SchoolCodeOf(C.SchoolList, school)};
@@ -1205,8 +1198,8 @@ public:
 
     void Tell(UserInteraction& ui) const
     {
-        for (const auto& [checked, name] : ToTell)
-            checked(C, ui, name);
+        for (const auto& [field, name] : ToTell)
+            IndexChecked(C, ui, field, name);
         QList<std::pair<QString, qsizetype>> unknown;
         for (const Code* school : UnknownSchools)
             unknown.append({school->Name, school->Records});
@@ -1237,10 +1230,10 @@ private:
             code.Value = SchoolCodeOf(C.SchoolList, code.Name);
         } else {
             const QStringList& names = field == Level ? C.LevelNames : C.DocTypeNames;
-            // As LevelIndexChecked and DocTypeIndexChecked find it, told later through them.
+            // As IndexChecked finds it, told later through it.
             code.Value = code.Name.isEmpty() ? -1 : qint32(names.indexOf(code.Name));
             if (code.Value < 0)
-                ToTell.emplace_back(field == Level ? LevelIndexChecked : DocTypeIndexChecked, code.Name);
+                ToTell.emplace_back(Field(field), code.Name);
         }
         code.Text = QByteArray::number(code.Value);
         Code& added = codes.emplace(name.toByteArray(), std::move(code)).first->second;
@@ -1251,7 +1244,7 @@ private:
 
     const Classifiers& C;
     Codes Levels, Types, Schools;
-    std::vector<std::pair<int (*)(const Classifiers&, UserInteraction&, const QString&), QString>> ToTell;
+    std::vector<std::pair<Field, QString>> ToTell;
     std::vector<const Code*> UnknownSchools;
     QByteArray Scratch;
 };

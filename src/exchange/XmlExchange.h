@@ -12,6 +12,7 @@ class QIODevice;
 namespace vedaris {
 
 class UserInteraction;
+enum Field : int; // core/Record.h
 
 // Path of the exchange file of a document: "Export_" + FileNameNoExt beside it.
 QString ExportPathOf(const QString& documentPath);
@@ -45,8 +46,8 @@ bool IsOwnExportLayout(QByteArrayView file);
 bool ReadXmlDevice(OpenDocument& doc, const Classifiers& classifiers, UserInteraction& ui, QIODevice& device,
                    const QString& path);
 
-// The lowest index holding the name, or -1 after telling the user.
-int LevelIndexChecked(const Classifiers& classifiers, UserInteraction& ui, const QString& name);
-int DocTypeIndexChecked(const Classifiers& classifiers, UserInteraction& ui, const QString& name);
+// The lowest index of the level list (`field` Level) or the type list
+// (DocType) holding the name, or -1 after telling the user.
+int IndexChecked(const Classifiers& classifiers, UserInteraction& ui, Field field, const QString& name);
 
 } // namespace vedaris

@@ -1,6 +1,6 @@
 #include "report/GridView.h"
 
-#include "core/Record.h"
+#include "base/FileNames.h"
 
 #include <QDir>
 #include <QFileInfo>

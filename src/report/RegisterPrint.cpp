@@ -4,7 +4,8 @@
 #include "base/TextFile.h"
 #include "base/UserInteraction.h"
 #include "base/VedarisError.h"
-#include "core/GridFill.h"
+#include "base/FileNames.h"
+#include "core/GridCells.h"
 #include "core/Record.h"
 
 #include <QDir>

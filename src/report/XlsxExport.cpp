@@ -5,7 +5,7 @@
 #include "base/TextFile.h"
 #include "base/UserInteraction.h"
 #include "base/VedarisError.h"
-#include "core/GridFill.h"
+#include "core/GridCells.h"
 #include "core/Record.h"
 
 #include <QDateTime>

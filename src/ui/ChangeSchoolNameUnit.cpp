@@ -1,7 +1,7 @@
 #include "ui/ChangeSchoolNameUnit.h"
 
 #include "classifiers/SchoolNames.h"
-#include "core/Record.h"
+#include "base/Collation.h"
 #include "ui/FormParts.h"
 
 #include <QComboBox>

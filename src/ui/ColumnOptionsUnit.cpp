@@ -1,7 +1,7 @@
 #include "ui/ColumnOptionsUnit.h"
 
 #include "classifiers/ClassifierFiles.h"
-#include "core/GridFill.h"
+#include "core/GridCells.h"
 #include "base/UserInteraction.h"
 #include "base/VedarisError.h"
 

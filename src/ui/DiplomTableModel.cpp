@@ -7,6 +7,8 @@
 #include "core/Search.h"
 #include "ui/FormParts.h"
 #include "base/UserInteraction.h"
+#include "core/GridCells.h"
+#include "base/Parse.h"
 
 #include <QCollator>
 #include <QCollatorSortKey>

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/Classifiers.h"
-#include "core/GridFill.h"
 #include "core/OpenDocument.h"
 #include "core/Search.h"
 
@@ -12,6 +11,10 @@
 #include <memory>
 #include <utility>
 #include <vector>
+
+namespace vedaris {
+class GridCells;
+} // namespace vedaris
 
 namespace vedaris::ui {
 

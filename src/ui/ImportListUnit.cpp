@@ -2,7 +2,7 @@
 
 #include "base/UserInteraction.h"
 #include "base/VedarisError.h"
-#include "core/GridFill.h"
+#include "core/GridCells.h"
 #include "exchange/GraduatesList.h"
 #include "core/Record.h"
 

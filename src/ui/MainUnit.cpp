@@ -33,6 +33,8 @@
 #include "ui/SchoolLevelUnit.h"
 #include "ui/SpecOptionsUnit.h"
 #include "ui/UndoCommands.h"
+#include "core/Cleaning.h"
+#include "core/Search.h"
 
 #include <QAction>
 #include <optional>

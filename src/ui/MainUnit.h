@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/Classifiers.h"
-#include "core/GridFill.h"
 #include "core/OpenDocument.h"
 #include "core/OutputTarget.h"
 #include "core/Search.h"
@@ -25,7 +24,7 @@ class QToolButton;
 class QPrinter;
 class QUndoStack;
 namespace vedaris { struct GridView; struct RegisterHeading; }
-namespace vedaris { class SchoolInteraction; }
+namespace vedaris { class SchoolInteraction; struct FillReport; }
 
 namespace vedaris::ui {
 

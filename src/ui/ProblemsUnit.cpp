@@ -3,6 +3,8 @@
 #include "base/Cp1251.h"
 #include "core/Record.h"
 #include "ui/UndoCommands.h"
+#include "core/GridFill.h"
+#include "core/RecordCheck.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>

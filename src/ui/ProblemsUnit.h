@@ -1,13 +1,18 @@
 #pragma once
 
-#include "core/GridFill.h"
-#include "core/OpenDocument.h"
-#include "core/RecordCheck.h"
+#include "core/RecordEntry.h"
 
 #include <QDockWidget>
+#include <QList>
 
 class QLabel;
 class QTreeWidget;
+
+namespace vedaris {
+struct FillReport;
+class OpenDocument;
+struct RecordProblem;
+} // namespace vedaris
 
 namespace vedaris::ui {
 

@@ -1,19 +1,21 @@
 #include "ui/SchoolLevelUnit.h"
 
 #include "classifiers/ClassifierFiles.h"
-#include "core/Record.h"
+#include "base/Collation.h"
+#include "core/SchoolPeriods.h"
 #include "base/VedarisError.h"
+#include "base/Parse.h"
 
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
 #include <QScreen>
 #include <QSet>
+#include <QStringList>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -28,27 +30,6 @@ namespace {
 const QString PeriodCaption = u"Период выдачи документов:"_s;
 constexpr int FirstListedYear = 1991;
 constexpr int NamesBoxWidth = 560;
-
-// The entries in force on `cutOff`: per group the latest valid-from date not
-// after it; of entries sharing that date the last in list order.
-QSet<qsizetype> InForceOn(const SchoolTable& schools, const QDate& cutOff)
-{
-    QHash<qint32, qsizetype> latest;
-    for (qsizetype i = 0; i < schools.size(); ++i) {
-        const TSchoolInfo& s = schools[i];
-        if (s.ValidFrom > cutOff)
-            continue;
-        auto it = latest.find(s.Group);
-        if (it == latest.end())
-            latest.insert(s.Group, i);
-        else if (s.ValidFrom >= schools[*it].ValidFrom)
-            *it = i;
-    }
-    QSet<qsizetype> kept;
-    for (qsizetype i : std::as_const(latest))
-        kept.insert(i);
-    return kept;
-}
 
 // The year rule: a name in force at the start or at the end of the year.
 // Before 1991 the classifier has no usable dates, so every name is offered.
@@ -78,11 +59,8 @@ QStringList FilterRuleNames(const SchoolTable& schools, qint32 year, const QStri
     for (const TSchoolInfo& s : schools) {
         if (!filter.isEmpty() && !s.Name.contains(filter, Qt::CaseSensitive))
             continue;
-        if (year >= FirstListedYear) {
-            const auto period = GetSchoolPeriod(schools, s.Code);
-            if (!period || period->From > first || period->Until < last)
-                continue;
-        }
+        if (year >= FirstListedYear && !InForceThrough(schools, s, first, last))
+            continue;
         names.append(s.Name);
     }
     return names;

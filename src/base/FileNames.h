@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QString>
+
+namespace vedaris {
+
+QString FileNameNoExt(const QString& path);
+
+} // namespace vedaris
