@@ -559,8 +559,9 @@ private slots:
             if (!form)
                 return int(QDialog::Rejected);
             WriteAll(C.PathOf(u"spec.xml"_s), W(u"K1-009~Кондитер~Кондитер~4\r\n"_s));
-            emit form->SpecListStored();
-            return int(QDialog::Accepted);
+            form->LoadTempData();
+            form->findChild<QPushButton*>(u"Button2"_s)->click(); // stores the list again
+            return form->result();
         };
         w.N3Click();
         QCOMPARE(w.Editor()->SName_CB->count(), 1);

@@ -1,5 +1,7 @@
 #include "ui/SchoolLevelUnit.h"
 
+#include "classifiers/ClassifierFiles.h"
+
 #include "Fixtures.h"
 #include "ScriptedInteraction.h"
 
@@ -11,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using vedaris::ui::AttributesChoice;
 using vedaris::ui::TSchoolLevelForm;
 
 namespace {
@@ -69,6 +72,19 @@ void ApplyFilter(TSchoolLevelForm& form, const QString& filter)
 QString Period(TSchoolLevelForm& form)
 {
     return Child<QLabel>(form, "Label1")->text();
+}
+
+// The store step the windows give the dialog: the attributes file, then the
+// Classifiers. `stored` counts the stores that worked.
+void StoreAsTheWindowsDo(TSchoolLevelForm& form, Classifiers& c, ScriptedInteraction& ui, int& stored)
+{
+    form.SetStore([&c, &ui, &stored](const AttributesChoice& chosen) {
+        const bool done = vedaris::ui::StoredOrTold(
+            [&] { vedaris::StoreSchoolAttributes(c, chosen.SchoolCode, chosen.Year); },
+            [&](const QString& reason) { ui.ShowMessage(reason); });
+        stored += done ? 1 : 0;
+        return done;
+    });
 }
 
 // A classifier folder for the dialog to write into.
@@ -235,7 +251,8 @@ private slots:
         c.FilesFolder = folder.Path();
         ScriptedInteraction ui;
         TSchoolLevelForm form(c, ui, nullptr, Today);
-        QSignalSpy stored(&form, &TSchoolLevelForm::AttributesStored);
+        int stored = 0;
+        StoreAsTheWindowsDo(form, c, ui, stored);
 
         TypeYear(form, u"2006"_s); // selects "Высший колледж связи", code 31
         QTest::mouseClick(Child<QPushButton>(form, "SpeedButton1"), Qt::LeftButton);
@@ -246,7 +263,7 @@ private slots:
         QVERIFY(bytes.startsWith("<\xEA\xEE\xE4 ")); // "<код " in Windows-1251
         QCOMPARE(c.CurrentSchoolCode, 31);
         QCOMPARE(c.CurrentYear, 2006);
-        QCOMPARE(stored.count(), 1);
+        QCOMPARE(stored, 1);
         QCOMPARE(form.result(), int(QDialog::Accepted));
         QCOMPARE(ui.Messages, QStringList{});
     }
@@ -265,6 +282,8 @@ private slots:
         c.CurrentSchoolCode = 61;
         ScriptedInteraction ui;
         TSchoolLevelForm form(c, ui, nullptr, Today);
+        int stored = 0;
+        StoreAsTheWindowsDo(form, c, ui, stored);
         QComboBox* names = Child<QComboBox>(form, "SchoolName_CB");
         QCOMPARE(names->count(), 2);
         names->setCurrentIndex(1);
@@ -298,7 +317,8 @@ private slots:
         WriteAll(folder.Attrib(), before);
         ScriptedInteraction ui;
         TSchoolLevelForm form(c, ui, nullptr, Today);
-        QSignalSpy stored(&form, &TSchoolLevelForm::AttributesStored);
+        int stored = 0;
+        StoreAsTheWindowsDo(form, c, ui, stored);
         QSignalSpy finished(&form, &QDialog::finished);
 
         TypeYear(form, year);
@@ -311,7 +331,7 @@ private slots:
         QCOMPARE(ReadAll(folder.Attrib()), before);
         QCOMPARE(c.CurrentSchoolCode, 30);
         QCOMPARE(c.CurrentYear, 2004);
-        QCOMPARE(stored.count(), 0);
+        QCOMPARE(stored, 0);
         QCOMPARE(finished.count(), 0);
         QVERIFY(form.result() != QDialog::Accepted);
     }
@@ -338,14 +358,15 @@ private slots:
         c.FilesFolder = folder.Path();
         ScriptedInteraction ui;
         TSchoolLevelForm form(c, ui, nullptr, Today);
-        QSignalSpy stored(&form, &TSchoolLevelForm::AttributesStored);
+        int stored = 0;
+        StoreAsTheWindowsDo(form, c, ui, stored);
         QSignalSpy rejected(&form, &QDialog::rejected);
 
         TypeYear(form, u"2006"_s);
         QTest::mouseClick(Child<QPushButton>(form, "SpeedButton2"), Qt::LeftButton);
 
         QCOMPARE(rejected.count(), 1);
-        QCOMPARE(stored.count(), 0);
+        QCOMPARE(stored, 0);
         QVERIFY(!QFile::exists(folder.Attrib()));
         QCOMPARE(c.CurrentSchoolCode, 30);
         QCOMPARE(c.CurrentYear, 2004);

@@ -185,6 +185,13 @@ void WriteAttribFile(const QString& path, qint32 schoolCode, qint32 year)
                          u"<актуальная год выдачи документов>"_s, QString::number(year)});
 }
 
+void StoreSchoolAttributes(Classifiers& c, qint32 schoolCode, qint32 year)
+{
+    WriteAttribFile(c.PathOf(u"Attrib.xml"_s), schoolCode, year);
+    c.CurrentSchoolCode = schoolCode;
+    c.CurrentYear = year;
+}
+
 ColumnVisibility ReadColumnsFile(const QString& path)
 {
     ColumnVisibility visible{};

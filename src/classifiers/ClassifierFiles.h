@@ -27,6 +27,9 @@ struct SchoolAttributes {
 inline constexpr qint32 EarliestYear = 1991;
 SchoolAttributes ReadAttribFile(const QString& path);
 void WriteAttribFile(const QString& path, qint32 schoolCode, qint32 year);
+// Writes the folder's attributes file, and only once it is written takes the
+// attributes into `c`: a refused write leaves both as they were.
+void StoreSchoolAttributes(Classifiers& c, qint32 schoolCode, qint32 year);
 
 ColumnVisibility ReadColumnsFile(const QString& path);
 void WriteColumnsFile(const QString& path, const ColumnVisibility& visible);

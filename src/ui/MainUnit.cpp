@@ -1275,9 +1275,13 @@ void TMainForm::ImportListClick()
 void TMainForm::N3Click()
 {
     TSpecOptionsForm form(C, Ui, this);
+    form.SetStore([this](const SpecList& list) {
+        return StoredOrTold([&] { list.WriteSpecFile(C.PathOf(u"spec.xml"_s)); },
+                            [this](const QString& reason) { Ui.ShowMessage(SpecListNotStoredText(reason)); });
+    });
     // The record editor offers the new lists at once.
-    connect(&form, &TSpecOptionsForm::SpecListStored, EditDiplomForm, &TEditDiplomForm::InitVariables);
-    ExecDialog(form);
+    if (ExecDialog(form) == QDialog::Accepted)
+        EditDiplomForm->InitVariables();
     TreeList1->setFocus();
 }
 
@@ -1346,14 +1350,22 @@ void TMainForm::FindInGrid(SearchDirection direction, bool stayInBox)
 void TMainForm::SchoolItClick()
 {
     TSchoolLevelForm form(C, Ui, this);
-    connect(&form, &TSchoolLevelForm::AttributesStored, EditDiplomForm, &TEditDiplomForm::InitVariables);
-    ExecDialog(form);
+    form.SetStore([this](const AttributesChoice& chosen) {
+        return StoredOrTold([&] { StoreSchoolAttributes(C, chosen.SchoolCode, chosen.Year); },
+                            [this](const QString& reason) { Ui.ShowMessage(reason); });
+    });
+    if (ExecDialog(form) == QDialog::Accepted)
+        EditDiplomForm->InitVariables();
     TreeList1->setFocus();
 }
 
 void TMainForm::ColumnViewOptionsClick()
 {
-    TColumnOptionsForm form(VisibleColumns(), C.PathOf(u"Columns.xml"_s), Ui, this);
+    TColumnOptionsForm form(VisibleColumns(), this);
+    form.SetStore([this](const ColumnVisibility& chosen) {
+        return StoredOrTold([&] { WriteColumnsFile(C.PathOf(u"Columns.xml"_s), chosen); },
+                            [this](const QString& reason) { Ui.ShowError(reason); });
+    });
     if (ExecDialog(form) == QDialog::Accepted)
         ApplyColumns(form.Result());
     TreeList1->setFocus();
