@@ -1252,15 +1252,9 @@ void TMainForm::ImportListClick()
     // The fields no column gives are offered as the editor shows them now.
     ImportDefaults defaults;
     defaults.Current = EditDiplomForm->Entry();
-    const auto items = [](const QComboBox* box) {
-        QStringList list;
-        for (int i = 0; i < box->count(); ++i)
-            list.append(box->itemText(i));
-        return list;
-    };
-    defaults.Specs = items(EditDiplomForm->SName_CB);
-    defaults.Specializations = items(EditDiplomForm->Specialization_CB);
-    defaults.Grades = items(EditDiplomForm->Kw_CB);
+    defaults.Specs = EditDiplomForm->ChoiceItems(EntryField::Spec);
+    defaults.Specializations = EditDiplomForm->ChoiceItems(EntryField::Spz);
+    defaults.Grades = EditDiplomForm->ChoiceItems(EntryField::Kw);
     TImportListForm form(C, Doc, defaults, std::move(table), path, Ui, this);
     if (ExecDialog(form) != QDialog::Accepted)
         return;
