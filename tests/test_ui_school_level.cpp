@@ -1,10 +1,12 @@
 #include "ui/SchoolLevelUnit.h"
 
 #include "classifiers/ClassifierFiles.h"
+#include "ui/GuiInteraction.h"
 
 #include "Fixtures.h"
 #include "ScriptedInteraction.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,6 +14,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using vedaris::ui::AttributesChoice;
 using vedaris::ui::TSchoolLevelForm;
@@ -266,6 +269,31 @@ private slots:
         QCOMPARE(stored, 1);
         QCOMPARE(form.result(), int(QDialog::Accepted));
         QCOMPARE(ui.Messages, QStringList{});
+    }
+
+    // At start-up, with no attributes file, the desktop's dialog stores the
+    // choice its OK accepts: the file and the Classifiers.
+    void startUpDialogStoresTheChoice()
+    {
+        Folder folder;
+        Classifiers c = RenamedCollege();
+        c.FilesFolder = folder.Path();
+        vedaris::ui::GuiInteraction gui;
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            auto* form = qobject_cast<TSchoolLevelForm*>(QApplication::activeModalWidget());
+            if (!form)
+                return;
+            user.stop();
+            TypeYear(*form, u"2006"_s);
+            QTest::mouseClick(Child<QPushButton>(*form, "SpeedButton1"), Qt::LeftButton);
+        });
+        user.start(10);
+        QVERIFY(gui.EditSchoolAttributes(c));
+        QCOMPARE(ReadAll(folder.Attrib()), W(u"<код учебного заведения по справочнику>"_s) + "\r\n31\r\n" +
+                                               W(u"<актуальная год выдачи документов>"_s) + "\r\n2006\r\n");
+        QCOMPARE(c.CurrentSchoolCode, 31);
+        QCOMPARE(c.CurrentYear, 2006);
     }
 
     // Two institutions of one name: the name is offered twice, and either
