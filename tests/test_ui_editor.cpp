@@ -84,17 +84,18 @@ private slots:
     {
         ScriptedInteraction ui;
         TEditDiplomForm e(C, ui, nullptr, QDate(2026, 5, 1));
+        const EditorControls ctl(e);
         QCOMPARE(e.windowTitle(), u"Поля документа"_s);
-        QCOMPARE(e.DType_CB->count(), C.DocTypeNames.size());
-        QCOMPARE(e.DType_CB->currentIndex(), 0);
-        QCOMPARE(e.YearEnd_CB->currentText(), u"2007"_s);
-        QCOMPARE(e.YearBegin_CB->currentText(), u"2002"_s);
-        QCOMPARE(e.YearBegin_CB->itemText(0), u"1991"_s);
-        QCOMPARE(e.YearEnd_CB->itemText(e.YearEnd_CB->count() - 1), u"2026"_s);
-        QCOMPARE(e.IssDate_C->date(), QDate(2007, 3, 1));
-        QCOMPARE(e.SchoolNameLabel->text(), u"Гимназия № 1"_s);
-        QVERIFY(e.SchoolNameLabel->font().bold() && e.SchoolNameLabel->wordWrap());
-        QCOMPARE(e.SName_CB->count(), 3);
+        QCOMPARE(ctl.DType_CB->count(), C.DocTypeNames.size());
+        QCOMPARE(ctl.DType_CB->currentIndex(), 0);
+        QCOMPARE(ctl.YearEnd_CB->currentText(), u"2007"_s);
+        QCOMPARE(ctl.YearBegin_CB->currentText(), u"2002"_s);
+        QCOMPARE(ctl.YearBegin_CB->itemText(0), u"1991"_s);
+        QCOMPARE(ctl.YearEnd_CB->itemText(ctl.YearEnd_CB->count() - 1), u"2026"_s);
+        QCOMPARE(ctl.IssDate_C->date(), QDate(2007, 3, 1));
+        QCOMPARE(ctl.SchoolNameLabel->text(), u"Гимназия № 1"_s);
+        QVERIFY(ctl.SchoolNameLabel->font().bold() && ctl.SchoolNameLabel->wordWrap());
+        QCOMPARE(ctl.SName_CB->count(), 3);
         // The range outside 0 to 99 offers nothing and is told once.
         QCOMPARE(ui.Messages.size(), 1);
         QVERIFY(ui.Messages[0].contains(u"1-500"_s));
@@ -112,7 +113,7 @@ private slots:
         TEditDiplomForm e(C, ui, nullptr, QDate(2026, 5, 1));
         e.show();
         QVERIFY(QTest::qWaitForWindowExposed(&e));
-        QComboBox* box = e.DType_CB;
+        QComboBox* box = Controls(e).DType_CB;
         box->setFocus();
         auto* list = qobject_cast<QListView*>(box->view());
         QVERIFY(list);
@@ -170,51 +171,53 @@ private slots:
         Classifiers gap = C;
         gap.DocTypeNames[0].clear();
         TEditDiplomForm g(gap, ui, nullptr, QDate(2026, 5, 1));
-        QCOMPARE(g.DType_CB->currentIndex(), 1);
+        QCOMPARE(Controls(g).DType_CB->currentIndex(), 1);
     }
 
     void pickingNarrowsTheLists()
     {
         ScriptedInteraction ui;
         TEditDiplomForm e(C, ui);
-        e.Specialization_CB->setEditText(u"typed before"_s);
-        e.SName_CB->setCurrentIndex(e.SName_CB->findText(u"Швея"_s));
+        const EditorControls ctl(e);
+        ctl.Specialization_CB->setEditText(u"typed before"_s);
+        ctl.SName_CB->setCurrentIndex(ctl.SName_CB->findText(u"Швея"_s));
         e.SName_CBSelect();
-        QCOMPARE(e.Specialization_CB->count(), 2);
-        QCOMPARE(e.Specialization_CB->currentText(), u"typed before"_s); // several: the text stays
-        e.Specialization_CB->setCurrentIndex(e.Specialization_CB->findText(u"Швея; закройщик"_s));
+        QCOMPARE(ctl.Specialization_CB->count(), 2);
+        QCOMPARE(ctl.Specialization_CB->currentText(), u"typed before"_s); // several: the text stays
+        ctl.Specialization_CB->setCurrentIndex(ctl.Specialization_CB->findText(u"Швея; закройщик"_s));
         e.Specialization_CBSelect();
-        QCOMPARE(e.Kw_CB->count(), 3);
-        e.SName_CB->setCurrentIndex(e.SName_CB->findText(u"Повар"_s));
+        QCOMPARE(ctl.Kw_CB->count(), 3);
+        ctl.SName_CB->setCurrentIndex(ctl.SName_CB->findText(u"Повар"_s));
         e.SName_CBSelect();
-        QCOMPARE(e.Specialization_CB->currentText(), u"Повар"_s); // the only one is selected
-        QCOMPARE(e.Kw_CB->count(), 4);
+        QCOMPARE(ctl.Specialization_CB->currentText(), u"Повар"_s); // the only one is selected
+        QCOMPARE(ctl.Kw_CB->count(), 4);
     }
 
     void keysAndEnterOrder()
     {
         ScriptedInteraction ui;
         TEditDiplomForm e(C, ui);
+        const EditorControls ctl(e);
         e.show();
         QVERIFY(QTest::qWaitForWindowExposed(&e));
-        e.F_Edit->setFocus();
-        TypeKeys(e.F_Edit, u"иВА1Н_ОВ'-Ў"_s);
-        QCOMPARE(e.F_Edit->text(), u"иВАНОВ'-Ў"_s);
-        QTest::keyClick(e.F_Edit, Qt::Key_Return);
-        QCOMPARE(QApplication::focusWidget(), e.I_Edit);
-        QCOMPARE(e.F_Edit->text(), u"Иванов'-ў"_s); // capitalised on leaving
-        e.DSeria_Edit->setFocus();
-        TypeKeys(e.DSeria_Edit, u"абвгдеж"_s);
-        QCOMPARE(e.DSeria_Edit->text(), u"абвгде"_s);
-        e.DNum_Edit->setFocus();
-        TypeKeys(e.DNum_Edit, u"12a345678"_s);
-        QCOMPARE(e.DNum_Edit->text(), u"1234567"_s);
-        QTest::keyClick(e.DNum_Edit, Qt::Key_Backspace);
-        QCOMPARE(e.DNum_Edit->text(), u"123456"_s);
+        ctl.F_Edit->setFocus();
+        TypeKeys(ctl.F_Edit, u"иВА1Н_ОВ'-Ў"_s);
+        QCOMPARE(ctl.F_Edit->text(), u"иВАНОВ'-Ў"_s);
+        QTest::keyClick(ctl.F_Edit, Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), ctl.I_Edit);
+        QCOMPARE(ctl.F_Edit->text(), u"Иванов'-ў"_s); // capitalised on leaving
+        ctl.DSeria_Edit->setFocus();
+        TypeKeys(ctl.DSeria_Edit, u"абвгдеж"_s);
+        QCOMPARE(ctl.DSeria_Edit->text(), u"абвгде"_s);
+        ctl.DNum_Edit->setFocus();
+        TypeKeys(ctl.DNum_Edit, u"12a345678"_s);
+        QCOMPARE(ctl.DNum_Edit->text(), u"1234567"_s);
+        QTest::keyClick(ctl.DNum_Edit, Qt::Key_Backspace);
+        QCOMPARE(ctl.DNum_Edit->text(), u"123456"_s);
         // Enter walks every field in order, then OK.
-        const QList<QWidget*> order{e.DType_CB, e.EduLevel_CB, e.RegNo_Edit, e.F_Edit, e.I_Edit, e.O_Edit, e.DSeria_Edit,
-                                    e.DNum_Edit, e.IssDate_C, e.YearBegin_CB, e.YearEnd_CB, e.PasportEdit, e.SName_CB,
-                                    e.Specialization_CB, e.Kw_CB, e.AddDiplomButton};
+        const QList<QWidget*> order{ctl.DType_CB, ctl.EduLevel_CB, ctl.RegNo_Edit, ctl.F_Edit, ctl.I_Edit, ctl.O_Edit, ctl.DSeria_Edit,
+                                    ctl.DNum_Edit, ctl.IssDate_C, ctl.YearBegin_CB, ctl.YearEnd_CB, ctl.PasportEdit, ctl.SName_CB,
+                                    ctl.Specialization_CB, ctl.Kw_CB, ctl.AddDiplomButton};
         for (qsizetype i = 0; i + 1 < order.size(); ++i) {
             order[i]->setFocus();
             QWidget* target = QApplication::focusWidget();
@@ -231,19 +234,20 @@ private slots:
     {
         ScriptedInteraction ui;
         TEditDiplomForm e(C, ui);
+        const EditorControls ctl(e);
         Type(e, u"10"_s, u"Петрова"_s, u"0358519"_s);
-        e.PasportEdit->setText(u"Не установлен"_s);
-        e.SName_CB->setCurrentIndex(e.SName_CB->findText(u"Швея"_s));
+        ctl.PasportEdit->setText(u"Не установлен"_s);
+        ctl.SName_CB->setCurrentIndex(ctl.SName_CB->findText(u"Швея"_s));
         e.SName_CBSelect(); // pre-fills the specialization
         e.show();
         QVERIFY(QTest::qWaitForWindowExposed(&e));
-        e.EduLevel_CB->setFocus();
-        QTest::keyClick(e.EduLevel_CB, Qt::Key_Return);
+        ctl.EduLevel_CB->setFocus();
+        QTest::keyClick(ctl.EduLevel_CB, Qt::Key_Return);
         const struct { QWidget* field; QString typed; } walk[] = {
-            {e.RegNo_Edit, u"11"_s}, {e.F_Edit, u"Сидоров"_s}, {e.I_Edit, u"Олег"_s}, {e.O_Edit, u"Олегович"_s},
-            {e.DSeria_Edit, u"МГ"_s}, {e.DNum_Edit, u"0842633"_s}, {e.IssDate_C, QString()},
-            {e.YearBegin_CB, u"2015"_s}, {e.YearEnd_CB, u"2019"_s}, {e.PasportEdit, u"3105200A001PB5"_s},
-            {e.SName_CB, u"Повар"_s}, {e.Specialization_CB, u"Кондитер"_s}, {e.Kw_CB, u"201"_s},
+            {ctl.RegNo_Edit, u"11"_s}, {ctl.F_Edit, u"Сидоров"_s}, {ctl.I_Edit, u"Олег"_s}, {ctl.O_Edit, u"Олегович"_s},
+            {ctl.DSeria_Edit, u"МГ"_s}, {ctl.DNum_Edit, u"0842633"_s}, {ctl.IssDate_C, QString()},
+            {ctl.YearBegin_CB, u"2015"_s}, {ctl.YearEnd_CB, u"2019"_s}, {ctl.PasportEdit, u"3105200A001PB5"_s},
+            {ctl.SName_CB, u"Повар"_s}, {ctl.Specialization_CB, u"Кондитер"_s}, {ctl.Kw_CB, u"201"_s},
         };
         for (const auto& step : walk) {
             QWidget* focus = QApplication::focusWidget();
@@ -251,7 +255,7 @@ private slots:
             TypeKeys(focus, step.typed);
             QTest::keyClick(focus, Qt::Key_Return);
         }
-        QCOMPARE(QApplication::focusWidget(), e.AddDiplomButton);
+        QCOMPARE(QApplication::focusWidget(), ctl.AddDiplomButton);
         const RecordEntry typed = e.Entry();
         QCOMPARE((QStringList{typed.RegNum, typed.F, typed.I, typed.O, typed.Ser, typed.Num, typed.Start, typed.Stop,
                               typed.Pasp, typed.Spec, typed.Spz, typed.Kw}),
@@ -263,27 +267,28 @@ private slots:
     {
         ScriptedInteraction ui;
         TEditDiplomForm e(C, ui);
+        const EditorControls ctl(e);
         e.show();
         QVERIFY(QTest::qWaitForWindowExposed(&e));
         // A full number, selected, gives way to a new one of seven digits.
-        e.DNum_Edit->setText(u"1234567"_s);
-        e.DNum_Edit->setFocus();
-        e.DNum_Edit->selectAll();
-        TypeKeys(e.DNum_Edit, u"7654321"_s);
-        QCOMPARE(e.DNum_Edit->text(), u"7654321"_s);
-        TypeKeys(e.DNum_Edit, u"9"_s);
-        QCOMPARE(e.DNum_Edit->text(), u"7654321"_s); // an eighth digit is still refused
-        e.DSeria_Edit->setText(u"АБВГДЕ"_s);
-        e.DSeria_Edit->setFocus();
-        e.DSeria_Edit->setSelection(4, 2);
-        TypeKeys(e.DSeria_Edit, u"ЖЗ"_s);
-        QCOMPARE(e.DSeria_Edit->text(), u"АБВГЖЗ"_s);
+        ctl.DNum_Edit->setText(u"1234567"_s);
+        ctl.DNum_Edit->setFocus();
+        ctl.DNum_Edit->selectAll();
+        TypeKeys(ctl.DNum_Edit, u"7654321"_s);
+        QCOMPARE(ctl.DNum_Edit->text(), u"7654321"_s);
+        TypeKeys(ctl.DNum_Edit, u"9"_s);
+        QCOMPARE(ctl.DNum_Edit->text(), u"7654321"_s); // an eighth digit is still refused
+        ctl.DSeria_Edit->setText(u"АБВГДЕ"_s);
+        ctl.DSeria_Edit->setFocus();
+        ctl.DSeria_Edit->setSelection(4, 2);
+        TypeKeys(ctl.DSeria_Edit, u"ЖЗ"_s);
+        QCOMPARE(ctl.DSeria_Edit->text(), u"АБВГЖЗ"_s);
         // The lists drop down but complete nothing.
-        for (QComboBox* box : {e.YearBegin_CB, e.YearEnd_CB, e.SName_CB, e.Specialization_CB, e.Kw_CB}) {
+        for (QComboBox* box : {ctl.YearBegin_CB, ctl.YearEnd_CB, ctl.SName_CB, ctl.Specialization_CB, ctl.Kw_CB}) {
             QVERIFY2(!box->completer(), qPrintable(box->objectName()));
             box->setFocus(Qt::TabFocusReason);
-            TypeKeys(box->lineEdit(), box == e.SName_CB ? u"Шв"_s : u"201"_s);
-            QCOMPARE(box->currentText(), box == e.SName_CB ? u"Шв"_s : u"201"_s);
+            TypeKeys(box->lineEdit(), box == ctl.SName_CB ? u"Шв"_s : u"201"_s);
+            QCOMPARE(box->currentText(), box == ctl.SName_CB ? u"Шв"_s : u"201"_s);
         }
     }
 
@@ -346,6 +351,7 @@ private slots:
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         TEditDiplomForm& e = *w.Editor();
+        const EditorControls ctl(e);
         ui.Messages.clear();
         int shows = 0;
         QString typed;
@@ -355,17 +361,17 @@ private slots:
                 return int(QDialog::Rejected); // the next new record
             if (!edit) {
                 Type(e, u"10"_s, u"Петрова"_s, u"0358519"_s);
-                e.YearBegin_CB->setEditText(u"2020"_s);
-                e.YearEnd_CB->setEditText(u"2025"_s);
-                e.IssDate_C->setText(u"01.03.2025"_s); // carried over from the record before
+                ctl.YearBegin_CB->setEditText(u"2020"_s);
+                ctl.YearEnd_CB->setEditText(u"2025"_s);
+                ctl.IssDate_C->setText(u"01.03.2025"_s); // carried over from the record before
             }
             d.show();
             QApplication::setActiveWindow(&d);
             if (!QTest::qWaitForWindowActive(&d))
                 return int(QDialog::Rejected);
             auto* date = d.findChild<QLineEdit*>(u"IssDate_C"_s);
-            e.DNum_Edit->setFocus();
-            QTest::keyClick(e.DNum_Edit, Qt::Key_Return);
+            ctl.DNum_Edit->setFocus();
+            QTest::keyClick(ctl.DNum_Edit, Qt::Key_Return);
             if (QApplication::focusWidget() != date || date->selectedText() != date->text())
                 return int(QDialog::Rejected); // caught below: nothing stored
             Press(date, keys);
@@ -399,7 +405,7 @@ private slots:
         } else {
             QCOMPARE(lines.size(), edit ? 1 : 2);
             QCOMPARE(SplitRecordTexts(lines.last())[Create], stored);
-            QCOMPARE(e.IssDate_C->text(), stored); // shown as it is stored
+            QCOMPARE(ctl.IssDate_C->text(), stored); // shown as it is stored
             QVERIFY(ui.Messages.isEmpty());
         }
     }
@@ -408,23 +414,24 @@ private slots:
     {
         ScriptedInteraction ui;
         TEditDiplomForm e(C, ui);
+        const EditorControls ctl(e);
         e.show();
         QVERIFY(QTest::qWaitForWindowActive(&e));
-        e.IssDate_C->setText(u"15.07.20"_s);
-        e.IssDate_C->setFocus();
-        QTest::keyClick(e.IssDate_C, Qt::Key_Down, Qt::AltModifier);
-        QCalendarWidget* calendar = e.IssDate_C->Calendar();
+        ctl.IssDate_C->setText(u"15.07.20"_s);
+        ctl.IssDate_C->setFocus();
+        QTest::keyClick(ctl.IssDate_C, Qt::Key_Down, Qt::AltModifier);
+        QCalendarWidget* calendar = ctl.IssDate_C->Calendar();
         QVERIFY(calendar && calendar->isVisible());
         QCOMPARE(calendar->selectedDate(), QDate::currentDate()); // no date typed yet
         QTest::keyClick(calendar, Qt::Key_Escape);
         QVERIFY(!calendar->isVisible());
-        QCOMPARE(e.IssDate_C->text(), u"15.07.20"_s);
-        e.IssDate_C->setText(u"15072025"_s);
-        QTest::keyClick(e.IssDate_C, Qt::Key_F4);
+        QCOMPARE(ctl.IssDate_C->text(), u"15.07.20"_s);
+        ctl.IssDate_C->setText(u"15072025"_s);
+        QTest::keyClick(ctl.IssDate_C, Qt::Key_F4);
         QCOMPARE(calendar->selectedDate(), QDate(2025, 7, 15));
         emit calendar->activated(QDate(2025, 7, 16));
         QVERIFY(!calendar->isVisible());
-        QCOMPARE(e.IssDate_C->text(), u"16.07.2025"_s);
+        QCOMPARE(ctl.IssDate_C->text(), u"16.07.2025"_s);
     }
 
     void gradeWithAMissingBoundIsExpanded()
@@ -436,12 +443,13 @@ private slots:
         WriteAll(c.PathOf(u"spec.xml"_s), W(u"K1-001~Повар~Повар~3-\r\nK1-002~Швея~Швея~-2\r\nK1-003~Токарь\r\n"_s));
         ScriptedInteraction ui;
         TEditDiplomForm e(c, ui);
-        e.SName_CB->setCurrentIndex(e.SName_CB->findText(u"Повар"_s));
+        const EditorControls ctl(e);
+        ctl.SName_CB->setCurrentIndex(ctl.SName_CB->findText(u"Повар"_s));
         e.SName_CBSelect();
-        QCOMPARE(e.Kw_CB->count(), 4); // 0 to 3, sorted as text
-        QCOMPARE(e.Kw_CB->itemText(3), u"3"_s);
+        QCOMPARE(ctl.Kw_CB->count(), 4); // 0 to 3, sorted as text
+        QCOMPARE(ctl.Kw_CB->itemText(3), u"3"_s);
         // A line short of separators keeps its text in the grade, which is told.
-        QCOMPARE(e.SName_CB->findText(u"Токарь"_s), -1);
+        QCOMPARE(ctl.SName_CB->findText(u"Токарь"_s), -1);
         QCOMPARE(ui.Messages.size(), 1);
         QVERIFY(ui.Messages[0].contains(u"Токарь"_s));
     }
@@ -454,9 +462,10 @@ private slots:
         c.FilesFolder = dir.filePath(u"Files/"_s);
         ScriptedInteraction ui;
         TEditDiplomForm e(c, ui);
-        QCOMPARE(e.SName_CB->count(), 0);
-        QCOMPARE(e.Specialization_CB->count(), 0);
-        QCOMPARE(e.Kw_CB->count(), 0);
+        const EditorControls ctl(e);
+        QCOMPARE(ctl.SName_CB->count(), 0);
+        QCOMPARE(ctl.Specialization_CB->count(), 0);
+        QCOMPARE(ctl.Kw_CB->count(), 0);
         QVERIFY(ui.Messages.isEmpty());
     }
 
@@ -469,25 +478,26 @@ private slots:
         TMainForm w(C, AllColumnsVisible(), ui, Dir.path());
         w.OpenFileButtonClick();
         TEditDiplomForm& e = *w.Editor();
+        const EditorControls ctl(e);
 
         // Three records in one go; the fourth showing is cancelled.
         int shown = 0;
         QStringList seenOnShow;
         w.ExecDialog = [&](QDialog& d) {
-            seenOnShow.append(e.F_Edit->text() + u'|' + e.PasportEdit->text() + u'|' + e.SName_CB->currentText());
+            seenOnShow.append(ctl.F_Edit->text() + u'|' + ctl.PasportEdit->text() + u'|' + ctl.SName_CB->currentText());
             if (++shown == 1) {
                 Type(e, u"10"_s, u"Петрова"_s, u"54321"_s); // the number of a record read from file
                 e.AddDiplomButtonClick();
                 if (d.result() == QDialog::Accepted)
                     return int(QDialog::Accepted);
-                e.DNum_Edit->setText(u"0011111"_s);
+                ctl.DNum_Edit->setText(u"0011111"_s);
             } else if (shown <= 3) {
-                e.RegNo_Edit->setText(QString::number(10 + shown));
-                e.F_Edit->setText(u"Сидоров"_s);
-                e.I_Edit->setText(u"Олег"_s);
-                e.O_Edit->setText(u"Олегович"_s);
-                e.DSeria_Edit->setText(u"аб"_s);
-                e.DNum_Edit->setText(QString::number(22220 + shown));
+                ctl.RegNo_Edit->setText(QString::number(10 + shown));
+                ctl.F_Edit->setText(u"Сидоров"_s);
+                ctl.I_Edit->setText(u"Олег"_s);
+                ctl.O_Edit->setText(u"Олегович"_s);
+                ctl.DSeria_Edit->setText(u"аб"_s);
+                ctl.DNum_Edit->setText(QString::number(22220 + shown));
             } else {
                 return int(QDialog::Rejected);
             }
@@ -514,9 +524,9 @@ private slots:
         const int row = w.Model()->RowOfRecord(1);
         w.Grid()->setCurrentIndex(w.Model()->index(row, 0));
         w.ExecDialog = [&](QDialog& d) {
-            if (e.DNum_Edit->text() != u"77777")
+            if (ctl.DNum_Edit->text() != u"77777")
                 return int(QDialog::Rejected);
-            e.DNum_Edit->setText(u"88888"_s);
+            ctl.DNum_Edit->setText(u"88888"_s);
             e.AddDiplomButtonClick();
             return d.result();
         };
@@ -559,12 +569,13 @@ private slots:
             if (!form)
                 return int(QDialog::Rejected);
             WriteAll(C.PathOf(u"spec.xml"_s), W(u"K1-009~Кондитер~Кондитер~4\r\n"_s));
-            emit form->SpecListStored();
-            return int(QDialog::Accepted);
+            form->LoadTempData();
+            form->findChild<QPushButton*>(u"Button2"_s)->click(); // stores the list again
+            return form->result();
         };
         w.N3Click();
-        QCOMPARE(w.Editor()->SName_CB->count(), 1);
-        QCOMPARE(w.Editor()->SName_CB->itemText(0), u"Кондитер"_s);
+        QCOMPARE(Controls(*w.Editor()).SName_CB->count(), 1);
+        QCOMPARE(Controls(*w.Editor()).SName_CB->itemText(0), u"Кондитер"_s);
         WriteAll(C.PathOf(u"spec.xml"_s), before);
     }
 
@@ -579,13 +590,14 @@ private slots:
         ui.Messages.clear();
         w.Grid()->setCurrentIndex(w.Model()->index(0, 0));
         TEditDiplomForm& e = *w.Editor();
+        const EditorControls ctl(e);
         QString shown;
         w.ExecDialog = [&](QDialog& d) {
-            shown = e.IssDate_C->text();
+            shown = ctl.IssDate_C->text();
             e.AddDiplomButtonClick(); // no date put in its place
             if (d.result() == QDialog::Accepted)
                 return d.result();
-            e.IssDate_C->setText(u"30062004"_s);
+            ctl.IssDate_C->setText(u"30062004"_s);
             e.AddDiplomButtonClick();
             return d.result();
         };

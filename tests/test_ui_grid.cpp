@@ -174,7 +174,7 @@ private slots:
         // An edit that keeps the row in its place keeps the mark.
         w->Grid()->selectRow(0);
         w->ExecDialog = [&](QDialog& d) {
-            e.F_Edit->setText(u"Смирнова"_s);
+            Controls(e).F_Edit->setText(u"Смирнова"_s);
             e.AddDiplomButtonClick();
             return d.result();
         };
@@ -256,7 +256,7 @@ private slots:
         w->Grid()->selectRow(0);
         before = state();
         w->ExecDialog = [&](QDialog& d) {
-            e.F_Edit->setText(u"Смирнова"_s);
+            Controls(e).F_Edit->setText(u"Смирнова"_s);
             e.AddDiplomButtonClick();
             return d.result();
         };
@@ -267,7 +267,7 @@ private slots:
         // undoing a step behind the save leaves the document modified.
         w->Grid()->selectRow(0);
         w->ExecDialog = [&](QDialog& d) {
-            e.F_Edit->setText(u"  смирнова"_s);
+            Controls(e).F_Edit->setText(u"  смирнова"_s);
             e.AddDiplomButtonClick();
             return d.result();
         };
@@ -664,7 +664,7 @@ private slots:
         QVERIFY(!w->isWindowModified());
         QCOMPARE(title(), u"Ведарис - \"g\""_s);
         w->ExecDialog = [&](QDialog&) {
-            w->Editor()->F_Edit->setText(u"Петрова"_s);
+            Controls(*w->Editor()).F_Edit->setText(u"Петрова"_s);
             w->Editor()->AddDiplomButtonClick();
             return w->Editor()->result();
         };

@@ -1,16 +1,21 @@
 #include "Fixtures.h"
 #include "ScriptedInteraction.h"
 
+#include "classifiers/ClassifierFiles.h"
 #include "core/Backups.h"
 #include "ui/BackupUnit.h"
 #include "ui/ColumnOptionsUnit.h"
 #include "ui/DiplomTableModel.h"
 #include "ui/FormParts.h"
 #include "ui/MainUnit.h"
+#include "ui/SchoolLevelUnit.h"
+#include "ui/SpecOptionsUnit.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QLabel>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -269,6 +274,80 @@ private slots:
         QCOMPARE(ReadAll(C.PathOf(u"Columns.xml"_s)), W(u"[Видимость столбцов]\r\n"_s) + flags + "\r\n");
         for (int i = 0; i < 16; ++i)
             QCOMPARE(w.Grid()->isColumnHidden(i), flags[i] == '0');
+    }
+
+    // The window stores what the settings dialogs accept. A file that cannot
+    // be written is told, and the dialog stays open with the user's edit, so
+    // "OK" once the folder is put right stores it.
+    void settingsDialogsStoreThroughTheWindow_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("okButton");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("attributes") << u"Attrib.xml"_s << u"SpeedButton1"_s << QString();
+        QTest::newRow("specialties") << u"spec.xml"_s << u"Button2"_s << u"не сохранён"_s;
+        QTest::newRow("columns") << u"Columns.xml"_s << u"Button1"_s << QString();
+    }
+    void settingsDialogsStoreThroughTheWindow()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, okButton);
+        QFETCH(QString, refusal);
+        Classifiers c = C;
+        c.CurrentYear = 2006;
+        const QString path = c.PathOf(file);
+        const QByteArray before = file == u"spec.xml"_s ? ReadAll(path) : QByteArray();
+        QFile::remove(path);
+        QVERIFY(QDir().mkdir(path)); // a folder in the file's place: the write is refused
+        const auto cleanUp = qScopeGuard([&] {
+            QDir().rmdir(path);
+            QFile::remove(path);
+            if (!before.isEmpty())
+                WriteAll(path, before);
+        });
+        ScriptedInteraction ui;
+        TMainForm w(c, AllColumnsVisible(), ui, Dir.path());
+        bool stayedOpen = false;
+        QString told;
+        w.ExecDialog = [&](QDialog& d) {
+            auto* ok = d.findChild<QPushButton*>(okButton);
+            if (!ok)
+                return int(QDialog::Rejected);
+            if (auto* box = d.findChild<QCheckBox*>(u"CheckBox2"_s))
+                box->setChecked(false);
+            const qsizetype atOpen = ui.Messages.size(); // the specialty list tells what it could not read
+            ok->click();
+            stayedOpen = d.result() != QDialog::Accepted && ui.Messages.size() == atOpen + 1
+                && (d.findChild<QCheckBox*>(u"CheckBox2"_s) == nullptr || !d.findChild<QCheckBox*>(u"CheckBox2"_s)->isChecked());
+            told = ui.Messages.value(atOpen);
+            QDir().rmdir(path);
+            ok->click();
+            if (ui.Messages.size() != atOpen + 1)
+                stayedOpen = false;
+            return d.result();
+        };
+        if (file == u"Attrib.xml"_s)
+            w.SchoolItClick();
+        else if (file == u"spec.xml"_s)
+            w.N3Click();
+        else
+            w.ColumnViewOptionsClick();
+        QVERIFY(stayedOpen);
+        QVERIFY2(told.contains(QDir::toNativeSeparators(path)), qPrintable(told));
+        if (!refusal.isEmpty())
+            QVERIFY2(told.contains(refusal), qPrintable(told));
+        QVERIFY(QFileInfo(path).isFile());
+        if (file == u"Attrib.xml"_s) {
+            const SchoolAttributes stored = ReadAttribFile(path);
+            QCOMPARE(stored.SchoolCode, c.CurrentSchoolCode);
+            QCOMPARE(stored.Year, 2006);
+            QCOMPARE(c.CurrentYear, 2006);
+        } else if (file == u"spec.xml"_s) {
+            QCOMPARE(ReadAll(path), before);
+        } else {
+            QCOMPARE(ReadAll(path), W(u"[Видимость столбцов]\r\n"_s) + "1011111111111111\r\n");
+            QVERIFY(w.Grid()->isColumnHidden(1));
+        }
     }
 
     void columnDialogCloseBoxDiscards()

@@ -1,5 +1,6 @@
 // "Сервис" → "Проверка записей" as the clerk uses it: the list of failing
 // records, and Enter on one opening the editor where the editor would refuse.
+#include "EditorFixtures.h"
 #include "Fixtures.h"
 #include "ScriptedInteraction.h"
 
@@ -86,7 +87,8 @@ private slots:
 
         // Enter on a row: that record in the editor, the focus on the field.
         TEditDiplomForm& e = *w.Editor();
-        const std::pair<int, QWidget*> rows[] = {{1, e.DNum_Edit}, {2, e.IssDate_C}, {4, e.DType_CB}, {0, e.DNum_Edit}};
+        const EditorControls c(e);
+        const std::pair<int, QWidget*> rows[] = {{1, c.DNum_Edit}, {2, c.IssDate_C}, {4, c.DType_CB}, {0, c.DNum_Edit}};
         for (const auto& [index, field] : rows) {
             QWidget* focused = nullptr;
             QString regNum, selected;
@@ -95,8 +97,8 @@ private slots:
                 QApplication::setActiveWindow(&d);
                 if (QTest::qWaitForWindowActive(&d))
                     focused = QApplication::focusWidget();
-                regNum = e.RegNo_Edit->text();
-                selected = e.IssDate_C->selectedText();
+                regNum = Controls(e).RegNo_Edit->text();
+                selected = Controls(e).IssDate_C->selectedText();
                 d.hide();
                 return int(QDialog::Rejected);
             };
@@ -105,7 +107,7 @@ private slots:
             QTest::keyClick(list, Qt::Key_Return);
             QCOMPARE(regNum, list->topLevelItem(index)->text(0));
             QCOMPARE(focused, field);
-            if (field == e.IssDate_C)
+            if (field == c.IssDate_C)
                 QCOMPARE(selected, u"31.02.2004"_s); // typing replaces the wrong date
             QCOMPARE(w.Model()->CellText(w.Grid()->currentIndex().row(), RegNum), regNum);
         }
@@ -121,7 +123,7 @@ private slots:
             return int(QDialog::Rejected);
         };
         w.EditButtonClick();
-        QCOMPARE(focused, e.RegNo_Edit);
+        QCOMPARE(focused, Controls(e).RegNo_Edit);
         QCOMPARE(ReadAll(P(u"g.diplom"_s)), onDisk); // the check wrote nothing
     }
 

@@ -1,8 +1,12 @@
 #include "ui/SchoolLevelUnit.h"
 
+#include "classifiers/ClassifierFiles.h"
+#include "ui/GuiInteraction.h"
+
 #include "Fixtures.h"
 #include "ScriptedInteraction.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,7 +14,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
+using vedaris::ui::AttributesChoice;
 using vedaris::ui::TSchoolLevelForm;
 
 namespace {
@@ -69,6 +75,19 @@ void ApplyFilter(TSchoolLevelForm& form, const QString& filter)
 QString Period(TSchoolLevelForm& form)
 {
     return Child<QLabel>(form, "Label1")->text();
+}
+
+// The store step the windows give the dialog: the attributes file, then the
+// Classifiers. `stored` counts the stores that worked.
+void StoreAsTheWindowsDo(TSchoolLevelForm& form, Classifiers& c, ScriptedInteraction& ui, int& stored)
+{
+    form.SetStore([&c, &ui, &stored](const AttributesChoice& chosen) {
+        const bool done = vedaris::ui::StoredOrTold(
+            [&] { vedaris::StoreSchoolAttributes(c, chosen.SchoolCode, chosen.Year); },
+            [&](const QString& reason) { ui.ShowMessage(reason); });
+        stored += done ? 1 : 0;
+        return done;
+    });
 }
 
 // A classifier folder for the dialog to write into.
@@ -235,7 +254,8 @@ private slots:
         c.FilesFolder = folder.Path();
         ScriptedInteraction ui;
         TSchoolLevelForm form(c, ui, nullptr, Today);
-        QSignalSpy stored(&form, &TSchoolLevelForm::AttributesStored);
+        int stored = 0;
+        StoreAsTheWindowsDo(form, c, ui, stored);
 
         TypeYear(form, u"2006"_s); // selects "Высший колледж связи", code 31
         QTest::mouseClick(Child<QPushButton>(form, "SpeedButton1"), Qt::LeftButton);
@@ -246,9 +266,34 @@ private slots:
         QVERIFY(bytes.startsWith("<\xEA\xEE\xE4 ")); // "<код " in Windows-1251
         QCOMPARE(c.CurrentSchoolCode, 31);
         QCOMPARE(c.CurrentYear, 2006);
-        QCOMPARE(stored.count(), 1);
+        QCOMPARE(stored, 1);
         QCOMPARE(form.result(), int(QDialog::Accepted));
         QCOMPARE(ui.Messages, QStringList{});
+    }
+
+    // At start-up, with no attributes file, the desktop's dialog stores the
+    // choice its OK accepts: the file and the Classifiers.
+    void startUpDialogStoresTheChoice()
+    {
+        Folder folder;
+        Classifiers c = RenamedCollege();
+        c.FilesFolder = folder.Path();
+        vedaris::ui::GuiInteraction gui;
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            auto* form = qobject_cast<TSchoolLevelForm*>(QApplication::activeModalWidget());
+            if (!form)
+                return;
+            user.stop();
+            TypeYear(*form, u"2006"_s);
+            QTest::mouseClick(Child<QPushButton>(*form, "SpeedButton1"), Qt::LeftButton);
+        });
+        user.start(10);
+        QVERIFY(gui.EditSchoolAttributes(c));
+        QCOMPARE(ReadAll(folder.Attrib()), W(u"<код учебного заведения по справочнику>"_s) + "\r\n31\r\n" +
+                                               W(u"<актуальная год выдачи документов>"_s) + "\r\n2006\r\n");
+        QCOMPARE(c.CurrentSchoolCode, 31);
+        QCOMPARE(c.CurrentYear, 2006);
     }
 
     // Two institutions of one name: the name is offered twice, and either
@@ -265,6 +310,8 @@ private slots:
         c.CurrentSchoolCode = 61;
         ScriptedInteraction ui;
         TSchoolLevelForm form(c, ui, nullptr, Today);
+        int stored = 0;
+        StoreAsTheWindowsDo(form, c, ui, stored);
         QComboBox* names = Child<QComboBox>(form, "SchoolName_CB");
         QCOMPARE(names->count(), 2);
         names->setCurrentIndex(1);
@@ -298,7 +345,8 @@ private slots:
         WriteAll(folder.Attrib(), before);
         ScriptedInteraction ui;
         TSchoolLevelForm form(c, ui, nullptr, Today);
-        QSignalSpy stored(&form, &TSchoolLevelForm::AttributesStored);
+        int stored = 0;
+        StoreAsTheWindowsDo(form, c, ui, stored);
         QSignalSpy finished(&form, &QDialog::finished);
 
         TypeYear(form, year);
@@ -311,7 +359,7 @@ private slots:
         QCOMPARE(ReadAll(folder.Attrib()), before);
         QCOMPARE(c.CurrentSchoolCode, 30);
         QCOMPARE(c.CurrentYear, 2004);
-        QCOMPARE(stored.count(), 0);
+        QCOMPARE(stored, 0);
         QCOMPARE(finished.count(), 0);
         QVERIFY(form.result() != QDialog::Accepted);
     }
@@ -338,14 +386,15 @@ private slots:
         c.FilesFolder = folder.Path();
         ScriptedInteraction ui;
         TSchoolLevelForm form(c, ui, nullptr, Today);
-        QSignalSpy stored(&form, &TSchoolLevelForm::AttributesStored);
+        int stored = 0;
+        StoreAsTheWindowsDo(form, c, ui, stored);
         QSignalSpy rejected(&form, &QDialog::rejected);
 
         TypeYear(form, u"2006"_s);
         QTest::mouseClick(Child<QPushButton>(form, "SpeedButton2"), Qt::LeftButton);
 
         QCOMPARE(rejected.count(), 1);
-        QCOMPARE(stored.count(), 0);
+        QCOMPARE(stored, 0);
         QVERIFY(!QFile::exists(folder.Attrib()));
         QCOMPARE(c.CurrentSchoolCode, 30);
         QCOMPARE(c.CurrentYear, 2004);

@@ -18,6 +18,7 @@
 #include <QWheelEvent>
 
 using vedaris::ui::TSpecOptionsForm;
+using vedaris::SpecList;
 
 namespace {
 
@@ -62,6 +63,18 @@ QStringList Items(QComboBox* box)
     for (int i = 0; i < box->count(); ++i)
         out.append(box->itemText(i));
     return out;
+}
+
+// The store step the window gives the dialog. `stored` counts the stores that worked.
+void StoreAsTheWindowDoes(TSpecOptionsForm& form, const Classifiers& c, ScriptedInteraction& ui, int& stored)
+{
+    form.SetStore([&c, &ui, &stored](const SpecList& list) {
+        const bool done = vedaris::ui::StoredOrTold(
+            [&] { list.WriteSpecFile(c.PathOf(u"spec.xml"_s)); },
+            [&](const QString& reason) { ui.ShowMessage(vedaris::ui::SpecListNotStoredText(reason)); });
+        stored += done ? 1 : 0;
+        return done;
+    });
 }
 
 // What the box shows: its item, or the placeholder when nothing is chosen.
@@ -343,7 +356,8 @@ private slots:
     {
         ScriptedInteraction ui;
         TSpecOptionsForm form(C, ui);
-        QSignalSpy stored(&form, &TSpecOptionsForm::SpecListStored);
+        int stored = 0;
+        StoreAsTheWindowDoes(form, C, ui, stored);
         Show(form);
 
         ChooseText(Child<QComboBox>(form, "ComboBox1"), u"3-50 01 51"_s);
@@ -367,7 +381,7 @@ private slots:
         QCOMPARE(ui.Messages.size(), 2);
         QVERIFY(!form.isVisible());
         QCOMPARE(form.result(), int(QDialog::Accepted));
-        QCOMPARE(stored.count(), 1);
+        QCOMPARE(stored, 1);
         QCOMPARE(ReadAll(C.PathOf(u"spec.xml"_s)),
                  W(u"K1-003~Швея~Швея; закройщик~2-4\r\n"
                    u"2-36 01 01~Технология обработки материалов на станках~Техник-технолог~4-2\r\n"
@@ -381,6 +395,8 @@ private slots:
     {
         ScriptedInteraction ui;
         TSpecOptionsForm form(C, ui);
+        int stored = 0;
+        StoreAsTheWindowDoes(form, C, ui, stored);
         Show(form);
         ClickCell(form, 0, 1);
         for (int i = 0; i < 3; ++i)
@@ -397,12 +413,13 @@ private slots:
         ScriptedInteraction ui;
         ui.TextAnswers = {u"Сварщик"_s};
         TSpecOptionsForm form(C, ui);
-        QSignalSpy stored(&form, &TSpecOptionsForm::SpecListStored);
+        int stored = 0;
+        StoreAsTheWindowDoes(form, C, ui, stored);
         Show(form);
         Click(form, "SpeedButton1");
         Click(form, "Button3");
         QCOMPARE(form.result(), int(QDialog::Rejected));
-        QCOMPARE(stored.count(), 0);
+        QCOMPARE(stored, 0);
         QCOMPARE(ReadAll(C.PathOf(u"spec.xml"_s)), StoredList);
     }
 
@@ -475,7 +492,8 @@ private slots:
         QVERIFY(QDir().mkdir(C.PathOf(u"spec.xml"_s)));
         ScriptedInteraction ui;
         TSpecOptionsForm form(C, ui);
-        QSignalSpy stored(&form, &TSpecOptionsForm::SpecListStored);
+        int stored = 0;
+        StoreAsTheWindowDoes(form, C, ui, stored);
         Show(form);
         QCOMPARE(ui.Messages.size(), 1);
         QVERIFY2(ui.Messages[0].contains(QDir::toNativeSeparators(C.PathOf(u"spec.xml"_s))), qPrintable(ui.Messages[0]));
@@ -486,7 +504,7 @@ private slots:
         QCOMPARE(ui.Messages.size(), 2);
         QVERIFY2(ui.Messages[1].contains(u"не сохранён"_s), qPrintable(ui.Messages[1]));
         QVERIFY(form.isVisible());
-        QCOMPARE(stored.count(), 0);
+        QCOMPARE(stored, 0);
     }
 
     void missingSpreadsheetIsOneMessage()
@@ -495,6 +513,8 @@ private slots:
         ScriptedInteraction ui;
         ui.TextAnswers = {u"Сварщик"_s};
         TSpecOptionsForm form(C, ui);
+        int stored = 0;
+        StoreAsTheWindowDoes(form, C, ui, stored);
         Show(form);
         QCOMPARE(ui.Messages.size(), 1);
         QVERIFY2(ui.Messages[0].contains(QDir::toNativeSeparators(C.PathOf(u"spec.xls"_s))), qPrintable(ui.Messages[0]));

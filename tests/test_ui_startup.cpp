@@ -338,7 +338,7 @@ private slots:
             if (add)
                 Type(e);
             else
-                e.DNum_Edit->setText(u"77777"_s);
+                Controls(e).DNum_Edit->setText(u"77777"_s);
             e.AddDiplomButtonClick();
             d.hide();
             return d.result();

@@ -224,6 +224,13 @@ void WriteAttribFile(const QString& path, qint32 schoolCode, qint32 year)
                          u"<актуальная год выдачи документов>"_s, QString::number(year)});
 }
 
+void StoreSchoolAttributes(Classifiers& c, qint32 schoolCode, qint32 year)
+{
+    WriteAttribFile(c.PathOf(u"Attrib.xml"_s), schoolCode, year);
+    c.CurrentSchoolCode = schoolCode;
+    c.CurrentYear = year;
+}
+
 void WriteColumnsFile(const QString& path, const ColumnVisibility& visible)
 {
     QString flags(16, u'0');

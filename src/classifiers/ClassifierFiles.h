@@ -33,6 +33,9 @@ inline constexpr qint32 EarliestYear = 1991;
 SchoolAttributes ReadAttribFile(const QString& path);
 SchoolAttributes ReadAttribFile(QByteArrayView bytes, const QString& name);
 void WriteAttribFile(const QString& path, qint32 schoolCode, qint32 year);
+// Writes the folder's attributes file, and only once it is written takes the
+// attributes into `c`: a refused write leaves both as they were.
+void StoreSchoolAttributes(Classifiers& c, qint32 schoolCode, qint32 year);
 
 ColumnVisibility ReadColumnsFile(const QString& path);
 ColumnVisibility ReadColumnsFile(QByteArrayView bytes, const QString& name);

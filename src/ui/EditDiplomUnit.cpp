@@ -1,5 +1,7 @@
 #include "ui/EditDiplomUnit.h"
 
+#include "ui/FormParts.h"
+
 #include "classifiers/ClassifierFiles.h"
 #include "base/Cp1251.h"
 #include "base/Parse.h"
@@ -33,8 +35,7 @@ namespace {
 
 QComboBox* Combo(QWidget* parent, const char* name, bool editable)
 {
-    auto* box = new QComboBox(parent);
-    box->setObjectName(QString::fromLatin1(name));
+    auto* box = Named<QComboBox>(parent, QString::fromLatin1(name));
     box->setEditable(editable);
     box->setInsertPolicy(QComboBox::NoInsert);
     // The lists drop down, but nothing is completed behind the clerk's back:
@@ -49,9 +50,7 @@ QComboBox* Combo(QWidget* parent, const char* name, bool editable)
 
 QLineEdit* Edit(QWidget* parent, const char* name)
 {
-    auto* edit = new QLineEdit(parent);
-    edit->setObjectName(QString::fromLatin1(name));
-    return edit;
+    return Named<QLineEdit>(parent, QString::fromLatin1(name));
 }
 
 // A pick list whose item index is the code: a code the classifier lacks
@@ -197,11 +196,9 @@ TEditDiplomForm::TEditDiplomForm(const Classifiers& classifiers, UserInteraction
     setObjectName(u"EditDiplomForm"_s);
     setWindowTitle(u"Поля документа"_s);
     auto* layout = new QVBoxLayout(this);
-    auto* label16 = new QLabel(u"Наименование учреждения образования, выдавшего документ об образовании:"_s, this);
-    label16->setObjectName(u"Label16"_s);
-    layout->addWidget(label16);
-    SchoolNameLabel = new QLabel(this);
-    SchoolNameLabel->setObjectName(u"SchoolNameLabel"_s);
+    layout->addWidget(
+        Named<QLabel>(this, u"Label16"_s, u"Наименование учреждения образования, выдавшего документ об образовании:"_s));
+    SchoolNameLabel = Named<QLabel>(this, u"SchoolNameLabel"_s);
     QFont bold = SchoolNameLabel->font();
     bold.setBold(true);
     SchoolNameLabel->setFont(bold);
@@ -220,8 +217,7 @@ TEditDiplomForm::TEditDiplomForm(const Classifiers& classifiers, UserInteraction
     O_Edit = Edit(this, "O_Edit");
     DSeria_Edit = Edit(this, "DSeria_Edit");
     DNum_Edit = Edit(this, "DNum_Edit");
-    IssDate_C = new TDateEdit(this);
-    IssDate_C->setObjectName(u"IssDate_C"_s);
+    IssDate_C = Named<TDateEdit>(this, u"IssDate_C"_s);
     YearBegin_CB = Combo(this, "YearBegin_CB", true);
     YearEnd_CB = Combo(this, "YearEnd_CB", true);
     PasportEdit = Edit(this, "PasportEdit");
@@ -263,10 +259,8 @@ TEditDiplomForm::TEditDiplomForm(const Classifiers& classifiers, UserInteraction
     layout->addLayout(form);
 
     auto* buttons = new QHBoxLayout;
-    AddDiplomButton = new QPushButton(u"ОК"_s, this);
-    AddDiplomButton->setObjectName(u"AddDiplomButton"_s);
-    CancelButton = new QPushButton(u"Отмена"_s, this);
-    CancelButton->setObjectName(u"CancelButton"_s);
+    AddDiplomButton = Named<QPushButton>(this, u"AddDiplomButton"_s, u"ОК"_s);
+    CancelButton = Named<QPushButton>(this, u"CancelButton"_s, u"Отмена"_s);
     // Enter walks the fields; it must never close the dialog behind the clerk's back.
     for (QPushButton* b : {AddDiplomButton, CancelButton}) {
         b->setAutoDefault(false);
@@ -416,6 +410,15 @@ QWidget* TEditDiplomForm::FieldWidget(EntryField field) const
     case EntryField::Kw: return Kw_CB;
     }
     return RegNo_Edit;
+}
+
+QStringList TEditDiplomForm::ChoiceItems(EntryField field) const
+{
+    QStringList items;
+    if (const auto* box = qobject_cast<const QComboBox*>(FieldWidget(field)))
+        for (int i = 0; i < box->count(); ++i)
+            items.append(box->itemText(i));
+    return items;
 }
 
 void TEditDiplomForm::AddDiplomButtonClick()

@@ -70,7 +70,27 @@ public:
     bool ShowRecord(const QByteArray& line);
     // Empties the per-document fields for the next new record (the add command).
     void PrepareForAdd();
+    // The items the pick list of `field` offers now (empty for a field typed in).
+    QStringList ChoiceItems(vedaris::EntryField field) const;
 
+public slots:
+    void AddDiplomButtonClick();
+    void CancelButtonClick();
+    void SName_CBSelect();
+    void Specialization_CBSelect();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* FieldWidget(vedaris::EntryField field) const;
+    // A key typed into a pick list: the letters typed one after the other
+    // choose the first item beginning with them. False for a key that is no
+    // part of the typed search.
+    bool TypeIntoPickList(QComboBox* box, const QKeyEvent* key);
+    void FillChoiceList(QComboBox* box, const QStringList& items, bool selectSingle);
+
+    // The controls; tests reach them by their object names.
     QComboBox* DType_CB;
     QComboBox* EduLevel_CB;
     QLineEdit* RegNo_Edit;
@@ -89,23 +109,6 @@ public:
     QPushButton* AddDiplomButton;
     QPushButton* CancelButton;
     QLabel* SchoolNameLabel;
-
-public slots:
-    void AddDiplomButtonClick();
-    void CancelButtonClick();
-    void SName_CBSelect();
-    void Specialization_CBSelect();
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    QWidget* FieldWidget(vedaris::EntryField field) const;
-    // A key typed into a pick list: the letters typed one after the other
-    // choose the first item beginning with them. False for a key that is no
-    // part of the typed search.
-    bool TypeIntoPickList(QComboBox* box, const QKeyEvent* key);
-    void FillChoiceList(QComboBox* box, const QStringList& items, bool selectSingle);
 
     const vedaris::Classifiers& C;
     vedaris::UserInteraction& Ui;

@@ -1,7 +1,12 @@
 #pragma once
 
+#include "base/VedarisError.h"
+
 #include <QBoxLayout>
 #include <QLabel>
+
+#include <functional>
+#include <utility>
 
 namespace vedaris::ui {
 
@@ -9,11 +14,20 @@ namespace vedaris::ui {
 // so tests find a column by name.
 constexpr int ObjectNameRole = Qt::UserRole + 1;
 
+// A control of a form under its object name (the name tests find it by); the
+// arguments are those the control's constructor takes before its parent.
+template <class W, class... Args>
+W* Named(QWidget* parent, const QString& name, Args&&... args)
+{
+    auto* w = new W(std::forward<Args>(args)..., parent);
+    w->setObjectName(name);
+    return w;
+}
+
 // A label of a form, named so that tests find it, added to the layout.
 inline QLabel* AddLabel(QBoxLayout* layout, QWidget* parent, const QString& name, const QString& text, bool bold, bool wrap)
 {
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(name);
+    auto* l = Named<QLabel>(parent, name, text);
     l->setWordWrap(wrap);
     if (bold) {
         QFont f = l->font();
@@ -22,6 +36,25 @@ inline QLabel* AddLabel(QBoxLayout* layout, QWidget* parent, const QString& name
     }
     layout->addWidget(l);
     return l;
+}
+
+// What a settings dialog's "OK" hands to its owner: the owner stores the values
+// and tells a failure itself. The dialog closes only when the store worked, so
+// a refused store leaves the user's edit on screen.
+template <class T>
+using StoreStep = std::function<bool(const T&)>;
+
+// Runs a whole-or-nothing write; its refusal is told through `tell` and gives false.
+template <class Write, class Tell>
+bool StoredOrTold(Write&& write, Tell&& tell)
+{
+    try {
+        write();
+        return true;
+    } catch (const VedarisError& e) {
+        tell(e.message());
+        return false;
+    }
 }
 
 } // namespace vedaris::ui

@@ -1,6 +1,7 @@
 #include "ui/GuiInteraction.h"
 
 #include "base/VedarisError.h"
+#include "classifiers/ClassifierFiles.h"
 
 #include "ui/ChangeSchoolNameUnit.h"
 #include "ui/SchoolLevelUnit.h"
@@ -233,6 +234,10 @@ void GuiInteraction::ShellOpen(const QString& path, const QString& parameters)
 bool GuiInteraction::EditSchoolAttributes(vedaris::Classifiers& classifiers)
 {
     TSchoolLevelForm form(classifiers, *this, Parent);
+    form.SetStore([&](const AttributesChoice& chosen) {
+        return StoredOrTold([&] { StoreSchoolAttributes(classifiers, chosen.SchoolCode, chosen.Year); },
+                            [this](const QString& reason) { ShowMessage(reason); });
+    });
     return form.exec() == QDialog::Accepted;
 }
 

@@ -25,6 +25,7 @@
 #include "ui/ColumnOptionsUnit.h"
 #include "ui/DiplomTableModel.h"
 #include "ui/EditDiplomUnit.h"
+#include "ui/FormParts.h"
 #include "ui/ImportListUnit.h"
 #include "classifiers/TableFile.h"
 #include "core/RecordCheck.h"
@@ -138,19 +139,34 @@ TMainForm::TMainForm(Classifiers& classifiers, const ColumnVisibility& columns, 
     Doc.SetLocking(true);
     resize(995, 531);
 
-    // Main menu.
-    QMenuBar* menu = menuBar();
-    menu->setObjectName(u"MainMenu1"_s);
-    const auto topMenu = [&](const char* name, const QString& caption) {
-        QMenu* m = menu->addMenu(caption);
-        m->setObjectName(QString::fromLatin1(name));
-        return m;
-    };
+    CreateMenus();
+    CreateToolBar();
+    CreateGrid();
+    CreateColumnMenu();
+    ConnectGrid();
+    CreateStatusBar();
+    CreateUndoStack();
+    CreateProblemsDock();
+    // The record editor lives for the whole run, so its fields carry over between records.
+    CreateEditor();
+
+    ApplyColumns(columns);
+    UpdateCaption();
+    ShowActiveButton();
+    if (const QScreen* screen = QApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+// The main menu. The grid and the problems list are made here too: the menu's
+// grid shortcuts live on the grid, and the problems item follows the panel.
+void TMainForm::CreateMenus()
+{
+    menuBar()->setObjectName(u"MainMenu1"_s);
     // Every menu and item has its underlined letter: Alt+letter, or F10 and the arrows.
-    QMenu* nastr = topMenu("NastrIt", u"&Настройки"_s);
+    QMenu* nastr = TopMenu("NastrIt", u"&Настройки"_s);
     MenuItem(nastr, "SchoolIt", u"&Учреждение образования"_s, &TMainForm::SchoolItClick);
     MenuItem(nastr, "N3", u"&Специальности и квалификации"_s, &TMainForm::N3Click);
-    QMenu* file = topMenu("FileIt", u"&Файл"_s);
+    QMenu* file = TopMenu("FileIt", u"&Файл"_s);
     MenuItem(file, "NewIt", u"&Новый"_s, &TMainForm::NewFileButtonClick)->setShortcut(QKeySequence::New);
     MenuItem(file, "OpenIt", u"&Открыть"_s, &TMainForm::OpenFileButtonClick)->setShortcut(QKeySequence::Open);
     RecentMenu = file->addMenu(u"Пос&ледние файлы"_s);
@@ -171,7 +187,7 @@ TMainForm::TMainForm(Classifiers& classifiers, const ColumnVisibility& columns, 
     MenuItem(file, "ExcelIt", u"Экспорт в &Excel..."_s, &TMainForm::ExcelItClick);
     file->addSeparator()->setObjectName(u"N8"_s);
     MenuItem(file, "ExitIt", u"&Выход"_s, &TMainForm::CloseButtonClick)->setShortcut(QKeySequence::Quit);
-    QMenu* edit = topMenu("PravkaIt", u"&Правка"_s);
+    QMenu* edit = TopMenu("PravkaIt", u"&Правка"_s);
     MenuItem(edit, "UndoIt", u"&Отменить"_s, &TMainForm::UndoItClick)->setShortcut(QKeySequence::Undo);
     MenuItem(edit, "RedoIt", u"&Повторить"_s, &TMainForm::RedoItClick)
         ->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
@@ -180,18 +196,19 @@ TMainForm::TMainForm(Classifiers& classifiers, const ColumnVisibility& columns, 
     MenuItem(edit, "FindNextIt", u"Найти &далее"_s, &TMainForm::FindNextItClick)->setShortcut(QKeySequence::FindNext);
     MenuItem(edit, "FindPrevIt", u"Найти пр&едыдущее"_s, &TMainForm::FindPrevItClick)
         ->setShortcut(QKeySequence::FindPrevious);
-    QMenu* format = topMenu("FormatIt", u"Ф&ормирование"_s);
+    QMenu* format = TopMenu("FormatIt", u"Ф&ормирование"_s);
     // Ins, F2 and Del belong to the grid: typed in the search box they stay keys of the text.
     const auto gridShortcut = [this](QAction* a, const QKeySequence& key) {
         a->setShortcut(key);
         a->setShortcutContext(Qt::WidgetShortcut);
         TreeList1->addAction(a);
     };
-    TreeList1 = new QTableView(this);
+    // The grid carries these shortcuts, so it is made here, before the tool bar.
+    TreeList1 = Named<QTableView>(this, u"TreeList1"_s);
     gridShortcut(MenuItem(format, "AddIt", u"&Добавить"_s, &TMainForm::AddRecordButtonClick), Qt::Key_Insert);
     gridShortcut(MenuItem(format, "EditIt", u"&Исправить"_s, &TMainForm::EditButtonClick), Qt::Key_F2);
     gridShortcut(MenuItem(format, "DelIt", u"&Удалить"_s, &TMainForm::DeleteRecordButtonClick), QKeySequence::Delete);
-    QMenu* servis = topMenu("ServisIt", u"С&ервис"_s);
+    QMenu* servis = TopMenu("ServisIt", u"С&ервис"_s);
     MenuItem(servis, "StatIt", u"&Статистика"_s, &TMainForm::FileStatisticButtonClick);
     MenuItem(servis, "ContactIt", u"&Объединение файлов"_s, &TMainForm::ContactFilesButtonClick);
     MenuItem(servis, "Export_to_XML", u"&Экспорт в XML"_s, &TMainForm::Export_to_XMLClick);
@@ -213,7 +230,7 @@ TMainForm::TMainForm(Classifiers& classifiers, const ColumnVisibility& columns, 
         Problems->show();
         Problems->List()->setFocus();
     });
-    QMenu* help = topMenu("HelpIt", u"&Справка"_s);
+    QMenu* help = TopMenu("HelpIt", u"&Справка"_s);
     MenuItem(help, "AboutIt", u"&О программе"_s, &TMainForm::AboutItClick);
     MenuItem(help, "N2", u"&Помощь"_s, &TMainForm::N2Click)->setShortcut(QKeySequence::HelpContents);
     auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), this);
@@ -222,8 +239,17 @@ TMainForm::TMainForm(Classifiers& classifiers, const ColumnVisibility& columns, 
         bar->setFocus(Qt::ShortcutFocusReason);
         bar->setActiveAction(bar->actions().value(0));
     });
+}
 
-    // Tool bar.
+QMenu* TMainForm::TopMenu(const char* name, const QString& caption)
+{
+    QMenu* m = menuBar()->addMenu(caption);
+    m->setObjectName(QString::fromLatin1(name));
+    return m;
+}
+
+void TMainForm::CreateToolBar()
+{
     ToolBar1 = addToolBar(u"ToolBar1"_s);
     ToolBar1->setObjectName(u"ToolBar1"_s);
     ToolBar1->setIconSize(QSize(32, 32));
@@ -241,13 +267,11 @@ TMainForm::TMainForm(Classifiers& classifiers, const ColumnVisibility& columns, 
     ToolButton("ContactFilesButton", u"Объединение файлов"_s, GlyphIcon(u"⇉"_s, QColor(0x6a, 0x1b, 0x9a)), &TMainForm::ContactFilesButtonClick);
     ToolButton("FileStatisticButton", u"Статистика по файлу"_s, GlyphIcon(u"Σ"_s, QColor(0xef, 0x6c, 0x00)), &TMainForm::FileStatisticButtonClick);
     ToolBar1->addSeparator();
-    auto* panel = new QWidget(ToolBar1);
-    panel->setObjectName(u"Panel1"_s);
+    auto* panel = Named<QWidget>(ToolBar1, u"Panel1"_s);
     panel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     auto* panelLayout = new QHBoxLayout(panel);
     panelLayout->setContentsMargins(4, 0, 4, 0);
-    Edit1 = new QLineEdit(u"Диплом"_s, panel);
-    Edit1->setObjectName(u"Edit1"_s);
+    Edit1 = Named<QLineEdit>(panel, u"Edit1"_s, u"Диплом"_s);
     Edit1->setFixedWidth(200);
     Edit1->setToolTip(u"Текст для поиска"_s);
     panelLayout->addWidget(Edit1);
@@ -262,9 +286,10 @@ TMainForm::TMainForm(Classifiers& classifiers, const ColumnVisibility& columns, 
     ToolButton("PreViewButton", u"Просмотр документа"_s, GlyphIcon(u"◫"_s, QColor(0x45, 0x5a, 0x64)), &TMainForm::PreViewButtonClick);
     ToolButton("PrintButton", u"Печать"_s, PrinterIcon(), &TMainForm::PrintButtonClick);
     ToolBar1->addSeparator();
+}
 
-    // The grid.
-    TreeList1->setObjectName(u"TreeList1"_s);
+void TMainForm::CreateGrid()
+{
     GridModel = new DiplomTableModel(Doc, C, this);
     GridModel->Progress = [this](int position) { Ui.SetProgress(position); };
     GridModel->AroundRefill = [this](const std::function<void()>& refill) { SortingLarge(RefillText, refill); };
@@ -307,12 +332,16 @@ TMainForm::TMainForm(Classifiers& classifiers, const ColumnVisibility& columns, 
                 TreeList1->scrollTo(current);
         });
     });
-    // The column menu: the sort of the column it was opened on, and the
-    // column dialog. A right-click opens it, and on the grid the context-menu
-    // key and Shift+F10 too (for the focused cell's column).
+}
+
+// The column menu: the sort of the column it was opened on, and the column
+// dialog. A right-click opens it, and on the grid the context-menu key and
+// Shift+F10 too (for the focused cell's column).
+void TMainForm::CreateColumnMenu()
+{
+    QHeaderView* header = TreeList1->horizontalHeader();
     TreeList1->setContextMenuPolicy(Qt::CustomContextMenu);
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName(u"PopupMenu1"_s);
+    PopupMenu1 = Named<QMenu>(this, u"PopupMenu1"_s);
     SortColumnTitle = PopupMenu1->addSection(QString());
     SortColumnTitle->setObjectName(u"SortColumnTitle"_s);
     SortAscendingItem = PopupMenu1->addAction(u"Сортировать по возрастанию"_s);
@@ -332,6 +361,11 @@ TMainForm::TMainForm(Classifiers& classifiers, const ColumnVisibility& columns, 
     connect(header, &QWidget::customContextMenuRequested, this, [this, header](const QPoint& pos) {
         ShowColumnMenu(header->logicalIndexAt(pos), header->mapToGlobal(pos), false);
     });
+}
+
+// Rows chosen, moved, removed or opened, and the keys of the grid.
+void TMainForm::ConnectGrid()
+{
     connect(TreeList1->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &TMainForm::TreeList1ChangeNode);
     // Rows that move or go tell the panel too: the focused row's position changed.
     connect(GridModel, &QAbstractItemModel::layoutChanged, this, &TMainForm::TreeList1ChangeNode);
@@ -344,22 +378,24 @@ TMainForm::TMainForm(Classifiers& classifiers, const ColumnVisibility& columns, 
     });
     TreeList1->installEventFilter(this);
     setCentralWidget(TreeList1);
+}
 
-    // Status bar.
+void TMainForm::CreateStatusBar()
+{
     QStatusBar* status = statusBar();
     status->setObjectName(u"StatusBar1"_s);
-    StatusPanel0 = new QLabel(this);
-    StatusPanel0->setObjectName(u"StatusPanel0"_s);
+    StatusPanel0 = Named<QLabel>(this, u"StatusPanel0"_s);
     StatusPanel0->setMinimumWidth(150);
-    StatusPanel1 = new QLabel(this);
-    StatusPanel1->setObjectName(u"StatusPanel1"_s);
+    StatusPanel1 = Named<QLabel>(this, u"StatusPanel1"_s);
     StatusPanel1->setMinimumWidth(180);
     status->addWidget(StatusPanel0);
     status->addWidget(StatusPanel1);
-    StatusMessage = new QLabel(this);
-    StatusMessage->setObjectName(u"StatusMessage"_s);
+    StatusMessage = Named<QLabel>(this, u"StatusMessage"_s);
     status->addWidget(StatusMessage, 1);
+}
 
+void TMainForm::CreateUndoStack()
+{
     Undo = new QUndoStack(this);
     UndoGeneration = Doc.ListsGeneration();
     connect(Undo, &QUndoStack::indexChanged, this, &TMainForm::UpdateUndoActions);
@@ -369,8 +405,11 @@ TMainForm::TMainForm(Classifiers& classifiers, const ColumnVisibility& columns, 
             Doc.SetModified(!clean);
         UpdateCaption();
     });
+}
 
-    // The problems list: a row leads to its record in the grid, Esc back to the grid.
+// The problems list: a row leads to its record in the grid, Esc back to the grid.
+void TMainForm::CreateProblemsDock()
+{
     addDockWidget(Qt::BottomDockWidgetArea, Problems);
     Problems->hide();
     connect(GridModel, &DiplomTableModel::RecordRemoved, Problems, &TProblemsPanel::RecordRemoved);
@@ -394,16 +433,12 @@ TMainForm::TMainForm(Classifiers& classifiers, const ColumnVisibility& columns, 
         EditDiplomForm->StartField = EntryField::RegNum;
     });
     connect(Problems, &TProblemsPanel::Left, this, [this] { TreeList1->setFocus(); });
+}
 
-    // The record editor lives for the whole run, so its fields carry over between records.
+void TMainForm::CreateEditor()
+{
     EditDiplomForm = new TEditDiplomForm(C, Ui, this);
     EditDiplomForm->Document = &Doc;
-
-    ApplyColumns(columns);
-    UpdateCaption();
-    ShowActiveButton();
-    if (const QScreen* screen = QApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
 }
 
 TMainForm::~TMainForm()
@@ -1254,15 +1289,9 @@ void TMainForm::ImportListClick()
     // The fields no column gives are offered as the editor shows them now.
     ImportDefaults defaults;
     defaults.Current = EditDiplomForm->Entry();
-    const auto items = [](const QComboBox* box) {
-        QStringList list;
-        for (int i = 0; i < box->count(); ++i)
-            list.append(box->itemText(i));
-        return list;
-    };
-    defaults.Specs = items(EditDiplomForm->SName_CB);
-    defaults.Specializations = items(EditDiplomForm->Specialization_CB);
-    defaults.Grades = items(EditDiplomForm->Kw_CB);
+    defaults.Specs = EditDiplomForm->ChoiceItems(EntryField::Spec);
+    defaults.Specializations = EditDiplomForm->ChoiceItems(EntryField::Spz);
+    defaults.Grades = EditDiplomForm->ChoiceItems(EntryField::Kw);
     TImportListForm form(C, Doc, defaults, std::move(table), path, Ui, this);
     if (ExecDialog(form) != QDialog::Accepted)
         return;
@@ -1277,9 +1306,13 @@ void TMainForm::ImportListClick()
 void TMainForm::N3Click()
 {
     TSpecOptionsForm form(C, Ui, this);
+    form.SetStore([this](const SpecList& list) {
+        return StoredOrTold([&] { list.WriteSpecFile(C.PathOf(u"spec.xml"_s)); },
+                            [this](const QString& reason) { Ui.ShowMessage(SpecListNotStoredText(reason)); });
+    });
     // The record editor offers the new lists at once.
-    connect(&form, &TSpecOptionsForm::SpecListStored, EditDiplomForm, &TEditDiplomForm::InitVariables);
-    ExecDialog(form);
+    if (ExecDialog(form) == QDialog::Accepted)
+        EditDiplomForm->InitVariables();
     TreeList1->setFocus();
 }
 
@@ -1348,14 +1381,22 @@ void TMainForm::FindInGrid(SearchDirection direction, bool stayInBox)
 void TMainForm::SchoolItClick()
 {
     TSchoolLevelForm form(C, Ui, this);
-    connect(&form, &TSchoolLevelForm::AttributesStored, EditDiplomForm, &TEditDiplomForm::InitVariables);
-    ExecDialog(form);
+    form.SetStore([this](const AttributesChoice& chosen) {
+        return StoredOrTold([&] { StoreSchoolAttributes(C, chosen.SchoolCode, chosen.Year); },
+                            [this](const QString& reason) { Ui.ShowMessage(reason); });
+    });
+    if (ExecDialog(form) == QDialog::Accepted)
+        EditDiplomForm->InitVariables();
     TreeList1->setFocus();
 }
 
 void TMainForm::ColumnViewOptionsClick()
 {
-    TColumnOptionsForm form(VisibleColumns(), C.PathOf(u"Columns.xml"_s), Ui, this);
+    TColumnOptionsForm form(VisibleColumns(), this);
+    form.SetStore([this](const ColumnVisibility& chosen) {
+        return StoredOrTold([&] { WriteColumnsFile(C.PathOf(u"Columns.xml"_s), chosen); },
+                            [this](const QString& reason) { Ui.ShowError(reason); });
+    });
     if (ExecDialog(form) == QDialog::Accepted)
         ApplyColumns(form.Result());
     TreeList1->setFocus();

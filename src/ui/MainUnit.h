@@ -125,6 +125,18 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The parts of the window, made in this order by the constructor.
+    void CreateMenus();
+    QMenu* TopMenu(const char* name, const QString& caption);
+    void CreateToolBar();
+    void CreateGrid();
+    void CreateColumnMenu();
+    void ConnectGrid();
+    void CreateStatusBar();
+    void CreateUndoStack();
+    void CreateProblemsDock();
+    void CreateEditor();
+
     // Runs one command: the others are disabled while it runs, a failure is shown
     // as the general error report and the window stays usable. False on failure.
     bool RunCommand(const std::function<void()>& command);

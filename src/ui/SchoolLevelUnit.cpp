@@ -5,6 +5,7 @@
 #include "core/SchoolPeriods.h"
 #include "base/VedarisError.h"
 #include "base/Parse.h"
+#include "core/Record.h"
 
 #include <QComboBox>
 #include <QGuiApplication>
@@ -78,7 +79,7 @@ std::optional<qint32> UsableYear(const QString& text)
 
 } // namespace
 
-TSchoolLevelForm::TSchoolLevelForm(vedaris::Classifiers& classifiers, vedaris::UserInteraction& ui, QWidget* parent,
+TSchoolLevelForm::TSchoolLevelForm(const vedaris::Classifiers& classifiers, vedaris::UserInteraction& ui, QWidget* parent,
                                    QDate today)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       Classifiers_(classifiers),
@@ -87,11 +88,9 @@ TSchoolLevelForm::TSchoolLevelForm(vedaris::Classifiers& classifiers, vedaris::U
     setObjectName(u"SchoolLevelForm"_s);
     setWindowTitle(u"Атрибуты учебного заведения"_s);
 
-    Label2 = new QLabel(u"Дата выдачи документа об образовании"_s, this);
-    Label2->setObjectName(u"Label2"_s);
+    Label2 = Named<QLabel>(this, u"Label2"_s, u"Дата выдачи документа об образовании"_s);
 
-    Year_CB = new QComboBox(this);
-    Year_CB->setObjectName(u"Year_CB"_s);
+    Year_CB = Named<QComboBox>(this, u"Year_CB"_s);
     Year_CB->setEditable(true);
     // A typed year stays as typed: no completion to a listed year, and Enter
     // does not add it to the list.
@@ -100,17 +99,13 @@ TSchoolLevelForm::TSchoolLevelForm(vedaris::Classifiers& classifiers, vedaris::U
     Year_CB->setMaxVisibleItems(15);
     Year_CB->setMinimumWidth(Year_CB->fontMetrics().horizontalAdvance(u"00000"_s) + 50);
 
-    Label3 = new QLabel(u"Наименование учреждения образования, выдавшего документ об образовании"_s, this);
-    Label3->setObjectName(u"Label3"_s);
+    Label3 = Named<QLabel>(this, u"Label3"_s, u"Наименование учреждения образования, выдавшего документ об образовании"_s);
 
-    FilterEdit = new QLineEdit(this);
-    FilterEdit->setObjectName(u"FilterEdit"_s);
+    FilterEdit = Named<QLineEdit>(this, u"FilterEdit"_s);
 
-    FilterButton = new QPushButton(u"Фильтр"_s, this);
-    FilterButton->setObjectName(u"FilterButton"_s);
+    FilterButton = Named<QPushButton>(this, u"FilterButton"_s, u"Фильтр"_s);
 
-    SchoolName_CB = new QComboBox(this);
-    SchoolName_CB->setObjectName(u"SchoolName_CB"_s);
+    SchoolName_CB = Named<QComboBox>(this, u"SchoolName_CB"_s);
     // The box keeps its width whatever the current list holds, so the dialog
     // does not jump when the year or the filter changes; it is wide enough for
     // the longest name of the classifier, within the screen.
@@ -123,13 +118,10 @@ TSchoolLevelForm::TSchoolLevelForm(vedaris::Classifiers& classifiers, vedaris::U
     SchoolName_CB->setMinimumWidth(std::clamp(widest + 50, NamesBoxWidth, std::max(NamesBoxWidth, widthLimit)));
     SchoolName_CB->setMaxVisibleItems(20);
 
-    Label1 = new QLabel(PeriodCaption, this);
-    Label1->setObjectName(u"Label1"_s);
+    Label1 = Named<QLabel>(this, u"Label1"_s, PeriodCaption);
 
-    SpeedButton2 = new QPushButton(u"Отмена"_s, this);
-    SpeedButton2->setObjectName(u"SpeedButton2"_s);
-    SpeedButton1 = new QPushButton(u"OK"_s, this);
-    SpeedButton1->setObjectName(u"SpeedButton1"_s);
+    SpeedButton2 = Named<QPushButton>(this, u"SpeedButton2"_s, u"Отмена"_s);
+    SpeedButton1 = Named<QPushButton>(this, u"SpeedButton1"_s, u"OK"_s);
     // Flat buttons carry the standard icons, or they would read as plain text.
     SpeedButton2->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
     SpeedButton1->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
@@ -260,16 +252,10 @@ void TSchoolLevelForm::Button1Click()
         TellBadYear(yearText);
         return;
     }
-    const qint32 code = Classifiers_.SchoolList.CodeOfName(SchoolName_CB->currentText());
-    try {
-        WriteAttribFile(Classifiers_.PathOf(u"Attrib.xml"_s), code, *year);
-    } catch (const VedarisError& e) {
-        Ui.ShowMessage(e.message());
-        return;
-    }
-    Classifiers_.CurrentSchoolCode = code;
-    Classifiers_.CurrentYear = *year;
-    emit AttributesStored();
+    const AttributesChoice chosen{Classifiers_.SchoolList.CodeOfName(SchoolName_CB->currentText()), *year};
+    if (Store && !Store(chosen))
+        return; // told by the store; the choice stays on screen
+    Chosen = chosen;
     accept();
 }
 

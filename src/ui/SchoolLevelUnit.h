@@ -2,6 +2,7 @@
 
 #include "core/Classifiers.h"
 #include "base/UserInteraction.h"
+#include "ui/FormParts.h"
 
 #include <QDate>
 #include <QDialog>
@@ -13,22 +14,30 @@ class QPushButton;
 
 namespace vedaris::ui {
 
+// The institution and the year of issue chosen in the attributes dialog.
+struct AttributesChoice {
+    qint32 SchoolCode = 0;
+    qint32 Year = 0;
+};
+
 // The attributes dialog: the year of issue and the institution the program
-// works for. It changes the attributes file and the Classifiers only on "OK";
-// the owner re-initialises the record editor on AttributesStored.
+// works for. "OK" hands the choice to the owner's store step (the owner writes
+// the attributes file and takes them into the Classifiers); the dialog closes
+// once they are stored.
 class TSchoolLevelForm : public QDialog {
     Q_OBJECT
 
 public:
     // `today` stands for the system clock: it bounds the year list.
-    TSchoolLevelForm(vedaris::Classifiers& classifiers, vedaris::UserInteraction& ui, QWidget* parent = nullptr,
+    TSchoolLevelForm(const vedaris::Classifiers& classifiers, vedaris::UserInteraction& ui, QWidget* parent = nullptr,
                      QDate today = QDate::currentDate());
+
+    void SetStore(StoreStep<AttributesChoice> store) { Store = std::move(store); }
+    // The choice accepted by "OK".
+    const AttributesChoice& Result() const { return Chosen; }
 
     // Rebuilds the institution list for the year in Year_CB (the year rule).
     void SelectSchools();
-
-signals:
-    void AttributesStored();
 
 private slots:
     void Year_CBChange();
@@ -45,8 +54,10 @@ private:
     void FillNames(QStringList names);
     void TellBadYear(const QString& text);
 
-    vedaris::Classifiers& Classifiers_;
+    const vedaris::Classifiers& Classifiers_;
     vedaris::UserInteraction& Ui;
+    StoreStep<AttributesChoice> Store;
+    AttributesChoice Chosen;
 
     QLabel* Label2 = nullptr;
     QComboBox* Year_CB = nullptr;

@@ -196,16 +196,11 @@ TSpecOptionsForm::TSpecOptionsForm(const vedaris::Classifiers& classifiers, veda
     setWindowTitle(u"Настройка специальностей, квалификаций..."_s);
     setSizeGripEnabled(true);
 
-    Panel1 = new QWidget(this);
-    Panel1->setObjectName(u"Panel1"_s);
-    Label1 = new QLabel(u"Специальность"_s, Panel1);
-    Label1->setObjectName(u"Label1"_s);
-    ComboBox1 = new QComboBox(Panel1);
-    ComboBox1->setObjectName(u"ComboBox1"_s);
-    Label2 = new QLabel(u"Специализация"_s, Panel1);
-    Label2->setObjectName(u"Label2"_s);
-    ComboBox2 = new QComboBox(Panel1);
-    ComboBox2->setObjectName(u"ComboBox2"_s);
+    Panel1 = Named<QWidget>(this, u"Panel1"_s);
+    Label1 = Named<QLabel>(Panel1, u"Label1"_s, u"Специальность"_s);
+    ComboBox1 = Named<QComboBox>(Panel1, u"ComboBox1"_s);
+    Label2 = Named<QLabel>(Panel1, u"Label2"_s, u"Специализация"_s);
+    ComboBox2 = Named<QComboBox>(Panel1, u"ComboBox2"_s);
     for (QComboBox* box : {ComboBox1, ComboBox2}) {
         // Nothing chosen shows "Выбор..."; the box takes the panel's width
         // however long the reference names are.
@@ -229,8 +224,7 @@ TSpecOptionsForm::TSpecOptionsForm(const vedaris::Classifiers& classifiers, veda
     choices->addWidget(ComboBox2, 1, 1);
     choices->setColumnStretch(1, 1);
 
-    dxTreeList1 = new QTableView(this);
-    dxTreeList1->setObjectName(u"dxTreeList1"_s);
+    dxTreeList1 = Named<QTableView>(this, u"dxTreeList1"_s);
     Model = new SpecListModel(Spec, this);
     dxTreeList1->setModel(Model);
     dxTreeList1->setItemDelegate(new SpecCellDelegate(dxTreeList1));
@@ -256,18 +250,12 @@ TSpecOptionsForm::TSpecOptionsForm(const vedaris::Classifiers& classifiers, veda
     header->setSectionResizeMode(TreeList1Column2, QHeaderView::Stretch);
     dxTreeList1->installEventFilter(this);
 
-    Panel2 = new QWidget(this);
-    Panel2->setObjectName(u"Panel2"_s);
-    SpeedButton1 = new QPushButton(u"Добавить специальность"_s, Panel2);
-    SpeedButton1->setObjectName(u"SpeedButton1"_s);
-    SpeedButton2 = new QPushButton(u"Удалить специальность"_s, Panel2);
-    SpeedButton2->setObjectName(u"SpeedButton2"_s);
-    SpeedButton3 = new QPushButton(u"Объединить специальности"_s, Panel2);
-    SpeedButton3->setObjectName(u"SpeedButton3"_s);
-    Button3 = new QPushButton(u"Отмена"_s, Panel2);
-    Button3->setObjectName(u"Button3"_s);
-    Button2 = new QPushButton(u"ОК"_s, Panel2);
-    Button2->setObjectName(u"Button2"_s);
+    Panel2 = Named<QWidget>(this, u"Panel2"_s);
+    SpeedButton1 = Named<QPushButton>(Panel2, u"SpeedButton1"_s, u"Добавить специальность"_s);
+    SpeedButton2 = Named<QPushButton>(Panel2, u"SpeedButton2"_s, u"Удалить специальность"_s);
+    SpeedButton3 = Named<QPushButton>(Panel2, u"SpeedButton3"_s, u"Объединить специальности"_s);
+    Button3 = Named<QPushButton>(Panel2, u"Button3"_s, u"Отмена"_s);
+    Button2 = Named<QPushButton>(Panel2, u"Button2"_s, u"ОК"_s);
     // Flat buttons carry the standard icons, or they would read as plain text.
     SpeedButton1->setIcon(style()->standardIcon(QStyle::SP_FileDialogNewFolder));
     SpeedButton2->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
@@ -467,15 +455,14 @@ void TSpecOptionsForm::Button2Click()
         FocusRow(problem->Row, dxTreeList1Column4);
         return;
     }
-    try {
-        Spec.WriteSpecFile(C.PathOf(u"spec.xml"_s));
-    } catch (const VedarisError& e) {
-        Ui.ShowMessage(Sentence(e.message()) + u"\nСписок специальностей не сохранён, прежний файл остался "
-                                                    "без изменений."_s);
-        return;
-    }
-    emit SpecListStored();
+    if (Store && !Store(Spec))
+        return; // told by the store; the working copy stays on screen
     accept();
+}
+
+QString SpecListNotStoredText(const QString& reason)
+{
+    return Sentence(reason) + u"\nСписок специальностей не сохранён, прежний файл остался без изменений."_s;
 }
 
 void TSpecOptionsForm::Button3Click()

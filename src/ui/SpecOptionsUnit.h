@@ -3,6 +3,7 @@
 #include "core/Classifiers.h"
 #include "classifiers/SpecialtyList.h"
 #include "base/UserInteraction.h"
+#include "ui/FormParts.h"
 
 #include <QDialog>
 #include <QModelIndex>
@@ -28,7 +29,8 @@ enum SpecColumn : int {
 
 // "Настройка специальностей, квалификаций...": the institution's specialty
 // list, built from the reference spreadsheet and its own entries. The grid is
-// a working copy; only "ОК" stores "MEKOspec.xml".
+// a working copy; "ОК" hands it to the owner's store step (the owner writes
+// "MEKOspec.xml"), and the dialog closes once it is stored.
 class TSpecOptionsForm : public QDialog {
     Q_OBJECT
 
@@ -39,8 +41,9 @@ public:
     // Fills the grid from "MEKOspec.xml"; a file that cannot be read is told.
     void LoadTempData();
 
-signals:
-    void SpecListStored(); // "ОК" wrote MEKOspec.xml; the record editor re-reads it
+    void SetStore(StoreStep<vedaris::SpecList> store) { Store = std::move(store); }
+    // The edited list, as "ОК" accepted it.
+    const vedaris::SpecList& Result() const { return Spec; }
 
 public slots:
     void ComboBox1Select(int index);
@@ -74,6 +77,7 @@ private:
     vedaris::UserInteraction& Ui;
     vedaris::SpecList Spec;
     SpecListModel* Model = nullptr;
+    StoreStep<vedaris::SpecList> Store;
 
     QWidget* Panel1 = nullptr;
     QLabel* Label1 = nullptr;
@@ -88,5 +92,8 @@ private:
     QPushButton* Button3 = nullptr;
     QPushButton* Button2 = nullptr;
 };
+
+// What the owner tells when the list could not be written.
+QString SpecListNotStoredText(const QString& reason);
 
 } // namespace vedaris::ui
