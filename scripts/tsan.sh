@@ -78,8 +78,15 @@ if ! grep -q '^RACE' "$WORK/probe.out"; then
 fi
 failed=0
 
+# Test functions that start a helper process: this sanitizer (clang 14) fails
+# its own check in the child of a fork made while other threads run, and the
+# helper's paths are covered by the ordinary test run.
+FORKING='^(settingsDialogsStoreThroughTheWindow)$'
 for t in "${TESTS[@]}"; do
-    run "$t" env QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME="$WORK/config" XDG_DATA_HOME="$WORK/data" "$BUILD/tests/$t"
+    mapfile -t functions < <(QT_QPA_PLATFORM=offscreen "${NORANDOM[@]}" "$BUILD/tests/$t" -functions 2>/dev/null |
+        sed 's/()$//' | grep -vE "$FORKING")
+    [ ${#functions[@]} -gt 0 ] || { echo "FAIL  $t: no test functions listed"; failed=$((failed + 1)); continue; }
+    run "$t" env QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME="$WORK/config" XDG_DATA_HOME="$WORK/data" "$BUILD/tests/$t" "${functions[@]}"
 done
 python3 bench/gen_document.py "$RECORDS" "$WORK/doc.diplom" >/dev/null 2>&1 || { echo "tsan: no document"; exit 1; }
 for c in show export stats save; do
