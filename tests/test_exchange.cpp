@@ -15,6 +15,7 @@
 
 #ifdef Q_OS_LINUX
 #include <linux/magic.h>
+#include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 #endif
@@ -178,7 +179,9 @@ private slots:
         QCOMPARE(::statfs(QFile::encodeName(Dir.path()).constData(), &disk), 0);
         if (disk.f_type != TMPFS_MAGIC && disk.f_type != EXT4_SUPER_MAGIC && disk.f_type != XFS_SUPER_MAGIC)
             QSKIP("the records are written in place on tmpfs, ext4 and xfs only");
-        // Two rounds of runs on any number of cores: the cut comes between them.
+        // Many runs of records; the cut, as the writing starts, takes the
+        // second half of the room away: the runs before it are written, those
+        // after it meet pages that are gone, whichever core writes them.
         const QList<QByteArray> records(16 * 8192 + 1, Line(Fields(u"1"_s, u"3"_s, u"АБ"_s, u"1"_s, u"12"_s)));
         const QString target = P(u"Export_cut.xml"_s);
         WriteAll(target, "earlier export");
@@ -188,8 +191,9 @@ private slots:
             // The unfinished file has no name: it is found among the open files.
             const QDir fds(u"/proc/self/fd"_s);
             for (const QFileInfo& fd : fds.entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot))
-                if (!cut && fd.symLinkTarget().startsWith(Dir.path()) && fd.symLinkTarget().contains(u"(deleted)"_s))
-                    cut = ::ftruncate(fd.fileName().toInt(), 0) == 0;
+                if (struct stat file {}; !cut && fd.symLinkTarget().startsWith(Dir.path())
+                    && fd.symLinkTarget().contains(u"(deleted)"_s) && ::fstat(fd.fileName().toInt(), &file) == 0)
+                    cut = ::ftruncate(fd.fileName().toInt(), file.st_size / 2) == 0;
         };
         QCOMPARE(ExportToXml(Doc(u"cut.diplom"_s, records), C, ui), QString());
         QVERIFY(cut);
@@ -287,6 +291,30 @@ private slots:
         ScriptedInteraction ui2;
         QCOMPARE(ExportToXml(Doc(u"t.diplom"_s, {Line(r)}), C, ui2), QString());
         QVERIFY(ui2.Messages[0].contains(u"Запись «12 A, Ива нов Иван Иванович», поле F"_s));
+    }
+
+    // Runs are weighed on every core, each taking the next as it is free: of
+    // several values XML cannot carry, the one told is the first in record
+    // order, whichever core met its own first. The first is the last record
+    // of a run; every later run starts with one.
+    void theFirstRefusedValueInRecordOrderIsTold()
+    {
+        QList<QByteArray> records;
+        for (int i = 0; i < 20 * 8192; ++i) {
+            QStringList f = Fields(QString::number(i), u"3"_s, u"АБ"_s, QString::number(i), u"12"_s);
+            if (i == 2 * 8192 + 8191 || (i > 3 * 8192 && i % 8192 == 0))
+                f[F] = u"Ива\x01нов"_s;
+            records.append(Line(f));
+        }
+        const OpenDocument doc = Doc(u"r.diplom"_s, records);
+        for (int round = 0; round < 3; ++round) {
+            ScriptedInteraction ui;
+            QCOMPARE(ExportToXml(doc, C, ui), QString());
+            QCOMPARE(ui.Messages.size(), 1);
+            QVERIFY2(ui.Messages[0].startsWith(u"Запись "_s + RecordName(records[2 * 8192 + 8191], 2 * 8192 + 8191) + u", поле F"_s),
+                     qPrintable(ui.Messages[0]));
+        }
+        QVERIFY(!QFile::exists(P(u"Export_r.xml"_s)));
     }
 
     void emptyLevelOrTypeIsNotFound()

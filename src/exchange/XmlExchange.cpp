@@ -23,10 +23,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <exception>
+#include <mutex>
 #include <new>
 #include <optional>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -449,6 +453,70 @@ private:
 // Records a run of the export covers: a few megabytes of the file, mapped at once.
 constexpr qsizetype ExportRun = 8192;
 
+// `work(run)` for runs [0, runs), every core taking the next run as soon as
+// it is free rather than a round of runs at a time: on a busy machine a core
+// held back delays its own run only, not every core's next one. `done(count)`
+// is called on the calling thread, which works too, after each run it did.
+// A run that throws keeps later runs from starting; the first failure in run
+// order is thrown here once no core works any more.
+template <typename Work, typename Done>
+void EveryCoreRuns(qsizetype runs, Work work, Done done)
+{
+    std::atomic<qsizetype> next{0};
+    std::atomic<qsizetype> end{runs};
+    std::atomic<qsizetype> finished{0};
+    std::mutex failing;
+    qsizetype failedRun = runs;
+    std::exception_ptr failure;
+    const auto take = [&](bool caller) {
+        qsizetype told = 0;
+        for (qsizetype r; (r = next.fetch_add(1)) < end.load();) {
+            try {
+                work(r);
+                const qsizetype count = finished.fetch_add(1) + 1;
+                if (caller)
+                    done(told = count);
+            } catch (...) {
+                const std::lock_guard lock(failing);
+                if (r < failedRun) {
+                    failedRun = r;
+                    failure = std::current_exception();
+                }
+                // Every run before this one has been taken already and goes on.
+                for (qsizetype e = end.load(); r + 1 < e && !end.compare_exchange_weak(e, r + 1);) {
+                }
+            }
+        }
+        return told;
+    };
+    std::vector<std::thread> pool;
+    const int width = int(std::min<qsizetype>(RunSlots(), runs));
+    pool.reserve(size_t(std::max(width - 1, 0)));
+    struct JoinAll { // no worker outlives the call, whatever happens
+        std::vector<std::thread>& Pool;
+        ~JoinAll()
+        {
+            for (std::thread& worker : Pool)
+                if (worker.joinable())
+                    worker.join();
+        }
+    } joinAll{pool};
+    for (int i = 1; i < width; ++i) {
+        try {
+            pool.emplace_back(take, false);
+        } catch (...) {
+            break; // no more threads to be had (a memory limit): fewer cores do it
+        }
+    }
+    const qsizetype toldBefore = take(true);
+    for (std::thread& worker : pool)
+        worker.join();
+    if (failure)
+        std::rethrow_exception(failure);
+    if (toldBefore < runs) // the last runs were another core's
+        done(runs);
+}
+
 } // namespace
 
 QString ExportToXml(const OpenDocument& doc, const Classifiers& c, UserInteraction& ui, ExportWriting writing)
@@ -464,34 +532,30 @@ QString ExportToXml(const OpenDocument& doc, const Classifiers& c, UserInteracti
         // First every record is weighed, on every core: a value XML cannot
         // carry refuses the export before anything is written, records
         // without a name are listed, and each run's bytes are counted, which
-        // places every run in the file. What a run found is taken in record
-        // order, so every message is that of one thread.
+        // places every run in the file. What the runs found is taken in
+        // record order, so every message is that of one thread.
         struct RunCheck {
             qint64 Bytes = 0;
-            std::optional<QString> Error;
             QStringList Nameless;
             qsizetype NamelessCount = 0;
         };
-        std::vector<RunCheck> checks(static_cast<size_t>(RunSlots()));
-        std::vector<qint64> runAt(size_t((n + ExportRun - 1) / ExportRun) + 1, 0);
-        InOrderRuns(
-            n, ExportRun,
-            [&](int slot, qsizetype from, qsizetype to) {
-                RunCheck& run = checks[size_t(slot)];
-                run = RunCheck();
+        const qsizetype runs = (n + ExportRun - 1) / ExportRun;
+        std::vector<RunCheck> checks(static_cast<size_t>(runs));
+        EveryCoreRuns(
+            runs,
+            [&](qsizetype index) {
+                RunCheck& run = checks[size_t(index)];
                 CountSink count;
-                for (qsizetype r = from; r < to; ++r) {
+                for (qsizetype r = index * ExportRun, to = std::min(r + ExportRun, n); r < to; ++r) {
                     const RecordFields f = SplitRecord(lines[r]);
                     const FieldClasses classes = ClassesOf(f);
                     for (int k = 0; k < FieldCount; ++k)
                         if (classes[size_t(k)] & XmlForbidden)
                             for (char ch : f[k])
-                                if (IsForbiddenInXml(ch)) {
-                                    run.Error = u"Запись %1, поле %2: управляющий символ (код %3) нельзя записать в XML."_s
-                                                    .arg(RecordName(lines[r], r), k == RegNum ? u"RegNum"_s : FieldElement[k],
-                                                         QString::number(int(ch)));
-                                    return;
-                                }
+                                if (IsForbiddenInXml(ch))
+                                    throw VedarisError(u"Запись %1, поле %2: управляющий символ (код %3) нельзя записать в XML."_s
+                                                           .arg(RecordName(lines[r], r), k == RegNum ? u"RegNum"_s : FieldElement[k],
+                                                                QString::number(int(ch))));
                     const unsigned missing = PutRecord(count, names, f, classes);
                     for (const auto& [bit, k] : {std::pair{NoLevelName, Level}, std::pair{NoTypeName, DocType}})
                         if ((missing & bit) && run.NamelessCount++ < 20)
@@ -499,17 +563,16 @@ QString ExportToXml(const OpenDocument& doc, const Classifiers& c, UserInteracti
                 }
                 run.Bytes = count.Bytes;
             },
-            [&](int slot, qsizetype from, qsizetype) {
-                const RunCheck& run = checks[size_t(slot)];
-                for (const QString& item : run.Nameless)
-                    if (nameless.size() < 20)
-                        nameless.append(item);
-                namelessCount += run.NamelessCount;
-                if (run.Error)
-                    throw VedarisError(*run.Error);
-                const size_t index = size_t(from / ExportRun);
-                runAt[index + 1] = runAt[index] + run.Bytes;
-            });
+            [](qsizetype) {});
+        std::vector<qint64> runAt(size_t(runs) + 1, 0);
+        for (qsizetype index = 0; index < runs; ++index) {
+            const RunCheck& run = checks[size_t(index)];
+            for (const QString& item : run.Nameless)
+                if (nameless.size() < 20)
+                    nameless.append(item);
+            namelessCount += run.NamelessCount;
+            runAt[size_t(index) + 1] = runAt[size_t(index)] + run.Bytes;
+        }
         const qint64 records = runAt.back();
         const qint64 size = ExportProlog.size() + records + ExportEpilog.size();
         const auto format = [&](auto& sink, qsizetype from, qsizetype to) {
@@ -524,17 +587,19 @@ QString ExportToXml(const OpenDocument& doc, const Classifiers& c, UserInteracti
             if (!guard.Installed)
                 throw VedarisError(FileErrorText(u"записать"_s, path, SystemErrorText(errno)));
             out.WriteAt(0, ExportProlog);
-            InOrderRuns(
-                n, ExportRun,
-                [&](int, qsizetype from, qsizetype to) {
-                    const size_t index = size_t(from / ExportRun);
-                    out.FillAt(ExportProlog.size() + runAt[index], runAt[index + 1] - runAt[index], [&](char* p) {
+            ui.SetProgressOf(0, n);
+            EveryCoreRuns(
+                runs,
+                [&](qsizetype index) {
+                    const qsizetype from = index * ExportRun;
+                    const size_t i = size_t(index);
+                    out.FillAt(ExportProlog.size() + runAt[i], runAt[i + 1] - runAt[i], [&](char* p) {
                         ByteSink sink{p};
-                        format(sink, from, to);
+                        format(sink, from, std::min(from + ExportRun, n));
                         return sink.P;
                     });
                 },
-                [&](int, qsizetype, qsizetype to) { ui.SetProgressOf(to, n); });
+                [&](qsizetype done) { ui.SetProgressOf(std::min(done * ExportRun, n), n); });
             out.WriteAt(ExportProlog.size() + records, ExportEpilog);
 #endif
         } else {
