@@ -12,15 +12,10 @@
 # Builds nothing (./scripts/build.sh first); VEDARIS_CLI names another binary.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-root=$(dirname "$here")
-cli=${VEDARIS_CLI:-$root/build/vedaris-cli}
-old=${OLD_CLI:-}
-files=$root/Files
-out=$here/out
-[ -x "$cli" ] || { echo "backup_bench.sh: $cli not found; build it first with ./scripts/build.sh" >&2; exit 1; }
-[ -z "$old" ] || [ -x "$old" ] || { echo "backup_bench.sh: OLD_CLI $old is not a program" >&2; exit 1; }
-[ -x /usr/bin/time ] || { echo "backup_bench.sh: /usr/bin/time not found (Debian package \"time\")" >&2; exit 1; }
 . "$here/paired.sh"
+need_cli
+old=${OLD_CLI:-}
+[ -z "$old" ] || [ -x "$old" ] || { echo "backup_bench.sh: OLD_CLI $old is not a program" >&2; exit 1; }
 
 n=${1:-1000000}
 [[ $n =~ ^[0-9]+$ ]] || { echo "backup_bench.sh: size \"$n\" is not a number" >&2; exit 2; }

@@ -26,15 +26,10 @@
 # names another binary.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-root=$(dirname "$here")
-cli=${VEDARIS_CLI:-$root/build/vedaris-cli}
-files=$root/Files
-out=$here/out
-tmpfs=${TMPFS:-/dev/shm}
-[ -x "$cli" ] || { echo "export_bench.sh: $cli not found; build it first with ./scripts/build.sh" >&2; exit 1; }
-[ -x /usr/bin/time ] || { echo "export_bench.sh: /usr/bin/time not found (Debian package \"time\")" >&2; exit 1; }
-[ "$(stat -f -c %T "$tmpfs")" = tmpfs ] || { echo "export_bench.sh: $tmpfs is no tmpfs (set TMPFS)" >&2; exit 1; }
 . "$here/paired.sh"
+need_cli
+tmpfs=${TMPFS:-/dev/shm}
+[ "$(stat -f -c %T "$tmpfs")" = tmpfs ] || { echo "export_bench.sh: $tmpfs is no tmpfs (set TMPFS)" >&2; exit 1; }
 
 sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(100000 1000000)

@@ -20,14 +20,9 @@
 # Builds nothing (./scripts/build.sh first); VEDARIS_CLI names another binary.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-root=$(dirname "$here")
-cli=${VEDARIS_CLI:-$root/build/vedaris-cli}
-files=$root/Files
-out=$here/out
-[ -x "$cli" ] || { echo "import_bench.sh: $cli not found; build it first with ./scripts/build.sh" >&2; exit 1; }
-[ -x /usr/bin/time ] || { echo "import_bench.sh: /usr/bin/time not found (Debian package \"time\")" >&2; exit 1; }
-command -v iconv >/dev/null || { echo "import_bench.sh: iconv not found" >&2; exit 1; }
 . "$here/paired.sh"
+need_cli
+command -v iconv >/dev/null || { echo "import_bench.sh: iconv not found" >&2; exit 1; }
 
 sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(100000 300000)

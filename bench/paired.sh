@@ -10,6 +10,17 @@
 # A command that fails fails the bench: its messages are shown and it exits 1.
 RUNS=${RUNS:-5}
 
+# The bench's places and the program it times (VEDARIS_CLI names another
+# build), from where this file lies; every bench needs GNU time.
+bench_name=$(basename "$0")
+root=$(dirname "$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)")
+cli=${VEDARIS_CLI:-$root/build/vedaris-cli}
+files=$root/Files
+out=$root/bench/out
+[ -x /usr/bin/time ] || { echo "$bench_name: /usr/bin/time not found (Debian package \"time\")" >&2; exit 1; }
+# Stops the bench unless the program to time is built.
+need_cli() { [ -x "$cli" ] || { echo "$bench_name: $cli not found; build it first with ./scripts/build.sh" >&2; exit 1; }; }
+
 # Runs one command; prints "seconds peak_kb".
 run_once() {
     local cmd=$1 log

@@ -18,16 +18,11 @@
 # (seed 1) and kept.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-root=$(dirname "$here")
-cli=${VEDARIS_CLI:-$root/build/vedaris-cli}
-files=$root/Files
-out=$here/out
+. "$here/paired.sh"
+need_cli
 src=${PDF_FLOOR_SRC:-$root/../shared/bench-floors/pdf_floor.cpp}
 [ -f "$src" ] || src=/work/shared/bench-floors/pdf_floor.cpp
-[ -x "$cli" ] || { echo "pdf_floor.sh: $cli not found; build it first with ./scripts/build.sh" >&2; exit 1; }
-[ -x /usr/bin/time ] || { echo "pdf_floor.sh: /usr/bin/time not found (Debian package \"time\")" >&2; exit 1; }
 command -v pdfinfo >/dev/null || { echo "pdf_floor.sh: pdfinfo not found (Debian package \"poppler-utils\")" >&2; exit 1; }
-. "$here/paired.sh"
 mkdir -p "$out"
 cd "$out"
 floor=$out/pdf_floor
