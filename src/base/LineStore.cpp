@@ -199,9 +199,16 @@ qsizetype LineStore::RunInBlock(qsizetype from, qsizetype to, QByteArrayView bet
         if (size == 0 || start < begin || start > end || (expected && start != expected))
             break;
         const char* after = start + size;
-        if (end - after < between.size() || QByteArrayView(after, between.size()) != between)
+        // Byte by byte: the few bytes between lines, for every line of a save.
+        const qsizetype gap = between.size();
+        if (end - after < gap)
             break;
-        expected = after + between.size();
+        qsizetype k = 0;
+        while (k < gap && after[k] == between.data()[k])
+            ++k;
+        if (k < gap)
+            break;
+        expected = after + gap;
     }
     return i;
 }
