@@ -724,6 +724,25 @@ private slots:
         QVERIFY(report.Problems[2].Text.contains(u"тип документа \"77\""_s));
     }
 
+    // A line short of fields is saved with all 16; one with all of them, or
+    // with a separator more in its last field, stays as it was.
+    void errorCheckGivesShortLinesTheirFields()
+    {
+        const QByteArray full = Line(Fields(u"1"_s, u"3"_s, u"АБ"_s, u"1"_s, u"12"_s));
+        const QByteArray sep(1, RecordSeparator);
+        const QByteArray fifteen = full.left(full.lastIndexOf(RecordSeparator));
+        const QList<QByteArray> lines = {full, fifteen, QByteArray("7") + sep + "3", full + sep + "x", QByteArray("8")};
+        OpenDocument doc = DocumentAt(P(u"s.diplom"_s), lines);
+        ScriptedInteraction ui;
+        ErrorCheck(doc, C, ui);
+        const QList<QByteArray> after = doc.DiplomList().ToList();
+        QCOMPARE(after[0], full);
+        QCOMPARE(after[1], fifteen + sep);
+        QCOMPARE(after[2], QByteArray("7") + sep + "3" + sep.repeated(14));
+        QCOMPARE(after[3], full + sep + "x");
+        QCOMPARE(after[4], QByteArray("8") + sep.repeated(15));
+    }
+
     // A checked copy takes the document's place telling only the rewritten
     // records; past a thousand of them, or another shape, it is one reset.
     void checkedCopyTellsOnlyWhatItRewrote()
