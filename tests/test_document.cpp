@@ -178,6 +178,40 @@ private slots:
         QCOMPARE(ReadAll(P(u"old.diplom"_s)), QByteArray("keep"));
     }
 
+    // The save hashes what it writes instead of reading the file back: in
+    // whatever parts the bytes come, the hash is the file's, or every next
+    // save would ask whether another program changed it.
+    void hashOfPartsIsTheFilesHash()
+    {
+        constexpr qsizetype Piece = qsizetype(1) << 20;
+        QByteArray bytes(5 * Piece / 2, Qt::Uninitialized);
+        std::mt19937 random(7);
+        for (char& b : bytes)
+            b = char(random());
+        const QString path = P(u"h.bin"_s);
+        WriteAll(path, bytes);
+        const auto fileHash = ReadFileState(path).Hash;
+        QVERIFY(fileHash);
+        QCOMPARE(ContentHash(bytes), *fileHash);
+        const QList<QList<qsizetype>> cuts = {
+            {}, {1}, {Piece - 1, Piece + 1}, {Piece, 2 * Piece}, {Piece + 3, Piece + 5, 2 * Piece + 1}, {bytes.size() - 1}};
+        for (const QList<qsizetype>& cut : cuts) {
+            ContentHasher hash;
+            qsizetype from = 0;
+            for (qsizetype at : cut) {
+                hash.Add(QByteArrayView(bytes).sliced(from, at - from));
+                from = at;
+            }
+            hash.Add(QByteArrayView(bytes).sliced(from));
+            QCOMPARE(hash.Result(), *fileHash);
+        }
+        ContentHasher small; // many parts shorter than a piece
+        for (qsizetype at = 0; at < bytes.size(); at += 7)
+            small.Add(QByteArrayView(bytes).sliced(at, std::min<qsizetype>(7, bytes.size() - at)));
+        QCOMPARE(small.Result(), *fileHash);
+        QCOMPARE(ContentHasher().Result(), ContentHash({}));
+    }
+
     void saveKeepsFirstStateInTempAndCleans()
     {
         const QByteArray dirty = Line({u"12/3"_s, u"0"_s, u"0"_s, u" Иванов "_s, u"Иван"_s, u"Иванович"_s, u"1999"_s,

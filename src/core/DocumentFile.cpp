@@ -92,17 +92,26 @@ void ReadDiplomFile(OpenDocument& doc, const QString& path)
     doc.AppendRecords(std::move(lines));
 }
 
-void WriteRecordLines(TextFileWriter& out, const LineStore& lines, const std::function<void(qsizetype)>& done)
+void WriteRecordLines(TextFileWriter& out, const LineStore& lines, const std::function<void(qsizetype)>& done,
+                      ContentHasher* hash)
 {
     const qsizetype n = lines.size();
     for (qsizetype i = 0; i < n;) {
         const qsizetype run = lines.RunInBlock(i, std::min(n, i + 65536), "\r\n");
         if (run > i) {
             const char* first = lines[i].data();
-            out.Write(QByteArrayView(first, lines[run - 1].data() + lines[run - 1].size() + 2 - first));
+            const QByteArrayView bytes(first, lines[run - 1].data() + lines[run - 1].size() + 2 - first);
+            out.Write(bytes);
+            if (hash)
+                hash->Add(bytes);
             i = run;
         } else {
-            out.WriteLine(lines[i++]);
+            out.WriteLine(lines[i]);
+            if (hash) {
+                hash->Add(lines[i]);
+                hash->Add("\r\n");
+            }
+            ++i;
         }
         if (done)
             done(i);
@@ -200,14 +209,17 @@ static FillReport WriteDocument(OpenDocument& doc, const Classifiers& c, UserInt
     // one only once the file is safely written, so a failed save changes nothing.
     OpenDocument saved = doc;
     FillReport report;
+    ContentHasher hash; // of the file as written: the next save compares the disk with it
     {
         WaitWindow wait(ui, u"Выполняется сохранение файла"_s);
         TextFileWriter out(target, open(target));
         out.WriteLine(DiplomHeader());
+        hash.Add(DiplomHeader());
+        hash.Add("\r\n");
         report = ErrorCheck(saved, c, ui);
         // Records still where the file had them go out as they lie there.
         const qsizetype n = saved.DiplomList().size();
-        WriteRecordLines(out, saved.DiplomList(), [&](qsizetype written) { ui.SetProgressOf(written, n); });
+        WriteRecordLines(out, saved.DiplomList(), [&](qsizetype written) { ui.SetProgressOf(written, n); }, &hash);
         copies.Finish(); // the backup, made meanwhile, is in place before the file is replaced
         out.Commit();
     }
@@ -215,6 +227,9 @@ static FillReport WriteDocument(OpenDocument& doc, const Classifiers& c, UserInt
     saved.SetFileName(target);
     saved.SetDisplayName(FileNameNoExt(target));
     saved.SetModified(false);
+    FileState written = StatFile(target);
+    written.Hash = hash.Result();
+    saved.SetOnDisk(written);
     doc.TakeChecked(std::move(saved));
     if (!stale.isEmpty())
         ui.ShowError(u"Не удалось удалить старые резервные копии:\n"_s + ListSome(stale, stale.size()));
@@ -241,10 +256,9 @@ std::optional<FillReport> SaveDocument(OpenDocument& doc, const Classifiers& c, 
     case SaveCheck::Write: break;
     }
     const QString target = SaveTargetOf(doc.CurrentFileName());
-    FillReport report = WriteDocument(doc, c, ui, target, open);
-    // The file as this save left it: the next save asks only if someone else writes it.
-    doc.SetOnDisk(ReadFileState(target));
-    return report;
+    // The file as this save left it is the document's: the next save asks
+    // only if someone else writes it.
+    return WriteDocument(doc, c, ui, target, open);
 }
 
 QString SaveAsTargetOf(const QString& chosen)
@@ -285,7 +299,6 @@ std::optional<FillReport> SaveDocumentAs(OpenDocument& doc, const Classifiers& c
     if (relock)
         doc.HoldLock(std::move(lock.Lock)); // the old name's lock goes
     doc.SetReadOnly(false);
-    doc.SetOnDisk(ReadFileState(target));
     return report;
 }
 

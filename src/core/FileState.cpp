@@ -40,6 +40,33 @@ quint64 ContentHash(QByteArrayView bytes)
     return Finish(h, bytes.size());
 }
 
+void ContentHasher::Add(QByteArrayView bytes)
+{
+    Total += bytes.size();
+    if (!Partial.isEmpty()) {
+        const qsizetype take = std::min(Piece - Partial.size(), bytes.size());
+        Partial.append(bytes.first(take));
+        bytes = bytes.sliced(take);
+        if (Partial.size() < Piece)
+            return;
+        H = AddPiece(H, Partial);
+        Partial.resize(0); // its room kept
+    }
+    // Whole pieces straight from where they lie.
+    for (; bytes.size() >= Piece; bytes = bytes.sliced(Piece))
+        H = AddPiece(H, bytes.first(Piece));
+    if (!bytes.isEmpty()) {
+        if (Partial.capacity() < Piece)
+            Partial.reserve(Piece);
+        Partial.append(bytes);
+    }
+}
+
+quint64 ContentHasher::Result() const
+{
+    return Finish(Partial.isEmpty() ? H : AddPiece(H, Partial), Total);
+}
+
 FileState StatFile(const QString& path)
 {
     const QFileInfo info(path);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QDateTime>
 #include <QString>
@@ -22,6 +23,19 @@ struct FileState {
 // A hash of a file's bytes, in fixed pieces so a block in memory and the file
 // read piece by piece give the same value. It is compared only within one run.
 quint64 ContentHash(QByteArrayView bytes);
+
+// ContentHash of bytes given in parts, as of one block of them all: a save
+// hashes what it writes, so it need not read the file back.
+class ContentHasher {
+public:
+    void Add(QByteArrayView bytes);
+    quint64 Result() const;
+
+private:
+    quint64 H = 0;
+    qint64 Total = 0;
+    QByteArray Partial; // the start of a piece, short of a whole one
+};
 
 // Existence, size and time of `path`, without its bytes.
 FileState StatFile(const QString& path);
