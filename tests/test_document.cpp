@@ -212,6 +212,35 @@ private slots:
         QCOMPARE(ContentHasher().Result(), ContentHash({}));
     }
 
+    // Lines still lying in the read block go out as they lie, the others
+    // line by line, in stretches of many lines: the file and its hash are
+    // those of every line followed by CR LF, whichever way each went.
+    void recordLinesWrittenAsTheyLieOrOneByOne()
+    {
+        QByteArray read;
+        QList<QByteArray> expected;
+        for (int i = 0; i < 140000; ++i) {
+            expected.append("r" + QByteArray::number(i));
+            read += expected.last() + (i == 100 ? "\n\n" : "\r\n"); // a bare LF and an empty line after 100
+        }
+        LineStore lines = DiplomRecordsOf(read);
+        QCOMPARE(lines.size(), 140000);
+        for (int i : {70000, 139999}) {
+            expected[i] = "set " + QByteArray::number(i);
+            lines.replace(i, expected[i]);
+        }
+        const QString path = P(u"w.diplom"_s);
+        ContentHasher hash;
+        {
+            TextFileWriter out(path);
+            WriteRecordLines(out, lines, {}, &hash);
+            out.Commit();
+        }
+        const QByteArray written = ReadAll(path);
+        QCOMPARE(written, expected.join("\r\n") + "\r\n");
+        QCOMPARE(hash.Result(), ContentHash(written));
+    }
+
     void saveKeepsFirstStateInTempAndCleans()
     {
         const QByteArray dirty = Line({u"12/3"_s, u"0"_s, u"0"_s, u" Иванов "_s, u"Иван"_s, u"Иванович"_s, u"1999"_s,

@@ -1,5 +1,7 @@
 #include "core/DocumentFile.h"
 
+#include "base/InOrderRuns.h"
+
 #include "base/Cp1251.h"
 #include "core/Backups.h"
 #include "core/DocumentLock.h"
@@ -96,25 +98,39 @@ void WriteRecordLines(TextFileWriter& out, const LineStore& lines, const std::fu
                       ContentHasher* hash)
 {
     const qsizetype n = lines.size();
-    for (qsizetype i = 0; i < n;) {
-        const qsizetype run = lines.RunInBlock(i, std::min(n, i + 65536), "\r\n");
-        if (run > i) {
-            const char* first = lines[i].data();
-            const QByteArrayView bytes(first, lines[run - 1].data() + lines[run - 1].size() + 2 - first);
-            out.Write(bytes);
-            if (hash)
-                hash->Add(bytes);
-            i = run;
-        } else {
-            out.WriteLine(lines[i]);
-            if (hash) {
-                hash->Add(lines[i]);
-                hash->Add("\r\n");
+    // Whether each stretch of lines lies whole in the read block as one run,
+    // found on every core first: that reads the bytes after every line.
+    constexpr qsizetype Stretch = 65536;
+    const qsizetype stretches = (n + Stretch - 1) / Stretch;
+    std::vector<char> whole(static_cast<size_t>(stretches));
+    InOrderRuns(stretches, 1, [&](int, qsizetype s, qsizetype) {
+        const qsizetype to = std::min(n, (s + 1) * Stretch);
+        whole[size_t(s)] = lines.RunInBlock(s * Stretch, to, "\r\n") == to;
+    });
+    const auto put = [&](QByteArrayView bytes) {
+        out.Write(bytes);
+        if (hash)
+            hash->Add(bytes);
+    };
+    for (qsizetype s = 0; s < stretches; ++s) {
+        const qsizetype to = std::min(n, (s + 1) * Stretch);
+        for (qsizetype i = s * Stretch; i < to;) {
+            const qsizetype run = whole[size_t(s)] ? to : lines.RunInBlock(i, to, "\r\n");
+            if (run > i) {
+                const char* first = lines[i].data();
+                put(QByteArrayView(first, lines[run - 1].data() + lines[run - 1].size() + 2 - first));
+                i = run;
+            } else {
+                out.WriteLine(lines[i]);
+                if (hash) {
+                    hash->Add(lines[i]);
+                    hash->Add("\r\n");
+                }
+                ++i;
             }
-            ++i;
         }
         if (done)
-            done(i);
+            done(to);
     }
 }
 
@@ -209,17 +225,21 @@ static FillReport WriteDocument(OpenDocument& doc, const Classifiers& c, UserInt
     // one only once the file is safely written, so a failed save changes nothing.
     OpenDocument saved = doc;
     FillReport report;
-    ContentHasher hash; // of the file as written: the next save compares the disk with it
+    // The hash of the file as written, which the next save compares the disk with.
+    ContentHasher hash;
+    quint64 writtenHash = 0;
+    const QByteArray header = DiplomHeader();
     {
         WaitWindow wait(ui, u"Выполняется сохранение файла"_s);
         TextFileWriter out(target, open(target));
-        out.WriteLine(DiplomHeader());
-        hash.Add(DiplomHeader());
+        out.WriteLine(header);
+        hash.Add(header);
         hash.Add("\r\n");
         report = ErrorCheck(saved, c, ui);
         // Records still where the file had them go out as they lie there.
         const qsizetype n = saved.DiplomList().size();
         WriteRecordLines(out, saved.DiplomList(), [&](qsizetype written) { ui.SetProgressOf(written, n); }, &hash);
+        writtenHash = hash.Result();
         copies.Finish(); // the backup, made meanwhile, is in place before the file is replaced
         out.Commit();
     }
@@ -228,7 +248,7 @@ static FillReport WriteDocument(OpenDocument& doc, const Classifiers& c, UserInt
     saved.SetDisplayName(FileNameNoExt(target));
     saved.SetModified(false);
     FileState written = StatFile(target);
-    written.Hash = hash.Result();
+    written.Hash = writtenHash;
     saved.SetOnDisk(written);
     doc.TakeChecked(std::move(saved));
     if (!stale.isEmpty())

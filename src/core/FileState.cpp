@@ -34,11 +34,6 @@ quint64 PieceHash(QByteArrayView piece)
     return quint64(qHashBits(piece.data(), size_t(piece.size()), Seed));
 }
 
-quint64 AddPiece(quint64 h, QByteArrayView piece)
-{
-    return Mix(h, PieceHash(piece));
-}
-
 quint64 Finish(quint64 h, qint64 size)
 {
     return Mix(h, quint64(size));
@@ -120,29 +115,42 @@ FileState ReadFileState(const QString& path)
 
 void ContentHasher::Add(QByteArrayView bytes)
 {
-    Total += bytes.size();
-    if (!Partial.isEmpty()) {
-        const qsizetype take = std::min(Piece - Partial.size(), bytes.size());
-        Partial.append(bytes.first(take));
-        bytes = bytes.sliced(take);
-        if (Partial.size() < Piece)
-            return;
-        H = AddPiece(H, Partial);
-        Partial.resize(0); // its room kept
-    }
-    // Whole pieces straight from where they lie.
-    for (; bytes.size() >= Piece; bytes = bytes.sliced(Piece))
-        H = AddPiece(H, bytes.first(Piece));
-    if (!bytes.isEmpty()) {
-        if (Partial.capacity() < Piece)
-            Partial.reserve(Piece);
-        Partial.append(bytes);
-    }
+    if (!bytes.isEmpty())
+        Parts.push_back(bytes);
 }
 
 quint64 ContentHasher::Result() const
 {
-    return Finish(Partial.isEmpty() ? H : AddPiece(H, Partial), Total);
+    std::vector<qint64> starts; // of each part in the whole, and the end
+    starts.reserve(Parts.size() + 1);
+    qint64 total = 0;
+    for (QByteArrayView part : Parts) {
+        starts.push_back(total);
+        total += part.size();
+    }
+    starts.push_back(total);
+    std::vector<QByteArray> buffers(static_cast<size_t>(RunSlots())); // each core's, made by the core
+    return MixPieces(total, [&](int slot, qsizetype from, qsizetype to, std::vector<quint64>& hashes) {
+        for (qsizetype k = from; k < to; ++k) {
+            const qint64 begin = qint64(k) * Piece;
+            const qint64 end = std::min(total, begin + Piece);
+            size_t part = size_t(std::upper_bound(starts.begin(), starts.end(), begin) - starts.begin() - 1);
+            if (starts[part + 1] >= end) { // the piece lies within one part
+                hashes[size_t(k)] = PieceHash(Parts[part].sliced(begin - starts[part], end - begin));
+                continue;
+            }
+            QByteArray& buffer = buffers[size_t(slot)];
+            buffer.resize(0);
+            if (buffer.capacity() < Piece)
+                buffer.reserve(Piece);
+            for (qint64 at = begin; at < end; ++part) {
+                const qint64 upTo = std::min(end, starts[part + 1]);
+                buffer.append(Parts[part].sliced(at - starts[part], upTo - at));
+                at = upTo;
+            }
+            hashes[size_t(k)] = PieceHash(buffer);
+        }
+    });
 }
 
 FileState StatFile(const QString& path)

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 // What a document file held when the program last read or wrote it: a save
 // compares the disk with it, so another program's work in between is never
@@ -25,16 +26,16 @@ struct FileState {
 quint64 ContentHash(QByteArrayView bytes);
 
 // ContentHash of bytes given in parts, as of one block of them all: a save
-// hashes what it writes, so it need not read the file back.
+// hashes what it writes, so it need not read the file back. The parts are
+// hashed by Result(), on every core: until then their bytes must stay where
+// they are.
 class ContentHasher {
 public:
     void Add(QByteArrayView bytes);
     quint64 Result() const;
 
 private:
-    quint64 H = 0;
-    qint64 Total = 0;
-    QByteArray Partial; // the start of a piece, short of a whole one
+    std::vector<QByteArrayView> Parts;
 };
 
 // Existence, size and time of `path`, without its bytes.
