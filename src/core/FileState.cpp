@@ -78,7 +78,7 @@ FileState ReadFileState(const QString& path)
     const struct Close {
         int Fd;
         ~Close() { ::close(Fd); }
-    } close{fd};
+    } closer{fd};
     struct stat info {};
     if (::fstat(fd, &info) != 0)
         return state;
