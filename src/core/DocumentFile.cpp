@@ -98,39 +98,45 @@ void WriteRecordLines(TextFileWriter& out, const LineStore& lines, const std::fu
                       ContentHasher* hash)
 {
     const qsizetype n = lines.size();
-    // Whether each stretch of lines lies whole in the read block as one run,
-    // found on every core first: that reads the bytes after every line.
+    // How each stretch of lines goes out, found on every core first, as that
+    // reads the bytes after every line: the ends of its pieces, each a run
+    // lying in the read block as it is to be written, or a line of its own.
+    struct Piece {
+        qsizetype End;
+        bool Run;
+    };
     constexpr qsizetype Stretch = 65536;
     const qsizetype stretches = (n + Stretch - 1) / Stretch;
-    std::vector<char> whole(static_cast<size_t>(stretches));
+    std::vector<std::vector<Piece>> pieces(static_cast<size_t>(stretches));
     InOrderRuns(stretches, 1, [&](int, qsizetype s, qsizetype) {
         const qsizetype to = std::min(n, (s + 1) * Stretch);
-        whole[size_t(s)] = lines.RunInBlock(s * Stretch, to, "\r\n") == to;
-    });
-    const auto put = [&](QByteArrayView bytes) {
-        out.Write(bytes);
-        if (hash)
-            hash->Add(bytes);
-    };
-    for (qsizetype s = 0; s < stretches; ++s) {
-        const qsizetype to = std::min(n, (s + 1) * Stretch);
         for (qsizetype i = s * Stretch; i < to;) {
-            const qsizetype run = whole[size_t(s)] ? to : lines.RunInBlock(i, to, "\r\n");
-            if (run > i) {
+            const qsizetype run = lines.RunInBlock(i, to, "\r\n");
+            pieces[size_t(s)].push_back(run > i ? Piece{run, true} : Piece{i + 1, false});
+            i = std::max(run, i + 1);
+        }
+    });
+    for (qsizetype s = 0; s < stretches; ++s) {
+        qsizetype i = s * Stretch;
+        for (const Piece& piece : pieces[size_t(s)]) {
+            if (piece.Run) {
                 const char* first = lines[i].data();
-                put(QByteArrayView(first, lines[run - 1].data() + lines[run - 1].size() + 2 - first));
-                i = run;
+                const QByteArrayView bytes(first, lines[piece.End - 1].data() + lines[piece.End - 1].size() + 2 - first);
+                out.Write(bytes);
+                if (hash)
+                    hash->Add(bytes);
             } else {
                 out.WriteLine(lines[i]);
                 if (hash) {
                     hash->Add(lines[i]);
                     hash->Add("\r\n");
                 }
-                ++i;
             }
+            i = piece.End;
         }
+        pieces[size_t(s)] = {};
         if (done)
-            done(to);
+            done(i);
     }
 }
 
