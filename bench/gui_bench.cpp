@@ -52,6 +52,7 @@ public:
 
 int main(int argc, char** argv)
 {
+    vedaris::GiveBackFreedTops(); // as the program does
     QApplication app(argc, argv);
     if (argc < 3) {
         std::fprintf(stderr, "usage: vedaris-gui-bench FILES_FOLDER DOCUMENT\n");

@@ -154,6 +154,32 @@ private slots:
         QVERIFY(copy != store);
     }
 
+    // A save writes straight from the read block only the lines still lying
+    // there in a row; a line set afresh, held elsewhere, ends the run.
+    void lineStoreRunsInBlock()
+    {
+        const QByteArray read("a\r\nbb\r\n\r\nccc\r\n");
+        LineStore store(read);
+        store.AppendOfBlock(0, 1);
+        store.AppendOfBlock(3, 2);
+        store.AppendOfBlock(7, 0);
+        store.AppendOfBlock(9, 3);
+        QCOMPARE(store.RunInBlock(0, 4, "\r\n"), 2); // an empty line is never part of a run
+        QCOMPARE(store.RunInBlock(3, 4, "\r\n"), 4);
+        store.replace(1, "x");
+        QCOMPARE(store.RunInBlock(0, 4, "\r\n"), 1);
+        QCOMPARE(store.RunInBlock(1, 4, "\r\n"), 1);
+        store.replace(1, store.Block().sliced(3, 2)); // the same bytes as read, but held apart from the run
+        QCOMPARE(store.ToList(), (QList<QByteArray>{"a", "bb", "", "ccc"}));
+        QCOMPARE(store.RunInBlock(0, 4, "\r\n"), 1);
+        store.Compact();
+        QCOMPARE(store.ToList(), (QList<QByteArray>{"a", "bb", "", "ccc"}));
+        QCOMPARE(store.RunInBlock(0, 2, QByteArrayView()), 2); // compacted, the lines lie one after another
+        store.insert(0, "");
+        store.removeAt(1);
+        QCOMPARE(store.ToList(), (QList<QByteArray>{"", "bb", "", "ccc"}));
+    }
+
     void writerReplacesWholeOrNothing()
     {
         QTemporaryDir dir;

@@ -184,6 +184,69 @@ private slots:
         QCOMPARE(ReadAll(P(u"old.diplom"_s)), QByteArray("keep"));
     }
 
+    // The save hashes what it writes instead of reading the file back: in
+    // whatever parts the bytes come, the hash is the file's, or every next
+    // save would ask whether another program changed it.
+    void hashOfPartsIsTheFilesHash()
+    {
+        constexpr qsizetype Piece = qsizetype(1) << 20;
+        QByteArray bytes(5 * Piece / 2, Qt::Uninitialized);
+        std::mt19937 random(7);
+        for (char& b : bytes)
+            b = char(random());
+        const QString path = P(u"h.bin"_s);
+        WriteAll(path, bytes);
+        const auto fileHash = ReadFileState(path).Hash;
+        QVERIFY(fileHash);
+        QCOMPARE(ContentHash(bytes), *fileHash);
+        const QList<QList<qsizetype>> cuts = {
+            {}, {1}, {Piece - 1, Piece + 1}, {Piece, 2 * Piece}, {Piece + 3, Piece + 5, 2 * Piece + 1}, {bytes.size() - 1}};
+        for (const QList<qsizetype>& cut : cuts) {
+            ContentHasher hash;
+            qsizetype from = 0;
+            for (qsizetype at : cut) {
+                hash.Add(QByteArrayView(bytes).sliced(from, at - from));
+                from = at;
+            }
+            hash.Add(QByteArrayView(bytes).sliced(from));
+            QCOMPARE(hash.Result(), *fileHash);
+        }
+        ContentHasher small; // many parts shorter than a piece
+        for (qsizetype at = 0; at < bytes.size(); at += 7)
+            small.Add(QByteArrayView(bytes).sliced(at, std::min<qsizetype>(7, bytes.size() - at)));
+        QCOMPARE(small.Result(), *fileHash);
+        QCOMPARE(ContentHasher().Result(), ContentHash({}));
+    }
+
+    // Lines still lying in the read block go out as they lie, the others
+    // line by line, in stretches of many lines: the file and its hash are
+    // those of every line followed by CR LF, whichever way each went.
+    void recordLinesWrittenAsTheyLieOrOneByOne()
+    {
+        QByteArray read;
+        QList<QByteArray> expected;
+        for (int i = 0; i < 140000; ++i) {
+            expected.append("r" + QByteArray::number(i));
+            read += expected.last() + (i == 100 ? "\n\n" : "\r\n"); // a bare LF and an empty line after 100
+        }
+        LineStore lines = DiplomRecordsOf(read);
+        QCOMPARE(lines.size(), 140000);
+        for (int i : {70000, 139999}) {
+            expected[i] = "set " + QByteArray::number(i);
+            lines.replace(i, expected[i]);
+        }
+        const QString path = P(u"w.diplom"_s);
+        ContentHasher hash;
+        {
+            TextFileWriter out(path);
+            WriteRecordLines(out, lines, {}, &hash);
+            out.Commit();
+        }
+        const QByteArray written = ReadAll(path);
+        QCOMPARE(written, expected.join("\r\n") + "\r\n");
+        QCOMPARE(hash.Result(), ContentHash(written));
+    }
+
     void saveKeepsFirstStateInTempAndCleans()
     {
         const QByteArray dirty = Line({u"12/3"_s, u"0"_s, u"0"_s, u" Иванов "_s, u"Иван"_s, u"Иванович"_s, u"1999"_s,
@@ -728,6 +791,25 @@ private slots:
                             {Problem::Duplicate, 0}, {Problem::Duplicate, 2}, {Problem::NoName, 1}, {Problem::Cleaned, 0}}));
         QCOMPARE(report.Problems[3].Text, u"Исправлено поле \"Фамилия\": \" петров\" → \"петров\""_s);
         QVERIFY(report.Problems[2].Text.contains(u"тип документа \"77\""_s));
+    }
+
+    // A line short of fields is saved with all 16; one with all of them, or
+    // with a separator more in its last field, stays as it was.
+    void errorCheckGivesShortLinesTheirFields()
+    {
+        const QByteArray full = Line(Fields(u"1"_s, u"3"_s, u"АБ"_s, u"1"_s, u"12"_s));
+        const QByteArray sep(1, RecordSeparator);
+        const QByteArray fifteen = full.left(full.lastIndexOf(RecordSeparator));
+        const QList<QByteArray> lines = {full, fifteen, QByteArray("7") + sep + "3", full + sep + "x", QByteArray("8")};
+        OpenDocument doc = DocumentAt(P(u"s.diplom"_s), lines);
+        ScriptedInteraction ui;
+        ErrorCheck(doc, C, ui);
+        const QList<QByteArray> after = doc.DiplomList().ToList();
+        QCOMPARE(after[0], full);
+        QCOMPARE(after[1], fifteen + sep);
+        QCOMPARE(after[2], QByteArray("7") + sep + "3" + sep.repeated(14));
+        QCOMPARE(after[3], full + sep + "x");
+        QCOMPARE(after[4], QByteArray("8") + sep.repeated(15));
     }
 
     // A checked copy takes the document's place telling only the rewritten

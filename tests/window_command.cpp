@@ -97,6 +97,7 @@ int main(int argc, char** argv)
     std::unique_ptr<ui::TMainForm> window; // gone first: it holds the others
     try {
         PrepareProcess(); // as the program does
+        GiveBackFreedTops();
         app = std::make_unique<QApplication>(argc, argv);
         shown.Document = QFileInfo(QString::fromLocal8Bit(argv[2])).absoluteFilePath();
         shown.Output = argc > 4 ? QFileInfo(QString::fromLocal8Bit(argv[4])).absoluteFilePath() : QString();

@@ -119,6 +119,7 @@ int main(int argc, char** argv)
         return 0;
     }
     vedaris::PrepareProcess();
+    vedaris::GiveBackFreedTops();
     Application app(argc, argv);
     vedaris::SetProgramName();
     vedaris::PrepareMainThread();

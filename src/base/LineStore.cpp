@@ -25,6 +25,7 @@ quint32 SizeOf(QByteArrayView line)
 LineStore::LineStore(QByteArray block)
 {
     Blocks.push_back(std::move(block));
+    First = Blocks.front().constData();
 }
 
 LineStore LineStore::Of(const QList<QByteArray>& lines)
@@ -36,6 +37,22 @@ LineStore LineStore::Of(const QList<QByteArray>& lines)
     return store;
 }
 
+LineStore::Line LineStore::Name(const char* start, quint32 size)
+{
+    if (size == 0)
+        return {0, 0}; // an empty view, wherever it pointed
+    if (!Blocks.empty() && size != Elsewhere) {
+        const auto at = quintptr(start) - quintptr(First);
+        if (quintptr(start) >= quintptr(First) && at + size <= quintptr(Blocks.front().size())
+            && at <= std::numeric_limits<quint32>::max())
+            return {quint32(at), size};
+    }
+    if (Far.size() >= Elsewhere)
+        throw std::bad_alloc(); // no name left for one more line set afresh
+    Far.push_back({start, size});
+    return {quint32(Far.size() - 1), Elsewhere};
+}
+
 void LineStore::AppendOfBlock(qsizetype offset, qsizetype size)
 {
     const QByteArray& block = Blocks.front();
@@ -43,22 +60,18 @@ void LineStore::AppendOfBlock(qsizetype offset, qsizetype size)
     const QByteArrayView line(block.constData() + offset, size);
     const quint32 n = SizeOf(line);
     MakeRoom();
-    Sizes.push_back(n);
-    Starts.push_back(line.data());
+    Lines.push_back(Name(line.data(), n));
 }
 
 void LineStore::MakeRoom()
 {
-    // Both lists get their room before either grows: running out of memory
-    // on the second never leaves them of different lengths.
-    if (Starts.size() == Starts.capacity() || Sizes.size() == Sizes.capacity())
+    if (Lines.size() == Lines.capacity())
         reserve(std::max<qsizetype>(16, 2 * size()));
 }
 
 void LineStore::reserve(qsizetype n)
 {
-    Starts.reserve(size_t(n));
-    Sizes.reserve(size_t(n));
+    Lines.reserve(size_t(n));
 }
 
 QByteArray& LineStore::BlockWithRoom(qsizetype size)
@@ -70,6 +83,8 @@ QByteArray& LineStore::BlockWithRoom(qsizetype size)
         QByteArray block;
         block.reserve(std::max(BlockSize, size));
         Blocks.push_back(std::move(block));
+        if (Blocks.size() == 1)
+            First = Blocks.front().constData();
     }
     return Blocks.back();
 }
@@ -92,11 +107,10 @@ void LineStore::append(QByteArrayView line)
 void LineStore::insert(qsizetype i, QByteArrayView line)
 {
     const quint32 n = SizeOf(line);
-    // Room first, so that a failure leaves both lists as they were.
+    // Room first, so that a failure leaves the list as it was.
     MakeRoom();
-    const char* start = Place(line);
-    Starts.insert(Starts.begin() + i, start);
-    Sizes.insert(Sizes.begin() + i, n);
+    const Line named = Name(Place(line), n);
+    Lines.insert(Lines.begin() + i, named);
 }
 
 char* LineStore::AppendUnwritten(qsizetype size)
@@ -111,22 +125,19 @@ char* LineStore::AppendUnwritten(qsizetype size)
         block.resize(at + size); // within the room: nothing the block holds moves
         start = block.data() + at;
     }
-    Starts.push_back(start);
-    Sizes.push_back(quint32(size));
+    Lines.push_back(Name(start, quint32(size)));
     return start;
 }
 
 void LineStore::replace(qsizetype i, QByteArrayView line)
 {
     const quint32 size = SizeOf(line);
-    Starts[size_t(i)] = Place(line);
-    Sizes[size_t(i)] = size;
+    Lines[size_t(i)] = Name(Place(line), size);
 }
 
 void LineStore::removeAt(qsizetype i)
 {
-    Starts.erase(Starts.begin() + i);
-    Sizes.erase(Sizes.begin() + i);
+    Lines.erase(Lines.begin() + i);
 }
 
 qsizetype LineStore::HeldBytes() const
@@ -134,31 +145,43 @@ qsizetype LineStore::HeldBytes() const
     qsizetype held = 0;
     for (const QByteArray& b : Blocks)
         held += b.capacity();
-    return held;
+    return held + qsizetype(Far.capacity() * sizeof(FarLine));
 }
 
 qsizetype LineStore::LineBytes() const
 {
     qsizetype bytes = 0;
-    for (quint32 s : Sizes)
-        bytes += s;
+    for (qsizetype i = 0; i < size(); ++i)
+        bytes += (*this)[i].size();
     return bytes;
 }
 
 void LineStore::Compact()
 {
     QByteArray block;
-    block.reserve(LineBytes());
-    std::vector<const char*> starts;
-    starts.reserve(Starts.size());
+    block.reserve(LineBytes()); // exactly: its bytes never move below
+    std::vector<Line> lines;
+    lines.reserve(Lines.size());
+    std::vector<FarLine> far; // past 4 GB a line is named there
     for (qsizetype i = 0; i < size(); ++i) {
         const QByteArrayView line = (*this)[i];
-        starts.push_back(line.isEmpty() ? nullptr : block.constData() + block.size());
+        const qsizetype at = block.size();
         block.append(line);
+        const quint32 n = quint32(line.size());
+        if (n == 0) {
+            lines.push_back({0, 0});
+        } else if (quint64(at) <= std::numeric_limits<quint32>::max()) {
+            lines.push_back({quint32(at), n});
+        } else {
+            far.push_back({block.constData() + at, n});
+            lines.push_back({quint32(far.size() - 1), Elsewhere});
+        }
     }
     Blocks.clear();
     Blocks.push_back(std::move(block));
-    Starts = std::move(starts);
+    First = Blocks.front().constData();
+    Lines = std::move(lines);
+    Far = std::move(far);
 }
 
 qsizetype LineStore::RunInBlock(qsizetype from, qsizetype to, QByteArrayView between) const
@@ -170,14 +193,22 @@ qsizetype LineStore::RunInBlock(qsizetype from, qsizetype to, QByteArrayView bet
     const char* expected = nullptr; // where the next line of the run starts
     qsizetype i = from;
     for (; i < to; ++i) {
-        const char* start = Starts[size_t(i)];
-        const qsizetype size = Sizes[size_t(i)];
+        const QByteArrayView line = (*this)[i];
+        const char* start = line.data();
+        const qsizetype size = line.size();
         if (size == 0 || start < begin || start > end || (expected && start != expected))
             break;
         const char* after = start + size;
-        if (end - after < between.size() || QByteArrayView(after, between.size()) != between)
+        // Byte by byte: the few bytes between lines, for every line of a save.
+        const qsizetype gap = between.size();
+        if (end - after < gap)
             break;
-        expected = after + between.size();
+        qsizetype k = 0;
+        while (k < gap && after[k] == between.data()[k])
+            ++k;
+        if (k < gap)
+            break;
+        expected = after + gap;
     }
     return i;
 }

@@ -7,9 +7,12 @@
 #include <iterator>
 #include <vector>
 
-// Lines of bytes held in a few large blocks, with 12 bytes of place and size a
+// Lines of bytes held in a few large blocks, with 8 bytes of place and size a
 // line: a document of a million records is the file it was read from, kept as
 // it is, and its lines are views into it. No line has a heap block of its own.
+// A line in the first block (the file as read) is named by its offset there;
+// one written later elsewhere (an edit, a cleaning) by its place in a short
+// second list.
 namespace vedaris {
 
 class LineStore {
@@ -22,11 +25,18 @@ public:
     // A line that is a part of Block(), held where it is.
     void AppendOfBlock(qsizetype offset, qsizetype size);
 
-    qsizetype size() const { return qsizetype(Sizes.size()); }
-    bool isEmpty() const { return Sizes.empty(); }
+    qsizetype size() const { return qsizetype(Lines.size()); }
+    bool isEmpty() const { return Lines.empty(); }
     // A view that stays valid, whatever is done to the store afterwards but
     // Compact(), as long as the store or a copy of it lives.
-    QByteArrayView operator[](qsizetype i) const { return {Starts[size_t(i)], qsizetype(Sizes[size_t(i)])}; }
+    QByteArrayView operator[](qsizetype i) const
+    {
+        const Line line = Lines[size_t(i)];
+        if (line.Size != Elsewhere) [[likely]]
+            return {First + line.Offset, qsizetype(line.Size)};
+        const FarLine& far = Far[line.Offset];
+        return {far.Start, qsizetype(far.Size)};
+    }
     QByteArrayView at(qsizetype i) const { return (*this)[i]; }
     QByteArrayView last() const { return (*this)[size() - 1]; }
 
@@ -81,13 +91,28 @@ public:
     friend bool operator!=(const LineStore& a, const LineStore& b) { return !(a == b); }
 
 private:
+    // A line of the first block: its offset there and its size. A size of
+    // Elsewhere names a line of Far by its place in it.
+    struct Line {
+        quint32 Offset;
+        quint32 Size;
+    };
+    struct FarLine {
+        const char* Start;
+        quint32 Size;
+    };
+    static constexpr quint32 Elsewhere = 0xFFFFFFFFu;
+
     const char* Place(QByteArrayView line);
-    void MakeRoom(); // for one more line in both lists
+    // How the store names a line held at `start` (may add it to Far).
+    Line Name(const char* start, quint32 size);
+    void MakeRoom(); // for one more line
     QByteArray& BlockWithRoom(qsizetype size);
 
     std::vector<QByteArray> Blocks; // never written where a line is, so views into them stay valid
-    std::vector<const char*> Starts;
-    std::vector<quint32> Sizes;
+    const char* First = nullptr;    // the first block's bytes, which never move
+    std::vector<Line> Lines;
+    std::vector<FarLine> Far; // lines outside the first block, or too far into it for an offset
 };
 
 } // namespace vedaris

@@ -125,6 +125,9 @@ FillReport ErrorCheck(OpenDocument& doc, const Classifiers& c, UserInteraction& 
             out.clear();
             for (qsizetype i = from; i < to; ++i) {
                 RecordFields f = SplitRecord(before[i]);
+                // Fewer fields than a record has leave the last one unset,
+                // not even empty: the line is short of separators.
+                const bool shortLine = f[FieldCount - 1].data() == nullptr;
                 QList<Cleaned::Change> changes;
                 for (Field k : cleaned) {
                     const bool capitalise = k == Spec || k == Spz || k == Kw;
@@ -134,7 +137,7 @@ FillReport ErrorCheck(OpenDocument& doc, const Classifiers& c, UserInteraction& 
                     }
                 }
                 // A short line (fewer fields than a record has) is saved with all 16.
-                if (!changes.isEmpty() || before[i].count(RecordSeparator) < FieldCount - 1)
+                if (!changes.isEmpty() || shortLine)
                     out.push_back({i, JoinRecord(f), std::move(changes)});
             }
         },

@@ -1,5 +1,7 @@
 #include "core/DocumentFile.h"
 
+#include "base/InOrderRuns.h"
+
 #include "base/Cp1251.h"
 #include "core/Backups.h"
 #include "core/DocumentLock.h"
@@ -100,18 +102,47 @@ void ReadDiplomBytes(OpenDocument& doc, QByteArrayView bytes)
     doc.AppendRecords(DiplomRecordsOf(bytes.toByteArray()));
 }
 
-void WriteRecordLines(TextFileWriter& out, const LineStore& lines, const std::function<void(qsizetype)>& done)
+void WriteRecordLines(TextFileWriter& out, const LineStore& lines, const std::function<void(qsizetype)>& done,
+                      ContentHasher* hash)
 {
     const qsizetype n = lines.size();
-    for (qsizetype i = 0; i < n;) {
-        const qsizetype run = lines.RunInBlock(i, std::min(n, i + 65536), "\r\n");
-        if (run > i) {
-            const char* first = lines[i].data();
-            out.Write(QByteArrayView(first, lines[run - 1].data() + lines[run - 1].size() + 2 - first));
-            i = run;
-        } else {
-            out.WriteLine(lines[i++]);
+    // How each stretch of lines goes out, found on every core first, as that
+    // reads the bytes after every line: the ends of its pieces, each a run
+    // lying in the read block as it is to be written, or a line of its own.
+    struct Piece {
+        qsizetype End;
+        bool Run;
+    };
+    constexpr qsizetype Stretch = 65536;
+    const qsizetype stretches = (n + Stretch - 1) / Stretch;
+    std::vector<std::vector<Piece>> pieces(static_cast<size_t>(stretches));
+    InOrderRuns(stretches, 1, [&](int, qsizetype s, qsizetype) {
+        const qsizetype to = std::min(n, (s + 1) * Stretch);
+        for (qsizetype i = s * Stretch; i < to;) {
+            const qsizetype run = lines.RunInBlock(i, to, "\r\n");
+            pieces[size_t(s)].push_back(run > i ? Piece{run, true} : Piece{i + 1, false});
+            i = std::max(run, i + 1);
         }
+    });
+    for (qsizetype s = 0; s < stretches; ++s) {
+        qsizetype i = s * Stretch;
+        for (const Piece& piece : pieces[size_t(s)]) {
+            if (piece.Run) {
+                const char* first = lines[i].data();
+                const QByteArrayView bytes(first, lines[piece.End - 1].data() + lines[piece.End - 1].size() + 2 - first);
+                out.Write(bytes);
+                if (hash)
+                    hash->Add(bytes);
+            } else {
+                out.WriteLine(lines[i]);
+                if (hash) {
+                    hash->Add(lines[i]);
+                    hash->Add("\r\n");
+                }
+            }
+            i = piece.End;
+        }
+        pieces[size_t(s)] = {};
         if (done)
             done(i);
     }
@@ -208,14 +239,21 @@ static FillReport WriteDocument(OpenDocument& doc, const Classifiers& c, UserInt
     // one only once the file is safely written, so a failed save changes nothing.
     OpenDocument saved = doc;
     FillReport report;
+    // The hash of the file as written, which the next save compares the disk with.
+    ContentHasher hash;
+    quint64 writtenHash = 0;
+    const QByteArray header = DiplomHeader();
     {
         WaitWindow wait(ui, u"Выполняется сохранение файла"_s);
         TextFileWriter out(target, open(target));
-        out.WriteLine(DiplomHeader());
+        out.WriteLine(header);
+        hash.Add(header);
+        hash.Add("\r\n");
         report = ErrorCheck(saved, c, ui);
         // Records still where the file had them go out as they lie there.
         const qsizetype n = saved.DiplomList().size();
-        WriteRecordLines(out, saved.DiplomList(), [&](qsizetype written) { ui.SetProgressOf(written, n); });
+        WriteRecordLines(out, saved.DiplomList(), [&](qsizetype written) { ui.SetProgressOf(written, n); }, &hash);
+        writtenHash = hash.Result();
         copies.Finish(); // the backup, made meanwhile, is in place before the file is replaced
         out.Commit();
     }
@@ -223,6 +261,9 @@ static FillReport WriteDocument(OpenDocument& doc, const Classifiers& c, UserInt
     saved.SetFileName(target);
     saved.SetDisplayName(FileNameNoExt(target));
     saved.SetModified(false);
+    FileState written = StatFile(target);
+    written.Hash = writtenHash;
+    saved.SetOnDisk(written);
     doc.TakeChecked(std::move(saved));
     if (!stale.isEmpty())
         ui.ShowError(u"Не удалось удалить старые резервные копии:\n"_s + ListSome(stale, stale.size()));
@@ -249,10 +290,9 @@ std::optional<FillReport> SaveDocument(OpenDocument& doc, const Classifiers& c, 
     case SaveCheck::Write: break;
     }
     const QString target = SaveTargetOf(doc.CurrentFileName());
-    FillReport report = WriteDocument(doc, c, ui, target, open);
-    // The file as this save left it: the next save asks only if someone else writes it.
-    doc.SetOnDisk(ReadFileState(target));
-    return report;
+    // The file as this save left it is the document's: the next save asks
+    // only if someone else writes it.
+    return WriteDocument(doc, c, ui, target, open);
 }
 
 QString SaveAsTargetOf(const QString& chosen)
@@ -293,7 +333,6 @@ std::optional<FillReport> SaveDocumentAs(OpenDocument& doc, const Classifiers& c
     if (relock)
         doc.HoldLock(std::move(lock.Lock)); // the old name's lock goes
     doc.SetReadOnly(false);
-    doc.SetOnDisk(ReadFileState(target));
     return report;
 }
 

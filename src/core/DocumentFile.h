@@ -32,7 +32,9 @@ LineStore DiplomRecordsOf(QByteArray block);
 void ReadDiplomBytes(OpenDocument& doc, QByteArrayView bytes);
 // Each line followed by CR LF; a run of lines that lie so in the block they
 // were read into goes out as it lies. `done(lines)`, when given, after each piece.
-void WriteRecordLines(TextFileWriter& out, const LineStore& lines, const std::function<void(qsizetype)>& done = {});
+// With `hash`, what is written is added to it too.
+void WriteRecordLines(TextFileWriter& out, const LineStore& lines, const std::function<void(qsizetype)>& done = {},
+                      ContentHasher* hash = nullptr);
 bool IsDiplomRecordLine(QByteArrayView line);
 
 // Opening: fresh lists named `name`, filled by `read` (false when it refused

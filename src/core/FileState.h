@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QDateTime>
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 // What a document file held when the program last read or wrote it: a save
 // compares the disk with it, so another program's work in between is never
@@ -22,6 +24,19 @@ struct FileState {
 // A hash of a file's bytes, in fixed pieces so a block in memory and the file
 // read piece by piece give the same value. It is compared only within one run.
 quint64 ContentHash(QByteArrayView bytes);
+
+// ContentHash of bytes given in parts, as of one block of them all: a save
+// hashes what it writes, so it need not read the file back. The parts are
+// hashed by Result(), on every core: until then their bytes must stay where
+// they are.
+class ContentHasher {
+public:
+    void Add(QByteArrayView bytes);
+    quint64 Result() const;
+
+private:
+    std::vector<QByteArrayView> Parts;
+};
 
 // Existence, size and time of `path`, without its bytes.
 FileState StatFile(const QString& path);

@@ -206,6 +206,14 @@ void ReturnFreeMemory()
 #endif
 }
 
+void GiveBackFreedTops()
+{
+#ifdef __GLIBC__
+    // A fixed threshold also keeps the C library from raising it after a large free.
+    mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+#endif
+}
+
 QString WindowCaption(const OpenDocument& doc)
 {
     if (!doc.IsOpen())

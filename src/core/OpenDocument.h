@@ -141,6 +141,12 @@ std::vector<qsizetype> RewrittenRecords(const LineStore& before, const LineStore
 // keeps it otherwise in the pools of the threads that worked, tens of MB
 // after a fill of a large document.
 void ReturnFreeMemory();
+// For a program that holds a document open: what a thread frees at the top
+// of its pool goes back to the system as it is freed. ReturnFreeMemory gives
+// back only the main thread's top, and the C library otherwise keeps up to
+// twice its largest freed block at the top of each worker's pool, tens of MB
+// over the workers after a fill of millions of records.
+void GiveBackFreedTops();
 
 // "Ведарис" with no file open, "Ведарис - \"name\"" with one, followed by
 // " (только чтение)" for a document another program holds.
