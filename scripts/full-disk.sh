@@ -104,7 +104,7 @@ fresh large saved
 rm -f "$DISK/filler"
 mount -o remount,ro "$DISK"
 attempt "save into a read-only folder, its backup" 'Read-only file system).' "$CLI" "${FILES[@]}" save doc.diplom
-attempt "save into a read-only folder" 'файл "'"$DISK"'/doc.diplom": ' env XDG_CONFIG_HOME="$NOBACKUP" "$CLI" "${FILES[@]}" save doc.diplom
+attempt "save into a read-only folder" 'doc.diplom": Read-only file system' env XDG_CONFIG_HOME="$NOBACKUP" "$CLI" "${FILES[@]}" save doc.diplom
 attempt "export into a read-only folder" 'Export_doc.xml": Read-only file system' "$CLI" "${FILES[@]}" export doc.diplom
 mount -o remount,rw "$DISK"
 

@@ -30,6 +30,18 @@ QString SystemReason(const QString& reported)
     return reported;
 }
 
+QString CreateFailureReason(const QString& path, const QString& reported)
+{
+    // Qt words a file or a folder it may not write in its own English
+    // ("Existing file ... is not writable"); the system names the reason itself.
+    const QByteArray name = QFile::encodeName(QFileInfo(path).absoluteFilePath());
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    const bool exists = ::access(name.constData(), F_OK) == 0;
+    if (::access((exists ? name : folder).constData(), W_OK) != 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    return SystemReason(reported);
+}
+
 QString FileErrorText(const QString& action, const QString& path, const QString& reason)
 {
     return u"Не удалось %1 файл \"%2\": %3"_s.arg(action, QDir::toNativeSeparators(path), reason);
@@ -185,7 +197,7 @@ TextFileWriter::TextFileWriter(const QString& path) : TextFileWriter(path, OpenS
 TextFileWriter::TextFileWriter(const QString& path, std::unique_ptr<QSaveFile> file) : FilePath(path), File(std::move(file))
 {
     if (!File->open(QIODevice::WriteOnly))
-        throw VedarisError(FileErrorText(u"создать"_s, path, SystemReason(File->errorString())));
+        throw VedarisError(FileErrorText(u"создать"_s, path, CreateFailureReason(path, File->errorString())));
     Buffer.reserve(BlockSize + 4096);
 }
 

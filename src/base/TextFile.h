@@ -121,6 +121,9 @@ void WriteTextFile(const QString& path, const QStringList& lines);
 QString FileErrorText(const QString& action, const QString& path, const QString& reason);
 // The reason Qt reports for a failed file operation, or the system's own when Qt has none.
 QString SystemReason(const QString& reported);
+// Why a file to be written could not be created: the system's reason when the
+// file or its folder may not be written, else `reported` as SystemReason gives it.
+QString CreateFailureReason(const QString& path, const QString& reported);
 
 template <typename F>
 void ForEachLine(QByteArrayView bytes, F&& line)

@@ -329,7 +329,7 @@ void WriteRefusedRows(const QString& path, const TableRows& table, const QList<I
                 + u"\r\n"_s;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        throw VedarisError(FileErrorText(u"создать"_s, path, SystemReason(file.errorString())));
+        throw VedarisError(FileErrorText(u"создать"_s, path, CreateFailureReason(path, file.errorString())));
     const QByteArray bytes = QByteArray("\xEF\xBB\xBF") + text.toUtf8();
     if (file.write(bytes) != bytes.size() || !file.commit())
         throw VedarisError(FileErrorText(u"записать"_s, path, SystemReason(file.errorString())));

@@ -308,7 +308,7 @@ public:
     explicit ExchangeFile(const QString& path) : Path(path), File(path)
     {
         if (!File.open(QIODevice::WriteOnly))
-            throw VedarisError(FileErrorText(u"создать"_s, path, SystemReason(File.errorString())));
+            throw VedarisError(FileErrorText(u"создать"_s, path, CreateFailureReason(path, File.errorString())));
     }
     ~ExchangeFile()
     {

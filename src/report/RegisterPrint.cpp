@@ -668,7 +668,7 @@ int WriteRegisterPdf(const QString& path, const OpenDocument& doc, const Classif
 {
     QSaveFile file(path); // dropped unless committed: a failed PDF leaves the old file, or none
     if (!file.open(QIODevice::WriteOnly))
-        throw VedarisError(FileErrorText(u"создать"_s, path, SystemReason(file.errorString())));
+        throw VedarisError(FileErrorText(u"создать"_s, path, CreateFailureReason(path, file.errorString())));
     int pages = 0;
     {
         QPdfWriter pdf(&file);
