@@ -32,6 +32,18 @@ inline int RunSlots()
     return width;
 }
 
+// Joins every worker of a pool when it leaves its scope, however that is
+// left: a thread still running at its destruction would end the program.
+struct JoinAll {
+    std::vector<std::thread>& Pool;
+    ~JoinAll()
+    {
+        for (std::thread& worker : Pool)
+            if (worker.joinable())
+                worker.join();
+    }
+};
+
 // `format(slot, from, to)` works on items [from, to) into its slot, on a core
 // of its own; `take(slot, from, to)` then takes the slots of a round in order,
 // on the calling thread. A failure of a format (out of memory, say) is thrown
@@ -51,17 +63,7 @@ void InOrderRuns(qsizetype count, qsizetype run, Format format, Take take)
         };
         std::vector<std::thread> pool;
         pool.reserve(size_t(width)); // no growing below, so no thread is lost to a failed move
-        // Whatever happens, no worker outlives the round (a thread left
-        // running would end the program).
-        struct JoinAll {
-            std::vector<std::thread>& Pool;
-            ~JoinAll()
-            {
-                for (std::thread& worker : Pool)
-                    if (worker.joinable())
-                        worker.join();
-            }
-        } joinAll{pool};
+        const JoinAll joinAll{pool}; // no worker outlives the round
         int used = 1;
         for (; used < width && base + used * run < count; ++used) {
             bool started = false;

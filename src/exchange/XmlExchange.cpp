@@ -492,15 +492,7 @@ void EveryCoreRuns(qsizetype runs, Work work, Done done)
     std::vector<std::thread> pool;
     const int width = int(std::min<qsizetype>(RunSlots(), runs));
     pool.reserve(size_t(std::max(width - 1, 0)));
-    struct JoinAll { // no worker outlives the call, whatever happens
-        std::vector<std::thread>& Pool;
-        ~JoinAll()
-        {
-            for (std::thread& worker : Pool)
-                if (worker.joinable())
-                    worker.join();
-        }
-    } joinAll{pool};
+    const JoinAll joinAll{pool}; // no worker outlives the call
     for (int i = 1; i < width; ++i) {
         try {
             pool.emplace_back(take, false);
