@@ -197,7 +197,33 @@ private slots:
             QVERIFY2(out.FormattedTimes[size_t(i)] == (i < formattedUpTo ? 1 : 0), qPrintable(QString::number(i)));
         const bool others = std::any_of(out.FormatThreads.cbegin(), out.FormatThreads.cend(),
                                         [](std::thread::id id) { return id != std::this_thread::get_id(); });
-        QCOMPARE(others, threads && count > run); // with threads to be had, the other runs are done on them
+        // With threads to be had the other runs are done on them; without,
+        // here or on the threads kept from the runs before.
+        if (threads)
+            QCOMPARE(others, count > run);
+    }
+
+    // The threads are kept from one call to the next; a run started inside a
+    // run (or while another thread's holds them) starts threads of its own.
+    void keptThreadsAndRunsInsideRuns()
+    {
+        const Outcome first = Run(400, 10, {});
+        const Outcome second = Run(400, 10, {});
+        for (std::thread::id id : second.FormatThreads)
+            QVERIFY(std::find(first.FormatThreads.cbegin(), first.FormatThreads.cend(), id) != first.FormatThreads.cend());
+
+        std::vector<qsizetype> sums(40, 0);
+        InOrderRuns(40, 1, [&](int, qsizetype outer, qsizetype) {
+            std::vector<qsizetype> parts(100, 0);
+            InOrderRuns(100, 7, [&](int, qsizetype from, qsizetype to) {
+                for (qsizetype i = from; i < to; ++i)
+                    parts[size_t(i)] = i * outer;
+            });
+            for (qsizetype part : parts)
+                sums[size_t(outer)] += part;
+        });
+        for (qsizetype outer = 0; outer < 40; ++outer)
+            QCOMPARE(sums[size_t(outer)], outer * 4950);
     }
 };
 

@@ -3,8 +3,11 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <exception>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -44,6 +47,105 @@ struct JoinAll {
     }
 };
 
+// The threads the runs use, started once and kept: a save or a fill makes
+// dozens of rounds, and a thread started and ended for each slot of each
+// was a good part of the window's wait. One caller at a time: a run asked
+// for meanwhile (from another thread, or inside a run) is told no, and
+// starts threads of its own.
+class RunThreads {
+public:
+    RunThreads() = default;
+    RunThreads(const RunThreads&) = delete;
+    RunThreads& operator=(const RunThreads&) = delete;
+    ~RunThreads()
+    {
+        {
+            const std::lock_guard lock(Mutex);
+            Stop = true;
+        }
+        Wake.notify_all();
+        for (std::thread& worker : Workers)
+            worker.join();
+    }
+
+    static RunThreads& Shared()
+    {
+        static RunThreads threads;
+        return threads;
+    }
+
+    // Runs `work(context, slot)` for the slots 1 to `used` - 1 on the kept
+    // threads, `onHere` (slot 0 and those no thread could be had for) on this
+    // one, and returns once every slot is done; false, doing nothing, when
+    // the threads are taken. Neither may throw.
+    template <typename Here>
+    bool Run(int used, void (*work)(void*, int), void* context, Here onHere)
+    {
+        if (Taken.exchange(true, std::memory_order_acquire))
+            return false;
+        struct Release {
+            std::atomic<bool>& Flag;
+            ~Release() { Flag.store(false, std::memory_order_release); }
+        } release{Taken};
+        if (Workers.capacity() < 64)
+            Workers.reserve(64); // no growing below, so no thread is lost to a failed move
+        while (int(Workers.size()) < used - 1) {
+            const int slot = int(Workers.size()) + 1;
+            try {
+                Workers.emplace_back([this, slot] { Serve(slot); });
+            } catch (...) {
+                break; // no thread to be had (a memory limit): this one does the rest
+            }
+        }
+        const int onThreads = std::min(used, int(Workers.size()) + 1);
+        {
+            const std::lock_guard lock(Mutex);
+            Work = work;
+            Context = context;
+            Used = onThreads;
+            Pending = onThreads - 1;
+            ++Round;
+        }
+        Wake.notify_all();
+        onHere(0);
+        for (int slot = onThreads; slot < used; ++slot)
+            onHere(slot);
+        std::unique_lock lock(Mutex);
+        Done.wait(lock, [this] { return Pending == 0; });
+        return true;
+    }
+
+private:
+    void Serve(int slot)
+    {
+        std::unique_lock lock(Mutex);
+        unsigned long seen = 0;
+        for (;;) {
+            Wake.wait(lock, [&] { return Stop || (Round != seen && slot < Used); });
+            if (Stop)
+                return;
+            seen = Round;
+            lock.unlock();
+            Work(Context, slot);
+            lock.lock();
+            if (--Pending == 0)
+                Done.notify_one();
+        }
+    }
+
+    std::atomic<bool> Taken{false};
+    std::mutex Mutex;
+    std::condition_variable Wake;
+    std::condition_variable Done;
+    std::vector<std::thread> Workers;
+    void (*Work)(void*, int) = nullptr;
+    void* Context = nullptr;
+    int Used = 0;
+    int Pending = 0;
+    unsigned long Round = 0;
+    bool Stop = false;
+};
+
 // `format(slot, from, to)` works on items [from, to) into its slot, on a core
 // of its own; `take(slot, from, to)` then takes the slots of a round in order,
 // on the calling thread. A failure of a format (out of memory, say) is thrown
@@ -61,10 +163,22 @@ void InOrderRuns(qsizetype count, qsizetype run, Format format, Take take)
                 failed[size_t(slot)] = std::current_exception();
             }
         };
+        int used = 1;
+        while (used < width && base + used * run < count)
+            ++used;
+        const auto onSlot = [](void* context, int slot) { (*static_cast<decltype(work)*>(context))(slot); };
+        if (RunThreads::Shared().Run(used, onSlot, const_cast<void*>(static_cast<const void*>(&work)), work)) {
+            for (int slot = 0; slot < used; ++slot) {
+                if (failed[size_t(slot)])
+                    std::rethrow_exception(failed[size_t(slot)]);
+                take(slot, base + slot * run, std::min(base + (slot + 1) * run, count));
+            }
+            continue;
+        }
         std::vector<std::thread> pool;
         pool.reserve(size_t(width)); // no growing below, so no thread is lost to a failed move
         const JoinAll joinAll{pool}; // no worker outlives the round
-        int used = 1;
+        used = 1;
         for (; used < width && base + used * run < count; ++used) {
             bool started = false;
             try {

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -19,6 +20,41 @@ using namespace Qt::StringLiterals;
 namespace vedaris {
 
 namespace {
+
+// The file a commit replaces, held open across the rename: its pages (the
+// whole file, cached since it was read) are then let go when this is closed,
+// on a thread of its own, and not by the rename on the caller's.
+class ReplacedFile {
+public:
+    explicit ReplacedFile(const QString& path)
+    {
+#ifdef Q_OS_LINUX
+        const QByteArray name = QFile::encodeName(path);
+        struct stat st {};
+        if (::lstat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 || st.st_size < (1 << 20))
+            return;
+        Fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+#else
+        Q_UNUSED(path);
+#endif
+    }
+    ReplacedFile(const ReplacedFile&) = delete;
+    ReplacedFile& operator=(const ReplacedFile&) = delete;
+    ~ReplacedFile()
+    {
+        if (Fd < 0)
+            return;
+        const int fd = Fd;
+        try {
+            std::thread([fd] { ::close(fd); }).detach();
+        } catch (...) {
+            ::close(fd); // no thread to be had: closed here
+        }
+    }
+
+private:
+    int Fd = -1;
+};
 constexpr qsizetype BlockSize = 1 << 20;
 }
 
@@ -274,8 +310,11 @@ void TextFileWriter::Commit()
     // is where a full disk shows.
     if (!File->flush())
         Fail(SystemReason(File->errorString()));
-    if (!File->commit())
-        Fail(SystemReason(File->errorString()));
+    {
+        const ReplacedFile replaced(FilePath);
+        if (!File->commit())
+            Fail(SystemReason(File->errorString()));
+    }
     File.reset();
     const qint64 onDisk = QFileInfo(FilePath).size();
     if (onDisk != Written)
