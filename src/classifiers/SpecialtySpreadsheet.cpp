@@ -1,5 +1,7 @@
 #include "classifiers/SpecialtySpreadsheet.h"
 
+#include "classifiers/HelperWire.h"
+
 #include "base/ProgramData.h"
 #include "base/TextFile.h"
 #include "base/VedarisError.h"
@@ -33,62 +35,6 @@ SpreadsheetReader& ChosenReader()
     throw VedarisError(FileErrorText(u"прочитать"_s, path, reason));
 }
 
-void AppendNumber(QByteArray& out, quint32 n)
-{
-    char bytes[4];
-    qToLittleEndian(n, bytes);
-    out.append(bytes, 4);
-}
-
-void AppendText(QByteArray& out, const QString& text)
-{
-    const QByteArray utf8 = text.toUtf8();
-    AppendNumber(out, quint32(utf8.size()));
-    out.append(utf8);
-}
-
-// Reads the packed sheet front to back; every length is held against what is left.
-class Unpacker {
-public:
-    Unpacker(const QByteArray& bytes, const QString& path) : Bytes(bytes), Path(path)
-    {
-        if (!Bytes.startsWith(Magic))
-            Broken();
-        Pos = Magic.size();
-    }
-
-    quint32 Number()
-    {
-        Need(4);
-        const quint32 n = qFromLittleEndian<quint32>(Bytes.constData() + Pos);
-        Pos += 4;
-        return n;
-    }
-    QString Text()
-    {
-        const quint32 size = Number();
-        Need(size);
-        const QString text = QString::fromUtf8(Bytes.constData() + Pos, size);
-        Pos += size;
-        return text;
-    }
-    bool AtEnd() const { return Pos == Bytes.size(); }
-    [[noreturn]] void Broken() const
-    {
-        Fail(Path, u"программа чтения книги вернула неполные данные"_s);
-    }
-
-private:
-    void Need(qint64 size) const
-    {
-        if (size > Bytes.size() - Pos)
-            Broken();
-    }
-    const QByteArray& Bytes;
-    const QString& Path;
-    qsizetype Pos = 0;
-};
-
 } // namespace
 
 qsizetype SpecSheet::ConsultedRows() const
@@ -100,19 +46,19 @@ qsizetype SpecSheet::ConsultedRows() const
 QByteArray PackSpecSheet(const SpecSheet& sheet)
 {
     QByteArray out = Magic;
-    AppendNumber(out, quint32(sheet.SpecRowCount));
-    AppendNumber(out, quint32(sheet.SpecTable.size()));
+    wire::AppendNumber(out, quint32(sheet.SpecRowCount));
+    wire::AppendNumber(out, quint32(sheet.SpecTable.size()));
     for (const SpecSheetRow& row : sheet.SpecTable) {
-        AppendText(out, row.Code);
-        AppendText(out, row.Name);
-        AppendText(out, row.Qualification);
+        wire::AppendText(out, row.Code);
+        wire::AppendText(out, row.Name);
+        wire::AppendText(out, row.Qualification);
     }
     return out;
 }
 
 SpecSheet UnpackSpecSheet(const QByteArray& bytes, const QString& path)
 {
-    Unpacker in(bytes, path);
+    wire::Unpacker in(bytes, Magic, path);
     SpecSheet sheet;
     sheet.SpecRowCount = qint32(in.Number());
     const quint32 rows = in.Number();

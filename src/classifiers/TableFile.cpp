@@ -1,5 +1,7 @@
 #include "classifiers/TableFile.h"
 
+#include "classifiers/HelperWire.h"
+
 #include "base/TextFile.h"
 #include "base/VedarisError.h"
 #include "classifiers/SpecialtySpreadsheet.h"
@@ -17,13 +19,6 @@ const QByteArray Magic = QByteArrayLiteral("VTAB1\n");
 [[noreturn]] void Fail(const QString& path, const QString& reason)
 {
     throw VedarisError(FileErrorText(u"прочитать"_s, path, reason));
-}
-
-void AppendNumber(QByteArray& out, quint32 n)
-{
-    char bytes[4];
-    qToLittleEndian(n, bytes);
-    out.append(bytes, 4);
 }
 
 QByteArray ReadCsvBytes(const QString& path)
@@ -44,58 +39,40 @@ QByteArray ReadCsvBytes(const QString& path)
 QByteArray PackTable(const TableRows& rows)
 {
     QByteArray out = Magic;
-    AppendNumber(out, quint32(rows.size()));
+    wire::AppendNumber(out, quint32(rows.size()));
     for (const QStringList& row : rows) {
-        AppendNumber(out, quint32(row.size()));
-        for (const QString& cell : row) {
-            const QByteArray utf8 = cell.toUtf8();
-            AppendNumber(out, quint32(utf8.size()));
-            out.append(utf8);
-        }
+        wire::AppendNumber(out, quint32(row.size()));
+        for (const QString& cell : row)
+            wire::AppendText(out, cell);
     }
     return out;
 }
 
 TableRows UnpackTable(const QByteArray& bytes, const QString& path)
 {
-    const auto broken = [&] { Fail(path, u"программа чтения книги вернула неполные данные"_s); };
-    if (!bytes.startsWith(Magic))
-        broken();
-    qsizetype pos = Magic.size();
-    const auto number = [&]() -> quint32 {
-        if (bytes.size() - pos < 4)
-            broken();
-        const quint32 n = qFromLittleEndian<quint32>(bytes.constData() + pos);
-        pos += 4;
-        return n;
-    };
-    const quint32 count = number();
+    wire::Unpacker in(bytes, Magic, path);
+    const quint32 count = in.Number();
     // Every row takes at least its four bytes of count, every cell four of size.
-    if (count > MaxTableRows || count > (bytes.size() - pos) / 4)
-        broken();
+    if (count > MaxTableRows || count > in.Left() / 4)
+        in.Broken();
     TableRows rows;
     rows.reserve(count);
     qsizetype cellsSoFar = 0;
     for (quint32 r = 0; r < count; ++r) {
-        const quint32 cells = number();
-        if (cells > MaxTableColumns || cells > (bytes.size() - pos) / 4)
-            broken();
+        const quint32 cells = in.Number();
+        if (cells > MaxTableColumns || cells > in.Left() / 4)
+            in.Broken();
         cellsSoFar += cells;
         if (cellsSoFar > MaxTableCells)
-            broken();
+            in.Broken();
         QStringList row;
         row.reserve(cells);
-        for (quint32 c = 0; c < cells; ++c) {
-            const quint32 size = number();
-            if (size > bytes.size() - pos)
-                broken();
-            row.append(QString::fromUtf8(bytes.constData() + pos, size));
-            pos += size;
-        }
+        for (quint32 c = 0; c < cells; ++c)
+            row.append(in.Text());
         rows.append(std::move(row));
     }
-    if (pos != bytes.size())
-        broken();
+    if (!in.AtEnd())
+        in.Broken();
     return rows;
 }
 
