@@ -2,6 +2,7 @@
 
 // Small documents and classifiers shared by the test programs.
 
+#include "base/VedarisError.h"
 #include "core/Classifiers.h"
 #include "base/Cp1251.h"
 #include "core/DocumentFile.h"
@@ -117,5 +118,19 @@ inline OpenDocument DocumentAt(const QString& path, const QList<QByteArray>& rec
     doc.SetFileName(path);
     doc.AppendRecords(LineStore::Of(records));
     return doc;
+}
+} // namespace fixtures
+
+inline namespace fixtures {
+// The message of the VedarisError that `run` ends with, or "<no error>".
+template <class F>
+QString ErrorOf(F run)
+{
+    try {
+        run();
+    } catch (const vedaris::VedarisError& e) {
+        return e.message();
+    }
+    return u"<no error>"_s;
 }
 } // namespace fixtures

@@ -49,17 +49,6 @@ QStringList RowTexts(const SpecList& list)
     return out;
 }
 
-template <class F>
-QString ErrorOf(F run)
-{
-    try {
-        run();
-    } catch (const VedarisError& e) {
-        return e.message();
-    }
-    return u"<no error>"_s;
-}
-
 } // namespace
 
 class TestSpecList : public QObject {

@@ -37,17 +37,6 @@ QByteArray Utf16Le(const QString& text)
     return "\xFF\xFE" + QByteArray(utf16.encode(text));
 }
 
-template <class F>
-QString ErrorOf(F run)
-{
-    try {
-        run();
-    } catch (const VedarisError& e) {
-        return e.message();
-    }
-    return u"<no error>"_s;
-}
-
 } // namespace
 
 class TestTableFile : public QObject {

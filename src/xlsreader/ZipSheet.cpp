@@ -511,6 +511,14 @@ TableRows ParseXlsxSheet(const ChunkSource& source, const QStringList& shared, c
     return cells.Take();
 }
 
+// A repeat or space count of the sheet: one when it is absent, not a number or below one.
+qint64 CountAttribute(const XmlPart& xml, QStringView name)
+{
+    bool ok = false;
+    const qint64 n = xml.Attribute(name).toLongLong(&ok);
+    return ok && n >= 1 ? n : 1;
+}
+
 TableRows ParseOdsContent(const ChunkSource& source, const QString& path, const QString& part)
 {
     // Past any sheet: repeated empty rows and columns move the place this far at most.
@@ -547,10 +555,7 @@ TableRows ParseOdsContent(const ChunkSource& source, const QString& path, const 
                 ++depth; // row groups and header rows hold rows
             continue;
         }
-        bool ok = false;
-        qint64 rowsRepeated = xml.Attribute(u"number-rows-repeated").toLongLong(&ok);
-        if (!ok || rowsRepeated < 1)
-            rowsRepeated = 1;
+        const qint64 rowsRepeated = CountAttribute(xml, u"number-rows-repeated");
 
         // The row's cells: (column, text), empty ones only moving the column on.
         QList<std::pair<qint64, QString>> rowCells;
@@ -570,9 +575,7 @@ TableRows ParseOdsContent(const ChunkSource& source, const QString& path, const 
                 xml.SkipElement();
                 continue;
             }
-            qint64 repeated = xml.Attribute(u"number-columns-repeated").toLongLong(&ok);
-            if (!ok || repeated < 1)
-                repeated = 1;
+            const qint64 repeated = CountAttribute(xml, u"number-columns-repeated");
             const QString valueType = xml.Attribute(u"value-type").toString();
             const QString value = xml.Attribute(u"value").toString();
             const QString dateValue = xml.Attribute(u"date-value").toString();
@@ -607,9 +610,7 @@ TableRows ParseOdsContent(const ChunkSource& source, const QString& path, const 
                     if (paragraphs++ > 0)
                         shown.append(u'\n');
                 } else if (name == u"s") {
-                    qint64 spaces = xml.Attribute(u"c").toLongLong(&ok);
-                    if (!ok || spaces < 1)
-                        spaces = 1;
+                    qint64 spaces = CountAttribute(xml, u"c");
                     if (spaces > MaxTableCellChars)
                         spaces = MaxTableCellChars + 1;
                     shown.append(QString(qsizetype(spaces), u' '));
