@@ -335,6 +335,48 @@ private slots:
         QCOMPARE(w->Model()->CellText(w->Grid()->currentIndex().row(), RegNum), u"5"_s);
     }
 
+    // The problems panel opening under the grid after a save makes the grid
+    // lower: the row the clerk was on (near its foot) stays in sight; a row
+    // scrolled out of sight before is not pulled back into it.
+    void theFocusedRowStaysInSightWhenTheProblemsPanelOpens()
+    {
+        QList<QByteArray> records;
+        for (int i = 0; i < 300; ++i)
+            records.append(Line(Fields(QString::number(i + 1), u"3"_s, u"АБ"_s, QString::number(10000 + i % 299), u"12"_s)));
+        ScriptedInteraction ui;
+        auto w = Open(ui, records);
+        w->resize(1000, 700);
+        QApplication::processEvents();
+        QTableView* grid = w->Grid();
+        const auto inSight = [grid](int row) {
+            const QRect r = grid->visualRect(grid->model()->index(row, 0));
+            return r.top() >= 0 && r.bottom() < grid->viewport()->height();
+        };
+        const auto lastInSight = [grid] { return grid->rowAt(grid->viewport()->height() - 1) - 1; };
+
+        const int row = lastInSight();
+        QVERIFY(row > 5);
+        grid->selectRow(row);
+        const int record = w->Model()->RecordAt(row);
+        w->SaveFileButtonClick();
+        QApplication::processEvents();
+        QVERIFY(w->ProblemsPanel()->isVisible()); // the one repeated number
+        QCOMPARE(w->Model()->RecordAt(grid->currentIndex().row()), record);
+        QVERIFY(inSight(grid->currentIndex().row()));
+
+        // Out of sight before the grid grows lower: left where it was.
+        w->ProblemsPanel()->hide();
+        QApplication::processEvents();
+        grid->selectRow(0);
+        grid->scrollTo(w->Model()->index(200, 0));
+        QApplication::processEvents();
+        QVERIFY(!inSight(0));
+        const int top = grid->rowAt(0);
+        w->ProblemsPanel()->show();
+        QApplication::processEvents();
+        QCOMPARE(grid->rowAt(0), top);
+    }
+
     // While a command changes the document the grid shows no row that is not
     // there: a repaint in between asks only for records that exist, and the
     // model's contract holds throughout.

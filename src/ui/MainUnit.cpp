@@ -61,6 +61,7 @@
 #include <QPrinter>
 #include <QScopeGuard>
 #include <QKeyEvent>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QSettings>
 #include <QShortcut>
@@ -377,6 +378,7 @@ void TMainForm::ConnectGrid()
             EditButtonClick();
     });
     TreeList1->installEventFilter(this);
+    TreeList1->viewport()->installEventFilter(this);
     setCentralWidget(TreeList1);
 }
 
@@ -634,6 +636,18 @@ void TMainForm::AfterRowChange()
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event)
 {
+    // The grid made lower (the problems panel opening under it after a save,
+    // the window resized) keeps the focused row in sight if it was in sight:
+    // the clerk still sees the record just saved or chosen.
+    if (event->type() == QEvent::Resize && watched == TreeList1->viewport()) {
+        const auto* resize = static_cast<QResizeEvent*>(event);
+        const QModelIndex current = TreeList1->currentIndex();
+        if (current.isValid() && resize->size().height() < resize->oldSize().height()) {
+            const QRect row = TreeList1->visualRect(current);
+            if (row.bottom() >= 0 && row.top() < resize->oldSize().height() && row.bottom() >= resize->size().height())
+                TreeList1->scrollTo(current);
+        }
+    }
     if (watched == TreeList1 && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() == Qt::NoModifier
