@@ -9,6 +9,7 @@
 #include "ui/MainUnit.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -182,6 +183,54 @@ private slots:
         w.ImportListClick();
         QCOMPARE(w.Document().DiplomList().size(), 2100);
         QCOMPARE(SplitRecordTexts(w.Document().DiplomList()[0]).value(Ser), u"ВГ"_s);
+    }
+
+    // Enter in a value box goes on to the next box, as in the record editor,
+    // and keeps what was typed; only Enter on the import button imports.
+    void enterGoesFromBoxToBoxThenImports()
+    {
+        QVERIFY(FreshFolder(Dir));
+        WriteAll(P(u"e.diplom"_s), QByteArray());
+        WriteAll(P(u"e.csv"_s), u"Рег.номер;Фамилия;Имя;Отчество;Номер;Специальность;Специализация;Квалификация\r\n"
+                                "1;Иванов;Иван;Иванович;100001;Экономика;Финансы;3\r\n"_s.toUtf8());
+        ScriptedInteraction ui;
+        TMainForm w(C, AllColumnsVisible(), ui, Dir.path());
+        ui.FileAnswers = {{P(u"e.diplom"_s)}, {P(u"e.csv"_s)}};
+        w.OpenFileButtonClick();
+        int enters = 0;
+        w.ExecDialog = [&](QDialog& d) {
+            auto* form = qobject_cast<TImportListForm*>(&d);
+            if (!form)
+                return int(QDialog::Rejected);
+            form->show();
+            form->activateWindow();
+            if (!QTest::qWaitForWindowActive(form))
+                return int(QDialog::Rejected);
+            [&] {
+                form->Fixed[Ser]->setFocus();
+                form->Fixed[Ser]->setCurrentText(u"АБ"_s);
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+                QVERIFY(form->isVisible());
+                QCOMPARE(form->Fixed[Ser]->currentText(), u"АБ"_s);
+                QVERIFY(QApplication::focusWidget() != form->Fixed[Ser]);
+                // On through the boxes that follow; the given ones are passed over.
+                while (QApplication::focusWidget() != form->ImportButton && enters < FieldCount) {
+                    auto* box = qobject_cast<QComboBox*>(QApplication::focusWidget());
+                    QVERIFY(box && box->isEnabled());
+                    QTest::keyClick(box, Qt::Key_Return);
+                    ++enters;
+                    QVERIFY(form->isVisible());
+                }
+                QCOMPARE(QApplication::focusWidget(), form->ImportButton);
+                QCOMPARE(w.Document().DiplomList().size(), 0);
+            }();
+            QTest::keyClick(form->ImportButton, Qt::Key_Return);
+            return d.result();
+        };
+        w.ImportListClick();
+        QVERIFY(enters > 0);
+        QCOMPARE(w.Document().DiplomList().size(), 1);
+        QCOMPARE(SplitRecordTexts(w.Document().DiplomList()[0]).value(Ser), u"АБ"_s);
     }
 
     // A list that cannot be read is told, and the document stays.

@@ -12,6 +12,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -167,6 +168,8 @@ TImportListForm::TImportListForm(const Classifiers& classifiers, const OpenDocum
         }
         connect(box, &QComboBox::currentIndexChanged, this, &TImportListForm::Rejudge);
         Fixed[size_t(field)] = box;
+        FixedInOrder.append(box);
+        box->installEventFilter(this); // an editable box's keys come to the box, which hands them to its edit
         form->addRow(Caption(field) + u':', box);
     }
     fixedScroll->setWidget(fixedBody);
@@ -216,6 +219,35 @@ TImportListForm::TImportListForm(const Classifiers& classifiers, const OpenDocum
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
     Filling = false;
     Rejudge();
+}
+
+bool TImportListForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() == Qt::NoModifier) {
+            auto* box = qobject_cast<QComboBox*>(watched);
+            if (box && FixedInOrder.contains(box)) {
+                EnterFrom(box);
+                return true;
+            }
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TImportListForm::EnterFrom(QComboBox* box)
+{
+    if (RejudgeSoon->isActive())
+        Rejudge(); // the value is done: its verdicts now, and the import button with them
+    for (qsizetype i = FixedInOrder.indexOf(box) + 1; i < FixedInOrder.size(); ++i)
+        if (FixedInOrder[i]->isEnabled()) {
+            // Arriving by Enter selects the text as arriving by Tab does.
+            FixedInOrder[i]->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    if (ImportButton->isEnabled())
+        ImportButton->setFocus(Qt::TabFocusReason);
 }
 
 QComboBox* TImportListForm::ColumnBox(int column) const

@@ -46,6 +46,7 @@ public:
     QTableWidget* PreviewGrid;   // a row per list row: its verdict
     // The value for every row of each field, used while no column gives the field.
     std::array<QComboBox*, vedaris::FieldCount> Fixed{};
+    QList<QComboBox*> FixedInOrder; // as they stand in the dialog
     QLabel* SummaryLabel;
     QPushButton* ImportButton;
     QPushButton* SaveRefusedButton;
@@ -58,8 +59,14 @@ public slots:
     void Rejudge();
     void SaveRefusedButtonClick();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void ColumnChanged(int column);
+    // Enter in a value box goes on to the next one the clerk may fill, as in
+    // the record editor; from the last one to the import button.
+    void EnterFrom(QComboBox* box);
 
     const vedaris::Classifiers& C;
     const vedaris::OpenDocument& Doc;
