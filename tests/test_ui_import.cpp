@@ -109,6 +109,16 @@ private slots:
                 QTRY_COMPARE(preview->item(0, 3)->text(), u"принята"_s);
                 QCOMPARE(form->ImportButton->text(), u"Импортировать 2 записи"_s);
 
+                // Never over the list itself or the open document.
+                const QByteArray listBefore = ReadAll(P(u"выпуск.csv"_s));
+                for (const QString& target : {P(u"выпуск.csv"_s), P(u"a.diplom"_s)}) {
+                    ui.SaveAnswers = {target};
+                    QTest::mouseClick(form->SaveRefusedButton, Qt::LeftButton);
+                    QVERIFY(ui.Messages.last().contains(u"выберите другое имя для файла отклоненных строк."_s));
+                }
+                QCOMPARE(ReadAll(P(u"выпуск.csv"_s)), listBefore);
+                QCOMPARE(ReadAll(P(u"a.diplom"_s)), Document(sample));
+
                 ui.SaveAnswers = {P(u"отказ.csv"_s)};
                 QTest::mouseClick(form->SaveRefusedButton, Qt::LeftButton);
                 const TableRows refused = ReadTableFile(P(u"отказ.csv"_s));

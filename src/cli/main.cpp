@@ -90,7 +90,7 @@ const char Usage[] =
     "                  дубликаты как один список; код выхода 1, если есть ошибки;\n"
     "                  файлы не меняются, Error.txt не пишется\n"
     "  import ФАЙЛ СПИСОК [--set ПОЛЕ=ЗНАЧЕНИЕ]... [--column ПОЛЕ=ЗАГОЛОВОК]...\n"
-    "         [--skip-refused]\n"
+    "         [--skip-refused] [--refused ОТКАЗЫ.csv]\n"
     "                  добавить в документ записи из списка выпускников (.csv, .xls,\n"
     "                  .xlsx, .ods) и сохранить его, как команда save; столбцы\n"
     "                  списка находятся по заголовкам; ПОЛЕ — заголовок столбца\n"
@@ -100,7 +100,9 @@ const char Usage[] =
     "                  учреждение — названием или кодом; без учреждения — текущее);\n"
     "                  каждая строка проверяется, как ее проверил бы редактор\n"
     "                  записи; при отклоненных строках они выводятся и ничего не\n"
-    "                  добавляется (код 1), с --skip-refused добавляются принятые\n"
+    "                  добавляется (код 1), с --skip-refused добавляются принятые;\n"
+    "                  --refused записывает отклоненные строки с причиной отказа\n"
+    "                  в CSV (как кнопка \"Сохранить отклоненные...\" окна)\n"
     "  merge ИТОГ ФАЙЛ1 ФАЙЛ2 ...\n"
     "                  объединить файлы в ИТОГ.diplom (в папке первого файла);\n"
     "                  при дубликатах пишет Error.txt в текущую папку\n"
@@ -306,8 +308,17 @@ std::optional<QList<FieldValue>> FieldValues(const QStringList& given, const QSt
 // Records added from a graduates list, then the document saved as `save`
 // does. A refused row adds nothing unless the clerk asks for the rest.
 int Import(OpenDocument& doc, const Classifiers& c, CliInteraction& ui, const QString& path, const QString& listPath,
-           const QList<FieldValue>& sets, const QList<FieldValue>& columns, bool skipRefused)
+           const QList<FieldValue>& sets, const QList<FieldValue>& columns, bool skipRefused, const QString& refusedPath)
 {
+    // Checked before anything is read: the rows may not replace the list, the document or another register.
+    OutputTarget refusedTarget;
+    if (!refusedPath.isEmpty()) {
+        refusedTarget = RefusedRowsTarget(refusedPath, listPath, path);
+        if (!refusedTarget.Refusal.isEmpty()) {
+            PrintErr(refusedTarget.Refusal);
+            return 1;
+        }
+    }
     const TableRows table = ReadTableFile(listPath);
     if (table.isEmpty()) {
         PrintErr(u"Список \"%1\" пуст: в нем нет даже строки заголовков."_s.arg(QDir::toNativeSeparators(listPath)));
@@ -349,6 +360,18 @@ int Import(OpenDocument& doc, const Classifiers& c, CliInteraction& ui, const QS
     for (const ImportRow& r : rows)
         if (!r.Accepted)
             PrintErr(RefusalText(r));
+    // Written before the document changes, also when nothing is added: the
+    // clerk mends those rows and imports them again.
+    if (!refusedTarget.Path.isEmpty()) {
+        try {
+            WriteRefusedRows(refusedTarget.Path, table, rows);
+        } catch (const VedarisError& e) {
+            PrintErr(e.message() + u" Записи не добавлены."_s);
+            return 1;
+        }
+        PrintErr(u"Отклоненные строки (%1) сохранены в файл \"%2\"."_s.arg(rows.size() - accepted)
+                     .arg(QDir::toNativeSeparators(refusedTarget.Path)));
+    }
     if (accepted < rows.size() && !skipRefused) {
         PrintErr(u"Записи не добавлены: отклонено строк %1 из %2. Исправьте их или добавьте принятые с "
                   "--skip-refused."_s.arg(rows.size() - accepted).arg(rows.size()));
@@ -387,7 +410,8 @@ int Run(const QStringList& arguments)
     const QCommandLineOption set(u"set"_s, QString(), u"ПОЛЕ=ЗНАЧЕНИЕ"_s);
     const QCommandLineOption column(u"column"_s, QString(), u"ПОЛЕ=ЗАГОЛОВОК"_s);
     const QCommandLineOption skipRefused(u"skip-refused"_s);
-    parser.addOptions({help, version, files, map, set, column, skipRefused});
+    const QCommandLineOption refused(u"refused"_s, QString(), u"ФАЙЛ"_s);
+    parser.addOptions({help, version, files, map, set, column, skipRefused, refused});
     if (!parser.parse(arguments)) {
         if (!parser.unknownOptionNames().isEmpty())
             return UsageError(u"Неизвестный параметр «%1»."_s.arg(WrittenOption(arguments, parser.unknownOptionNames().first())));
@@ -395,6 +419,7 @@ int Run(const QStringList& arguments)
         return UsageError(error.contains(u"files"_s) ? u"После --files нужна папка."_s
                           : error.contains(u"set"_s) ? u"После --set нужно ПОЛЕ=ЗНАЧЕНИЕ."_s
                           : error.contains(u"column"_s) ? u"После --column нужно ПОЛЕ=ЗАГОЛОВОК."_s
+                          : error.contains(u"refused"_s) ? u"После --refused нужно имя файла для отклоненных строк."_s
                                                         : u"После --map нужно \"НАЗВАНИЕ=КОД\" с целым кодом."_s);
     }
     if (parser.isSet(help)) {
@@ -429,11 +454,11 @@ int Run(const QStringList& arguments)
     if (withOutput && (rest.isEmpty() || rest.size() > 2))
         return CommandUsageError(u"Команде %1 нужны файл и, если угодно, имя выходного файла."_s.arg(command),
                                  u"%1 ФАЙЛ [ВЫХОД.%1]"_s.arg(command));
-    if (command != u"import" && (parser.isSet(set) || parser.isSet(column) || parser.isSet(skipRefused)))
-        return UsageError(u"Параметры --set, --column и --skip-refused — только для команды import."_s);
+    if (command != u"import" && (parser.isSet(set) || parser.isSet(column) || parser.isSet(skipRefused) || parser.isSet(refused)))
+        return UsageError(u"Параметры --set, --column, --skip-refused и --refused — только для команды import."_s);
     if (command == u"import" && rest.size() != 2)
         return CommandUsageError(u"Команде import нужны документ и список выпускников."_s,
-                                 u"import ФАЙЛ СПИСОК [--set ПОЛЕ=ЗНАЧЕНИЕ]... [--column ПОЛЕ=ЗАГОЛОВОК]... [--skip-refused]"_s);
+                                 u"import ФАЙЛ СПИСОК [--set ПОЛЕ=ЗНАЧЕНИЕ]... [--column ПОЛЕ=ЗАГОЛОВОК]... [--skip-refused] [--refused ОТКАЗЫ.csv]"_s);
     const auto sets = FieldValues(parser.values(set), u"--set"_s);
     const auto givenColumns = FieldValues(parser.values(column), u"--column"_s);
     if (!sets || !givenColumns)
@@ -495,7 +520,7 @@ int Run(const QStringList& arguments)
     doc.SetLocking(command == u"save" || command == u"import");
     if (command == u"import")
         return Import(doc, c, ui, path, QDir::current().absoluteFilePath(rest[1]), *sets, *givenColumns,
-                      parser.isSet(skipRefused));
+                      parser.isSet(skipRefused), parser.value(refused));
     if (!OpenGivenDocument(doc, c, ui, path))
         return 1;
     if (command == u"show") {

@@ -35,6 +35,8 @@ QString Remedy(OutputKind kind)
         return u"файл обмена не записан."_s;
     case OutputKind::Statistics:
         return u"отчет не записан."_s;
+    case OutputKind::RefusedRows:
+        return u"выберите другое имя для файла отклоненных строк."_s;
     }
     return QString();
 }
@@ -58,6 +60,8 @@ QString OutputExtension(OutputKind kind)
         return u"pdf"_s;
     case OutputKind::Xlsx:
         return u"xlsx"_s;
+    case OutputKind::RefusedRows:
+        return u"csv"_s;
     case OutputKind::Exchange:
     case OutputKind::Statistics:
         break;

@@ -14,9 +14,10 @@ enum class OutputKind {
     Xlsx,       // the register in a workbook, under a name the user gives
     Exchange,   // "Export_NAME.xml" beside the document
     Statistics, // "_NAME.txt" in the current folder
+    RefusedRows, // the refused rows of a graduates import, as CSV, under a name the user gives
 };
 
-// "pdf" or "xlsx"; empty for the outputs whose name the command makes itself.
+// "pdf", "xlsx" or "csv"; empty for the outputs whose name the command makes itself.
 QString OutputExtension(OutputKind kind);
 
 // Whether two paths name one file: the same file reached through a symbolic

@@ -309,6 +309,15 @@ QString RefusedRowsPathOf(const QString& listPath)
     return info.dir().filePath(info.completeBaseName() + u" (отклоненные).csv"_s);
 }
 
+OutputTarget RefusedRowsTarget(const QString& output, const QString& listPath, const QString& document)
+{
+    OutputTarget t = CheckOutputTarget(output, GuardedFilesOf(document), OutputKind::RefusedRows);
+    if (t.Refusal.isEmpty() && SameFile(t.Path, listPath))
+        t.Refusal = u"Файл «%1» — список выпускников, из которого идет импорт; выберите другое имя для файла "
+                    "отклоненных строк."_s.arg(QDir::toNativeSeparators(t.Path));
+    return t;
+}
+
 void WriteRefusedRows(const QString& path, const TableRows& table, const QList<ImportRow>& rows)
 {
     const QStringList header = table.value(0);

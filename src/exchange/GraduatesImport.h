@@ -3,6 +3,7 @@
 #include "base/CsvTable.h"
 #include "base/LineStore.h"
 #include "core/Classifiers.h"
+#include "core/OutputTarget.h"
 #include "core/RecordCheck.h"
 #include "core/Record.h"
 
@@ -82,5 +83,9 @@ QString RefusalText(const ImportRow& row);
 void WriteRefusedRows(const QString& path, const TableRows& table, const QList<ImportRow>& rows);
 // The file beside the list: "NAME (отклоненные).csv".
 QString RefusedRowsPathOf(const QString& listPath);
+// Where the refused rows may go: never over the list they come from, the
+// open document (its saved file and copies) or any other register; a name
+// without ".csv" gets it.
+OutputTarget RefusedRowsTarget(const QString& output, const QString& listPath, const QString& document);
 
 } // namespace vedaris

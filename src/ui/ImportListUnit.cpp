@@ -328,10 +328,16 @@ void TImportListForm::SaveRefusedButtonClick()
 {
     if (RejudgeSoon->isActive())
         Rejudge();
-    const QString path = Ui.SaveFileName(u"Сохранить отклоненные строки"_s, RefusedRowsPathOf(ListPath),
-                                         u"Файлы CSV (*.csv)"_s);
-    if (path.isEmpty())
+    const QString chosen = Ui.SaveFileName(u"Сохранить отклоненные строки"_s, RefusedRowsPathOf(ListPath),
+                                           u"Файлы CSV (*.csv)"_s);
+    if (chosen.isEmpty())
         return;
+    const OutputTarget target = RefusedRowsTarget(chosen, ListPath, Doc.CurrentFileName());
+    if (!target.Refusal.isEmpty()) {
+        Ui.ShowMessage(target.Refusal);
+        return;
+    }
+    const QString& path = target.Path;
     try {
         WriteRefusedRows(path, Table, Judged);
     } catch (const VedarisError& e) {

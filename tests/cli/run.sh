@@ -270,6 +270,15 @@ cat imp/header.txt imp/shown.txt >imp/list.csv
 check "a list with refused rows adds nothing" exits 1 "$CLI" "${FILES[@]}" import imp/empty.diplom imp/list.csv
 check "each refused row is named with its line and number" bash -c 'grep -qx "Строка 41 списка (рег. номер 116): Номер документа об образовании: Документ такого типа с таким номером и серией уже присутствует в списке" "$1" && grep -q "^Строка 44 списка (рег. номер 119): " "$1"' - "$T/err"
 check "the refused import leaves the document" bash -c '[ ! -s imp/empty.diplom ] && [ ! -e imp/empty.diplom.temp ]'
+check "--refused writes the refused rows, nothing added" exits 1 "$CLI" "${FILES[@]}" import imp/empty.diplom imp/list.csv --refused imp/отказ
+check "the refused rows' file is named" grep -qx "Отклоненные строки (2) сохранены в файл \"$T/imp/отказ.csv\"." "$T/err"
+check "the refused rows' file holds the two with their reasons" bash -c '[ "$(wc -l <imp/отказ.csv)" -eq 3 ] && grep -q ";Номер документа об образовании: Документ такого типа" imp/отказ.csv'
+cp imp/list.csv imp/list.before
+for target in imp/list.csv imp/empty.diplom imp/empty.diplom.temp imp/other.diplom; do
+    check "--refused may not replace $target" exits 1 "$CLI" "${FILES[@]}" import imp/empty.diplom imp/list.csv --refused "$target"
+done
+check "the list stays" same imp/list.csv imp/list.before
+check "the document stays empty" bash -c '[ ! -s imp/empty.diplom ] && [ ! -e imp/other.diplom ]'
 sed -e '41d' -e '44d' imp/list.csv >imp/good.csv
 check "a list of good rows is added" exits 0 "$CLI" "${FILES[@]}" import imp/empty.diplom imp/good.csv
 check "import prints the saved path" grep -qx "$T/imp/empty.diplom" "$T/out"
