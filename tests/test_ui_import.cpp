@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -197,12 +198,12 @@ private slots:
 
     // Enter in a value box goes on to the next box, as in the record editor,
     // and keeps what was typed; only Enter on the import button imports.
-    void enterGoesFromBoxToBoxThenImports()
+    void valueBoxesKeepWhatIsTypedAndEnterGoesOn()
     {
         QVERIFY(FreshFolder(Dir));
         WriteAll(P(u"e.diplom"_s), QByteArray());
-        WriteAll(P(u"e.csv"_s), u"Рег.номер;Фамилия;Имя;Отчество;Номер;Специальность;Специализация;Квалификация\r\n"
-                                "1;Иванов;Иван;Иванович;100001;Экономика;Финансы;3\r\n"_s.toUtf8());
+        WriteAll(P(u"e.csv"_s), u"Рег.номер;Фамилия;Имя;Отчество;Номер\r\n"
+                                "1;Иванов;Иван;Иванович;100001\r\n"_s.toUtf8());
         ScriptedInteraction ui;
         TMainForm w(C, AllColumnsVisible(), ui, Dir.path());
         ui.FileAnswers = {{P(u"e.diplom"_s)}, {P(u"e.csv"_s)}};
@@ -217,6 +218,20 @@ private slots:
             if (!QTest::qWaitForWindowActive(form))
                 return int(QDialog::Rejected);
             [&] {
+                // A typed beginning of a listed specialty stays as typed.
+                QComboBox* spec = form->Fixed[Spec];
+                spec->addItem(u"Экономика и организация производства"_s); // as the editor's list offers it
+                spec->setFocus();
+                spec->lineEdit()->selectAll();
+                for (QChar c : u"Эко"_s) {
+                    QTest::sendKeyEvent(QTest::KeyAction::Press, spec, Qt::Key_unknown, QString(c), Qt::NoModifier);
+                    QTest::sendKeyEvent(QTest::KeyAction::Release, spec, Qt::Key_unknown, QString(c), Qt::NoModifier);
+                }
+                QCOMPARE(spec->currentText(), u"Эко"_s);
+                spec->setCurrentText(u"Экономика"_s);
+                form->Fixed[Spz]->setCurrentText(u"Финансы"_s);
+                form->Fixed[Kw]->setCurrentText(u"3"_s);
+
                 form->Fixed[Ser]->setFocus();
                 form->Fixed[Ser]->setCurrentText(u"АБ"_s);
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
@@ -227,6 +242,7 @@ private slots:
                 while (QApplication::focusWidget() != form->ImportButton && enters < FieldCount) {
                     auto* box = qobject_cast<QComboBox*>(QApplication::focusWidget());
                     QVERIFY(box && box->isEnabled());
+                    QVERIFY(!box->visibleRegion().isEmpty()); // scrolled into the panel's view
                     QTest::keyClick(box, Qt::Key_Return);
                     ++enters;
                     QVERIFY(form->isVisible());

@@ -120,7 +120,7 @@ TImportListForm::TImportListForm(const Classifiers& classifiers, const OpenDocum
 
     // The value of every row for the fields no column gives, as the editor shows them now.
     auto* fixedGroup = new QGroupBox(u"Значения для всех строк (поля без столбца)"_s, this);
-    auto* fixedScroll = new QScrollArea(fixedGroup);
+    auto* fixedScroll = FixedScroll = new QScrollArea(fixedGroup);
     fixedScroll->setWidgetResizable(true);
     fixedScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* fixedBody = new QWidget(fixedScroll);
@@ -146,6 +146,9 @@ TImportListForm::TImportListForm(const Classifiers& classifiers, const OpenDocum
         default: {
             box->setEditable(true);
             box->setInsertPolicy(QComboBox::NoInsert);
+            // The list drops down, but what is typed stays as typed: "Эко" is
+            // not completed to the first specialty that begins with it.
+            box->setCompleter(nullptr);
             const QStringList* items = field == Spec ? &defaults.Specs
                 : field == Spz                       ? &defaults.Specializations
                 : field == Kw                        ? &defaults.Grades
@@ -242,8 +245,9 @@ void TImportListForm::EnterFrom(QComboBox* box)
         Rejudge(); // the value is done: its verdicts now, and the import button with them
     for (qsizetype i = FixedInOrder.indexOf(box) + 1; i < FixedInOrder.size(); ++i)
         if (FixedInOrder[i]->isEnabled()) {
-            // Arriving by Enter selects the text as arriving by Tab does.
+            // Arriving by Enter selects the text as arriving by Tab does, and shows the box.
             FixedInOrder[i]->setFocus(Qt::TabFocusReason);
+            FixedScroll->ensureWidgetVisible(FixedInOrder[i]);
             return;
         }
     if (ImportButton->isEnabled())

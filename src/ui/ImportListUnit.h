@@ -14,6 +14,7 @@
 class QComboBox;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QTableWidget;
 class QTimer;
 
@@ -47,6 +48,7 @@ public:
     // The value for every row of each field, used while no column gives the field.
     std::array<QComboBox*, vedaris::FieldCount> Fixed{};
     QList<QComboBox*> FixedInOrder; // as they stand in the dialog
+    QScrollArea* FixedScroll = nullptr;
     QLabel* SummaryLabel;
     QPushButton* ImportButton;
     QPushButton* SaveRefusedButton;
