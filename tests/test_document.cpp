@@ -548,7 +548,8 @@ private slots:
         WriteAll(folder.filePath(u"n_2001-01-01_08-00-00-000-1.diplom"_s), "v1");
         const QStringList others{u"m_2030-01-01_08-00-00-000.diplom"_s,     u"n_2030-13-01_08-00-00-000.diplom"_s,
                                  u"n_2030-01-01_08-00-00.diplom"_s,         u"n_2030-01-01_08-00-00-000.diplom.temp"_s,
-                                 u"n_2030-01-01_08-00-00-000.diplom.zst.1"_s, u"n_2030-01-01_08-00-00-000.zst"_s};
+                                 u"n_2030-01-01_08-00-00-000.diplom.zst.1"_s, u"n_2030-01-01_08-00-00-000.zst"_s,
+                                 u"n_2030-01-01_08-00-00-000.diplom\n"_s,  u"n_2030-01-01_08-00-00-000.diplom.zst\n"_s};
         for (const QString& other : others)
             WriteAll(folder.filePath(other), "not a backup of n");
         const QDateTime t(QDate(2026, 3, 1), QTime(12, 30, 15, 250));

@@ -299,9 +299,12 @@ private slots:
         const OpenDocument doc = DocumentAt(P(u"k.diplom"_s), Records(2));
         ScriptedInteraction ui;
         WriteAll(P(u".x.xlsx.vedaris-tmp-2147483646"_s), "killed");
-        WriteAll(P(u".x.xlsx.AbC123"_s), "killed long ago");
-        {
-            QFile old(P(u".x.xlsx.AbC123"_s));
+        // A name that only ends in a line feed after the pattern is the user's.
+        const QString usersOld = u".x.xlsx.AbC124\n"_s, usersTmp = u".x.xlsx.vedaris-tmp-2147483645\n"_s;
+        WriteAll(P(usersTmp), "the user's");
+        for (const QString& name : {u".x.xlsx.AbC123"_s, usersOld}) {
+            WriteAll(P(name), "killed long ago");
+            QFile old(P(name));
             QVERIFY(old.open(QIODevice::ReadWrite));
             QVERIFY(old.setFileTime(QDateTime::currentDateTime().addDays(-2), QFileDevice::FileModificationTime));
         }
@@ -311,7 +314,9 @@ private slots:
         WriteXlsx(P(u"k.xlsx"_s), doc, C, GridView::WholeDocument(doc), ui);
         QStringList hidden = QDir(Dir.path()).entryList(QDir::Files | QDir::Hidden);
         hidden.removeIf([](const QString& name) { return !name.startsWith(u'.'); });
-        QCOMPARE(hidden, (QStringList{u".y.xlsx.XyZ789"_s, QFileInfo(live.Path()).fileName()}));
+        QCOMPARE(hidden, (QStringList{usersOld, usersTmp, u".y.xlsx.XyZ789"_s, QFileInfo(live.Path()).fileName()}));
+        QFile::remove(P(usersOld));
+        QFile::remove(P(usersTmp));
         QVERIFY(QFileInfo(P(u"k.xlsx"_s)).permissions().testFlag(QFile::ReadOther)); // an ordinary file
         QFile::remove(P(u".y.xlsx.XyZ789"_s));
     }

@@ -215,7 +215,7 @@ bool PendingFile::Commit(const QString& target, bool replace)
 
 void RemoveStaleTemporaries(const QString& folder)
 {
-    static const QRegularExpression name(u"^\\..*\\.vedaris-tmp-[0-9]+(?:-[0-9]+)?$"_s);
+    static const QRegularExpression name(u"^\\..*\\.vedaris-tmp-[0-9]+(?:-[0-9]+)?\\z"_s); // \z: no line feed after it
     const QDir dir(folder);
     const QStringList entries = dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QString& entry : entries) {

@@ -74,8 +74,10 @@ struct Moment {
 
 std::optional<Moment> ParseBackupName(const QString& fileName, const QString& documentBase)
 {
+    // \z, not $: "$" lets a name end in a line feed, and a file of the
+    // user's so named would be listed, and pruned, as a backup.
     static const QRegularExpression tail(
-        uR"(^_([0-9]{4}-[0-9]{2}-[0-9]{2})_([0-9]{2}-[0-9]{2}-[0-9]{2}-[0-9]{3})(?:-([0-9]{1,6}))?\.diplom(?:\.zst)?$)"_s);
+        uR"(^_([0-9]{4}-[0-9]{2}-[0-9]{2})_([0-9]{2}-[0-9]{2}-[0-9]{2}-[0-9]{3})(?:-([0-9]{1,6}))?\.diplom(?:\.zst)?\z)"_s);
     if (!fileName.startsWith(documentBase))
         return std::nullopt;
     const QRegularExpressionMatch m = tail.match(QStringView(fileName).mid(documentBase.size()));

@@ -247,7 +247,7 @@ private:
 // killed writing (".NAME.xlsx.XXXXXX"), once they are surely nobody's.
 void RemoveOldLeftovers(const QDir& folder)
 {
-    static const QRegularExpression name(u"^\\..+\\.xlsx\\.[A-Za-z0-9]{6}$"_s);
+    static const QRegularExpression name(u"^\\..+\\.xlsx\\.[A-Za-z0-9]{6}\\z"_s); // \z: no line feed after it
     const QDateTime longAgo = QDateTime::currentDateTime().addSecs(-3600);
     for (const QFileInfo& f : folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot))
         if (name.match(f.fileName()).hasMatch() && f.lastModified() < longAgo)
