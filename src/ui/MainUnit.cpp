@@ -977,9 +977,18 @@ void TMainForm::RestoreBackupClick()
     TreeList1->setFocus();
     if (!chosen)
         return;
+    // Read before the close question: its save keeps a copy of its own and
+    // may remove the oldest, and a copy that cannot be read closes nothing.
+    QByteArray content;
+    if (!RunCommand([&] {
+            const WaitWindow wait(Ui, u"Выполняется открытие файла"_s);
+            content = ReadBackup(form.Chosen()->Path);
+        }))
+        return;
     if (!CloseFirst())
         return;
-    RunFileCommand([&] { OpenBackup(Doc, C, Ui, document, *form.Chosen()); }, u"Выполняется открытие файла"_s);
+    RunFileCommand([&] { OpenBackup(Doc, C, Ui, document, *form.Chosen(), std::move(content)); },
+                   u"Выполняется открытие файла"_s);
 }
 
 GridView TMainForm::ShownView() const
