@@ -1172,14 +1172,24 @@ void TMainForm::UndoStep(bool back)
         return;
     const int focused = FocusedRecord();
     const DocumentCommand* step = nullptr;
+    // A step that refills the grid tells no record one by one: the problems
+    // list is told here of the records it took away or brought back at the end.
+    std::optional<LineStore> before;
     RunCommand([&] {
         step = static_cast<const DocumentCommand*>(Undo->command(back ? Undo->index() - 1 : Undo->index()));
+        if (step->Refilled && Problems->List()->topLevelItemCount() > 0)
+            before.emplace(Doc.DiplomList());
         back ? Undo->undo() : Undo->redo();
     });
     if (!step)
         return;
     if (step->Refilled) {
-        DrawDiplomsList_dotDiplot(focused);
+        if (before && Doc.DiplomList().size() < before->size())
+            Problems->RecordsCut(Doc.DiplomList().size(), *before);
+        else if (before && Doc.DiplomList().size() > before->size())
+            Problems->RecordsAppended(before->size(), Doc.DiplomList());
+        // The first record a redone import brought back, else the one focused before.
+        DrawDiplomsList_dotDiplot(step->FocusRecord >= 0 ? int(step->FocusRecord) : focused);
         return;
     }
     if (step->FocusRecord >= 0)
