@@ -25,6 +25,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QUndoStack>
 #include <QWindow>
 
 using namespace vedaris;
@@ -217,6 +218,15 @@ private slots:
         QCOMPARE(w.Model()->rowCount(), 3);
         QVERIFY(w.Document().Modified());
         QVERIFY(Title(w).startsWith(u"Ведарис - \"k (копия от "_s));
+        // The steps of the document closed are gone; undoing the copy's own steps leaves it unsaved.
+        QCOMPARE(w.UndoStack()->count(), 0);
+        w.Grid()->selectRow(0);
+        ui.YesNoAnswers = {true};
+        w.DeleteRecordButtonClick();
+        w.UndoItClick();
+        QCOMPARE(w.Model()->rowCount(), 3);
+        QVERIFY(w.Document().Modified());
+        QVERIFY(Title(w).endsWith(u")\"*"_s));
         w.SaveFileButtonClick();
         QCOMPARE(ReadAll(P(u"k.diplom"_s)), ReadBackup(ListBackups(P(u"k.diplom"_s)).last().Path));
         QCOMPARE(Title(w), u"Ведарис - \"k\""_s);
