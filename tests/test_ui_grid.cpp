@@ -768,6 +768,33 @@ private slots:
         w->findChild<QLineEdit*>(u"Edit1"_s)->setText(u"Иванов"_s);
         w->SearchButtonClick();
         QCOMPARE(Panel(*w, "StatusMessage"), QString());
+
+        // The miss is told of the records searched: once they change, it is no longer said.
+        w->findChild<QLineEdit*>(u"Edit1"_s)->setText(u"Петрова"_s);
+        w->SearchButtonClick();
+        QCOMPARE(Panel(*w, "StatusMessage"), u"Текст \"Петрова\" не найден"_s);
+        int shown = 0;
+        w->ExecDialog = [&](QDialog& d) {
+            if (++shown > 1)
+                return int(QDialog::Rejected);
+            Accept(*w->Editor(), u"9"_s, u"0055555"_s);
+            return d.result();
+        };
+        w->AddRecordButtonClick();
+        QCOMPARE(Panel(*w, "StatusMessage"), QString());
+        w->SearchButtonClick();
+        QCOMPARE(w->Model()->CellText(w->Grid()->currentIndex().row(), F), u"Петрова"_s);
+        w->UndoItClick();
+        w->SearchButtonClick();
+        QCOMPARE(Panel(*w, "StatusMessage"), u"Текст \"Петрова\" не найден"_s);
+        w->RedoItClick();
+        QCOMPARE(Panel(*w, "StatusMessage"), QString());
+        w->findChild<QLineEdit*>(u"Edit1"_s)->setText(u"Сидоров"_s);
+        w->SearchButtonClick();
+        QVERIFY(!Panel(*w, "StatusMessage").isEmpty());
+        ui.YesNoAnswers = {false};
+        w->CloseItButtonClick();
+        QCOMPARE(Panel(*w, "StatusMessage"), QString());
     }
 
     void everyMenuCommandHasItsLetter()

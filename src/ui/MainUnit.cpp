@@ -394,6 +394,12 @@ void TMainForm::CreateStatusBar()
     status->addWidget(StatusPanel1);
     StatusMessage = Named<QLabel>(this, u"StatusMessage"_s);
     status->addWidget(StatusMessage, 1);
+    // "Текст ... не найден" is said of the records searched: records added,
+    // changed, removed or another document no longer bear it out.
+    connect(GridModel, &QAbstractItemModel::modelReset, StatusMessage, &QLabel::clear);
+    connect(GridModel, &QAbstractItemModel::rowsInserted, StatusMessage, &QLabel::clear);
+    connect(GridModel, &QAbstractItemModel::rowsRemoved, StatusMessage, &QLabel::clear);
+    connect(GridModel, &QAbstractItemModel::dataChanged, StatusMessage, &QLabel::clear);
 }
 
 void TMainForm::CreateUndoStack()
