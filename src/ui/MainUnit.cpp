@@ -1178,12 +1178,12 @@ void TMainForm::UndoStep(bool back)
         return;
     const int focused = FocusedRecord();
     const DocumentCommand* step = nullptr;
-    // A step that refills the grid tells no record one by one: the problems
-    // list is told here of the records it took away or brought back at the end.
+    // An import tells the grid no record one by one: the problems list is
+    // told here of the records its undo took away or its redo brought back.
     std::optional<LineStore> before;
     RunCommand([&] {
         step = static_cast<const DocumentCommand*>(Undo->command(back ? Undo->index() - 1 : Undo->index()));
-        if (step->Refilled && Problems->List()->topLevelItemCount() > 0)
+        if (dynamic_cast<const ImportCommand*>(step) && Problems->List()->topLevelItemCount() > 0)
             before.emplace(Doc.DiplomList());
         back ? Undo->undo() : Undo->redo();
     });
