@@ -326,6 +326,7 @@ private slots:
         QCOMPARE(ReadAll(P(u"Error.txt"_s)).count('\n'), 3); // the report is written as before
 
         // Record 2 goes: its row is marked; record 5 behind it is still found.
+        const QString text = list->topLevelItem(2)->text(2);
         w->Grid()->selectRow(w->Model()->RowOfRecord(1));
         ui.YesNoAnswers = {true};
         w->DeleteRecordButtonClick();
@@ -333,6 +334,31 @@ private slots:
         list->setCurrentItem(list->topLevelItem(3));
         QTest::keyClick(list, Qt::Key_Return);
         QCOMPARE(w->Model()->CellText(w->Grid()->currentIndex().row(), RegNum), u"5"_s);
+        QCOMPARE(list->topLevelItem(2)->text(2), u"(запись удалена) "_s + text);
+
+        // Undone, the deletion is gone from the list too: the row leads to the record again.
+        w->UndoItClick();
+        QVERIFY(!list->topLevelItem(2)->isDisabled());
+        QCOMPARE(list->topLevelItem(2)->text(2), text);
+        for (const auto& [item, regNum] : {std::pair{2, u"2"_s}, {3, u"5"_s}}) {
+            list->setCurrentItem(list->topLevelItem(item));
+            QTest::keyClick(list, Qt::Key_Return);
+            QCOMPARE(w->Model()->CellText(w->Grid()->currentIndex().row(), RegNum), regNum);
+        }
+        // Redone, it is marked again; another record put where it stood is not the one listed.
+        w->RedoItClick();
+        QVERIFY(list->topLevelItem(2)->isDisabled());
+        w->Grid()->selectRow(w->Model()->RowOfRecord(0));
+        ui.YesNoAnswers = {true};
+        w->DeleteRecordButtonClick(); // record 1 goes: the gone record 2 would now come back at 0
+        w->UndoItClick();
+        QVERIFY(list->topLevelItem(2)->isDisabled());
+        QVERIFY(!list->topLevelItem(0)->isDisabled());
+        w->UndoItClick();
+        QVERIFY(!list->topLevelItem(2)->isDisabled());
+        list->setCurrentItem(list->topLevelItem(2));
+        QTest::keyClick(list, Qt::Key_Return);
+        QCOMPARE(w->Model()->CellText(w->Grid()->currentIndex().row(), RegNum), u"2"_s);
     }
 
     // The problems panel opening under the grid after a save makes the grid
@@ -741,6 +767,33 @@ private slots:
         QCOMPARE(Panel(*w, "StatusMessage"), u"Текст \"Кузнецов\" не найден"_s);
         w->findChild<QLineEdit*>(u"Edit1"_s)->setText(u"Иванов"_s);
         w->SearchButtonClick();
+        QCOMPARE(Panel(*w, "StatusMessage"), QString());
+
+        // The miss is told of the records searched: once they change, it is no longer said.
+        w->findChild<QLineEdit*>(u"Edit1"_s)->setText(u"Петрова"_s);
+        w->SearchButtonClick();
+        QCOMPARE(Panel(*w, "StatusMessage"), u"Текст \"Петрова\" не найден"_s);
+        int shown = 0;
+        w->ExecDialog = [&](QDialog& d) {
+            if (++shown > 1)
+                return int(QDialog::Rejected);
+            Accept(*w->Editor(), u"9"_s, u"0055555"_s);
+            return d.result();
+        };
+        w->AddRecordButtonClick();
+        QCOMPARE(Panel(*w, "StatusMessage"), QString());
+        w->SearchButtonClick();
+        QCOMPARE(w->Model()->CellText(w->Grid()->currentIndex().row(), F), u"Петрова"_s);
+        w->UndoItClick();
+        w->SearchButtonClick();
+        QCOMPARE(Panel(*w, "StatusMessage"), u"Текст \"Петрова\" не найден"_s);
+        w->RedoItClick();
+        QCOMPARE(Panel(*w, "StatusMessage"), QString());
+        w->findChild<QLineEdit*>(u"Edit1"_s)->setText(u"Сидоров"_s);
+        w->SearchButtonClick();
+        QVERIFY(!Panel(*w, "StatusMessage").isEmpty());
+        ui.YesNoAnswers = {false};
+        w->CloseItButtonClick();
         QCOMPARE(Panel(*w, "StatusMessage"), QString());
     }
 

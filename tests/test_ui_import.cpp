@@ -7,6 +7,8 @@
 #include "ui/DiplomTableModel.h"
 #include "ui/ImportListUnit.h"
 #include "ui/MainUnit.h"
+#include "ui/ProblemsUnit.h"
+#include "core/GridFill.h"
 
 #include <QAction>
 #include <QApplication>
@@ -14,9 +16,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeWidget>
 #include <QUndoStack>
 
 using namespace vedaris;
@@ -154,6 +158,7 @@ private slots:
         QCOMPARE(doc.DiplomList().size(), 3);
         QCOMPARE(w.Model()->rowCount(), 3);
         QCOMPARE(SplitRecordTexts(doc.DiplomList()[1]), added);
+        QCOMPARE(w.Model()->RecordAt(w.Grid()->currentIndex().row()), 1); // the first record brought back
 
         // Cancel adds nothing.
         w.ExecDialog = [](QDialog&) { return int(QDialog::Rejected); };
@@ -161,6 +166,54 @@ private slots:
         w.ImportListClick();
         QCOMPARE(doc.DiplomList().size(), 3);
         QCOMPARE(w.UndoStack()->count(), 1);
+    }
+
+    // The problems listed for imported records follow the import's undo and
+    // redo: gone with it, the rows are marked and lead nowhere, not to the
+    // records that take those places later.
+    void problemsFollowAnUndoneImport()
+    {
+        QVERIFY(FreshFolder(Dir));
+        WriteAll(P(u"p.diplom"_s), Document({Line(Fields(u"1"_s, u"3"_s, u"ДП"_s, u"55555"_s, u"12"_s))}));
+        WriteAll(P(u"p.csv"_s), u"Рег.номер;Фамилия;Имя;Отчество;Серия;Номер;Специальность;Специализация;Квалификация\r\n"
+                                "10;Петров;Петр;Петрович;АБ;12345;Экономика;Финансы;3\r\n"
+                                "12;Смирнова;Анна;Сергеевна;ВВ;54321;Экономика;Финансы;3\r\n"_s.toUtf8());
+        ScriptedInteraction ui;
+        TMainForm w(C, AllColumnsVisible(), ui, Dir.path());
+        ui.FileAnswers = {{P(u"p.diplom"_s)}, {P(u"p.csv"_s)}};
+        w.OpenFileButtonClick();
+        w.ExecDialog = [&](QDialog& d) {
+            auto* form = qobject_cast<TImportListForm*>(&d);
+            if (!form)
+                return int(QDialog::Rejected);
+            QTest::mouseClick(form->ImportButton, Qt::LeftButton);
+            return d.result();
+        };
+        w.ImportListClick();
+        QCOMPARE(w.Document().DiplomList().size(), 3);
+        FillReport report;
+        for (qsizetype record : {0, 1, 2})
+            report.Problems.append({Problem::NoName, record, u"Проблема %1"_s.arg(record)});
+        report.ProblemCount = 3;
+        w.ProblemsPanel()->Show(report, w.Document());
+        QTreeWidget* list = w.ProblemsPanel()->List();
+        QCOMPARE(list->topLevelItem(2)->text(1), u"Смирнова Анна Сергеевна"_s);
+
+        w.UndoItClick();
+        QCOMPARE(w.Document().DiplomList().size(), 1);
+        QVERIFY(!list->topLevelItem(0)->isDisabled());
+        for (int item : {1, 2}) {
+            QVERIFY(list->topLevelItem(item)->isDisabled());
+            QCOMPARE(list->topLevelItem(item)->text(2), u"(запись удалена) Проблема %1"_s.arg(item));
+        }
+        w.RedoItClick();
+        for (int item : {0, 1, 2}) {
+            QVERIFY(!list->topLevelItem(item)->isDisabled());
+            QCOMPARE(list->topLevelItem(item)->text(2), u"Проблема %1"_s.arg(item));
+        }
+        list->setCurrentItem(list->topLevelItem(2));
+        QTest::keyClick(list, Qt::Key_Return);
+        QCOMPARE(w.Model()->CellText(w.Grid()->currentIndex().row(), RegNum), u"12"_s);
     }
 
     // A long list is judged anew when the typing pauses; the import takes the

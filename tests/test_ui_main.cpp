@@ -25,6 +25,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QUndoStack>
 #include <QWindow>
 
 using namespace vedaris;
@@ -217,9 +218,72 @@ private slots:
         QCOMPARE(w.Model()->rowCount(), 3);
         QVERIFY(w.Document().Modified());
         QVERIFY(Title(w).startsWith(u"Ведарис - \"k (копия от "_s));
+        // The steps of the document closed are gone; undoing the copy's own steps leaves it unsaved.
+        QCOMPARE(w.UndoStack()->count(), 0);
+        w.Grid()->selectRow(0);
+        ui.YesNoAnswers = {true};
+        w.DeleteRecordButtonClick();
+        w.UndoItClick();
+        QCOMPARE(w.Model()->rowCount(), 3);
+        QVERIFY(w.Document().Modified());
+        QVERIFY(Title(w).endsWith(u")\"*"_s));
         w.SaveFileButtonClick();
         QCOMPARE(ReadAll(P(u"k.diplom"_s)), ReadBackup(ListBackups(P(u"k.diplom"_s)).last().Path));
         QCOMPARE(Title(w), u"Ведарис - \"k\""_s);
+    }
+
+    // The close question's "Да" saves first, and that save's backup pushes the
+    // oldest copy out of the kept ones: the copy chosen is still what opens.
+    void restoreOfTheOldestCopyAfterSavingOnClose()
+    {
+        const QString path = P(u"old.diplom"_s);
+        QDir(BackupFolderOf(path)).removeRecursively();
+        SetBackupCount(2);
+        const auto reset = qScopeGuard([] { SetBackupCount(DefaultBackupCount); });
+        const QByteArray first = Document(Sample());
+        WriteAll(path, first);
+        ScriptedInteraction ui;
+        ui.FileAnswers = {{path}};
+        TMainForm w(C, AllColumnsVisible(), ui, Dir.path());
+        w.OpenFileButtonClick();
+        for (int saves = 0; saves < 2; ++saves) {
+            w.Document().Remove(0);
+            w.SaveFileButtonClick();
+        }
+        QCOMPARE(ListBackups(path).size(), 2);
+        w.Document().Remove(0); // unsaved: the close question comes
+        w.ExecDialog = [&](QDialog& d) {
+            auto& form = dynamic_cast<TBackupForm&>(d);
+            form.List()->setCurrentCell(form.List()->rowCount() - 1, 0); // the oldest: the file as first read
+            form.findChild<QPushButton*>(u"OpenButton"_s)->click();
+            return d.result();
+        };
+        ui.YesNoAnswers = {true};
+        w.RestoreBackupClick();
+        QCOMPARE(ui.Questions.last(), u"Сохранить файл \"old\" перед закрытием?"_s);
+        QCOMPARE(ReadAll(path).count("\r\n"), 1); // the save of the close question was made
+        QVERIFY2(w.Document().IsOpen(), qPrintable(ui.Messages.join(u'\n')));
+        QCOMPARE(w.Model()->rowCount(), 3);
+        QVERIFY(w.Document().Modified());
+        w.SaveFileButtonClick();
+        QCOMPARE(ReadAll(path), first);
+
+        // A copy that cannot be read closes nothing: no question, the changes stay.
+        WriteAll(ListBackups(path).first().Path, "not a copy");
+        w.Document().Remove(0);
+        const qsizetype asked = ui.Questions.size();
+        w.ExecDialog = [&](QDialog& d) {
+            auto& form = dynamic_cast<TBackupForm&>(d);
+            form.List()->setCurrentCell(0, 0);
+            form.findChild<QPushButton*>(u"OpenButton"_s)->click();
+            return d.result();
+        };
+        w.RestoreBackupClick();
+        QVERIFY(ui.Messages.last().contains(QDir::toNativeSeparators(ListBackups(path).first().Path)));
+        QCOMPARE(ui.Questions.size(), asked);
+        QCOMPARE(w.Document().CurrentFileName(), path);
+        QCOMPARE(w.Model()->rowCount(), 2);
+        QVERIFY(w.Document().Modified());
     }
 
     void failedSaveKeepsWindowOpen()

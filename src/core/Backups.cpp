@@ -746,8 +746,14 @@ qsizetype CountBackupRecords(const QString& path)
 void OpenBackup(OpenDocument& doc, const Classifiers& c, UserInteraction& ui, const QString& document,
                 const BackupInfo& backup)
 {
+    OpenBackup(doc, c, ui, document, backup, ReadBackup(backup.Path));
+}
+
+void OpenBackup(OpenDocument& doc, const Classifiers& c, UserInteraction& ui, const QString& document,
+                const BackupInfo& backup, QByteArray content)
+{
     LoadDocument(doc, c, ui, document, [&] {
-        doc.AppendRecords(DiplomRecordsOf(ReadBackup(backup.Path)));
+        doc.AppendRecords(DiplomRecordsOf(std::move(content)));
         return true;
     });
     doc.SetDisplayName(FileNameNoExt(document) + u" (копия от "_s + backup.Saved.toString(u"dd.MM.yyyy HH:mm:ss"_s)

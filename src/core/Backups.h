@@ -177,5 +177,9 @@ qsizetype CountBackupRecords(const QString& path);
 // writes it over the document (whose current version is kept first).
 void OpenBackup(OpenDocument& doc, const Classifiers& classifiers, UserInteraction& ui, const QString& document,
                 const BackupInfo& backup);
+// The same with the backup already read (ReadBackup): the window reads it
+// before the open document is closed, whose save may remove the copy.
+void OpenBackup(OpenDocument& doc, const Classifiers& classifiers, UserInteraction& ui, const QString& document,
+                const BackupInfo& backup, QByteArray content);
 
 } // namespace vedaris

@@ -498,7 +498,7 @@ void DiplomTableModel::EndInsert(qsizetype record)
     Order.insert(Order.begin() + InsertRow, int(record));
     endInsertRows();
     Displace(InsertRow);
-    emit RecordInserted(record);
+    emit RecordInserted(record, Doc.DiplomList()[record].toByteArray());
 }
 
 void DiplomTableModel::RecordChanged(qsizetype record)
@@ -513,6 +513,7 @@ void DiplomTableModel::RecordChanged(qsizetype record)
 void DiplomTableModel::BeginRemove(qsizetype record)
 {
     const int row = RowOfRecord(int(record));
+    RemovedLine = Doc.DiplomList()[record].toByteArray();
     beginRemoveRows({}, row, row);
 }
 
@@ -529,7 +530,7 @@ void DiplomTableModel::EndRemove(qsizetype record)
         if (r > record)
             --r;
     endRemoveRows();
-    emit RecordRemoved(record);
+    emit RecordRemoved(record, std::exchange(RemovedLine, {}));
 }
 
 } // namespace vedaris::ui

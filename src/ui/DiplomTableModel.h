@@ -70,8 +70,9 @@ public:
 
 signals:
     // A record went or came one at a time: those behind it moved in DiplomList.
-    void RecordRemoved(qsizetype record);
-    void RecordInserted(qsizetype record);
+    // `line` is the record's, so that a record coming back is known.
+    void RecordRemoved(qsizetype record, const QByteArray& line);
+    void RecordInserted(qsizetype record, const QByteArray& line);
 
 private:
     // What the document tells: a new record's row goes to the end, unless
@@ -104,6 +105,7 @@ private:
     bool Reorder(const std::function<bool()>& reorder);
 
     vedaris::OpenDocument& Doc;
+    QByteArray RemovedLine; // the line of the record being removed, for RecordRemoved
     std::unique_ptr<vedaris::GridCells> Cells;
     std::vector<int> Order;
     int SortColumn = 0;

@@ -394,6 +394,12 @@ void TMainForm::CreateStatusBar()
     status->addWidget(StatusPanel1);
     StatusMessage = Named<QLabel>(this, u"StatusMessage"_s);
     status->addWidget(StatusMessage, 1);
+    // "Текст ... не найден" is said of the records searched: records added,
+    // changed, removed or another document no longer bear it out.
+    connect(GridModel, &QAbstractItemModel::modelReset, StatusMessage, &QLabel::clear);
+    connect(GridModel, &QAbstractItemModel::rowsInserted, StatusMessage, &QLabel::clear);
+    connect(GridModel, &QAbstractItemModel::rowsRemoved, StatusMessage, &QLabel::clear);
+    connect(GridModel, &QAbstractItemModel::dataChanged, StatusMessage, &QLabel::clear);
 }
 
 void TMainForm::CreateUndoStack()
@@ -977,9 +983,18 @@ void TMainForm::RestoreBackupClick()
     TreeList1->setFocus();
     if (!chosen)
         return;
+    // Read before the close question: its save keeps a copy of its own and
+    // may remove the oldest, and a copy that cannot be read closes nothing.
+    QByteArray content;
+    if (!RunCommand([&] {
+            const WaitWindow wait(Ui, u"Выполняется открытие файла"_s);
+            content = ReadBackup(form.Chosen()->Path);
+        }))
+        return;
     if (!CloseFirst())
         return;
-    RunFileCommand([&] { OpenBackup(Doc, C, Ui, document, *form.Chosen()); }, u"Выполняется открытие файла"_s);
+    RunFileCommand([&] { OpenBackup(Doc, C, Ui, document, *form.Chosen(), std::move(content)); },
+                   u"Выполняется открытие файла"_s);
 }
 
 GridView TMainForm::ShownView() const
@@ -1163,14 +1178,24 @@ void TMainForm::UndoStep(bool back)
         return;
     const int focused = FocusedRecord();
     const DocumentCommand* step = nullptr;
+    // An import tells the grid no record one by one: the problems list is
+    // told here of the records its undo took away or its redo brought back.
+    std::optional<LineStore> before;
     RunCommand([&] {
         step = static_cast<const DocumentCommand*>(Undo->command(back ? Undo->index() - 1 : Undo->index()));
+        if (dynamic_cast<const ImportCommand*>(step) && Problems->List()->topLevelItemCount() > 0)
+            before.emplace(Doc.DiplomList());
         back ? Undo->undo() : Undo->redo();
     });
     if (!step)
         return;
     if (step->Refilled) {
-        DrawDiplomsList_dotDiplot(focused);
+        if (before && Doc.DiplomList().size() < before->size())
+            Problems->RecordsCut(Doc.DiplomList().size(), *before);
+        else if (before && Doc.DiplomList().size() > before->size())
+            Problems->RecordsAppended(before->size(), Doc.DiplomList());
+        // The first record a redone import brought back, else the one focused before.
+        DrawDiplomsList_dotDiplot(step->FocusRecord >= 0 ? int(step->FocusRecord) : focused);
         return;
     }
     if (step->FocusRecord >= 0)

@@ -133,29 +133,89 @@ void TProblemsPanel::Choose()
     }
 }
 
-void TProblemsPanel::Shift(qsizetype from, int by)
+namespace {
+constexpr int GoneAtRole = Qt::UserRole + 2;   // where a gone record stood (moved as the records before it come and go)
+constexpr int GoneLineRole = Qt::UserRole + 3; // its line, to know it when it comes back
+const QString GoneMark = u"(запись удалена) "_s;
+
+qsizetype RecordOf(const QTreeWidgetItem* item)
+{
+    return item->data(0, RecordRole).value<qsizetype>();
+}
+
+// Where the row's record stood, -1 when the row is of a record not gone.
+qsizetype GoneAt(const QTreeWidgetItem* item)
+{
+    const QVariant at = item->data(0, GoneAtRole);
+    return at.isValid() ? at.value<qsizetype>() : -1;
+}
+} // namespace
+
+void TProblemsPanel::MarkGone(QTreeWidgetItem* item, qsizetype record, const QByteArray& line)
+{
+    item->setData(0, RecordRole, QVariant::fromValue(qsizetype(-1)));
+    item->setData(0, GoneAtRole, QVariant::fromValue(record));
+    item->setData(0, GoneLineRole, line);
+    item->setText(2, GoneMark + item->text(2));
+    item->setDisabled(true);
+}
+
+void TProblemsPanel::BringBack(QTreeWidgetItem* item, qsizetype record)
+{
+    item->setData(0, RecordRole, QVariant::fromValue(record));
+    item->setData(0, GoneAtRole, QVariant());
+    item->setData(0, GoneLineRole, QVariant());
+    if (item->text(2).startsWith(GoneMark))
+        item->setText(2, item->text(2).mid(GoneMark.size()));
+    item->setDisabled(false);
+}
+
+void TProblemsPanel::RecordRemoved(qsizetype record, const QByteArray& line)
 {
     for (int i = 0; i < Tree->topLevelItemCount(); ++i) {
         QTreeWidgetItem* item = Tree->topLevelItem(i);
-        const qsizetype record = item->data(0, RecordRole).value<qsizetype>();
-        if (by < 0 && record == from) {
-            item->setData(0, RecordRole, QVariant::fromValue(qsizetype(-1)));
-            item->setText(2, u"(запись удалена) "_s + item->text(2));
-            item->setDisabled(true);
-        } else if (record >= from && record >= 0) {
-            item->setData(0, RecordRole, QVariant::fromValue(record + by));
-        }
+        const qsizetype at = RecordOf(item);
+        if (at == record)
+            MarkGone(item, record, line);
+        else if (at > record)
+            item->setData(0, RecordRole, QVariant::fromValue(at - 1));
+        else if (const qsizetype gone = GoneAt(item); gone > record)
+            item->setData(0, GoneAtRole, QVariant::fromValue(gone - 1));
     }
 }
 
-void TProblemsPanel::RecordRemoved(qsizetype record)
+void TProblemsPanel::RecordInserted(qsizetype record, const QByteArray& line)
 {
-    Shift(record, -1);
+    for (int i = 0; i < Tree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = Tree->topLevelItem(i);
+        const qsizetype at = RecordOf(item);
+        const qsizetype gone = GoneAt(item);
+        if (at >= record)
+            item->setData(0, RecordRole, QVariant::fromValue(at + 1));
+        else if (gone == record && item->data(0, GoneLineRole).toByteArray() == line)
+            BringBack(item, record);
+        else if (gone >= record)
+            item->setData(0, GoneAtRole, QVariant::fromValue(gone + 1));
+    }
 }
 
-void TProblemsPanel::RecordInserted(qsizetype record)
+void TProblemsPanel::RecordsCut(qsizetype from, const LineStore& before)
 {
-    Shift(record, 1);
+    for (int i = 0; i < Tree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = Tree->topLevelItem(i);
+        if (const qsizetype at = RecordOf(item); at >= from && at < before.size())
+            MarkGone(item, at, before[at].toByteArray());
+    }
+}
+
+void TProblemsPanel::RecordsAppended(qsizetype from, const LineStore& now)
+{
+    for (int i = 0; i < Tree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = Tree->topLevelItem(i);
+        if (const qsizetype gone = GoneAt(item);
+            gone >= from && gone < now.size() && item->data(0, GoneLineRole).toByteArray() == now[gone])
+            BringBack(item, gone);
+    }
 }
 
 bool TProblemsPanel::eventFilter(QObject* watched, QEvent* event)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/LineStore.h"
 #include "core/RecordEntry.h"
 
 #include <QDockWidget>
@@ -7,6 +8,7 @@
 
 class QLabel;
 class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace vedaris {
 struct FillReport;
@@ -31,9 +33,18 @@ public:
     QTreeWidget* List() const { return Tree; }
 
 public slots:
-    // The records behind a removed or inserted one moved; a removed one is gone.
-    void RecordRemoved(qsizetype record);
-    void RecordInserted(qsizetype record);
+    // The records behind a removed or inserted one moved; a removed one is
+    // marked gone, and comes back when its line is put back where it stood
+    // (an undo or a redo).
+    void RecordRemoved(qsizetype record, const QByteArray& line);
+    void RecordInserted(qsizetype record, const QByteArray& line);
+
+public:
+    // The same for many records at the end of the list at once (an import
+    // undone or redone): the records from `from` on went, `before` holding
+    // their lines; or records were appended from `from` on, as in `now`.
+    void RecordsCut(qsizetype from, const vedaris::LineStore& before);
+    void RecordsAppended(qsizetype from, const vedaris::LineStore& now);
 
 signals:
     void RecordChosen(qsizetype record);
@@ -45,7 +56,8 @@ protected:
 
 private:
     void Choose();
-    void Shift(qsizetype from, int by);
+    void MarkGone(QTreeWidgetItem* item, qsizetype record, const QByteArray& line);
+    void BringBack(QTreeWidgetItem* item, qsizetype record);
 
     QLabel* Summary = nullptr;
     QTreeWidget* Tree = nullptr;
