@@ -127,6 +127,16 @@ private slots:
                ui);
         QCOMPARE(ReadAll(P(u"Error.txt"_s)), W(u"Обнаружены дубликаты\r\nДиплом магистра, серия: АБВ, номер: 11111\r\n"_s));
         QCOMPARE(ui.Opened, QStringList{P(u"Error.txt"_s)});
+
+        // Not through a link under its name to the file converted.
+        const QByteArray converted = ReadAll(P(u"in.kmFL"_s));
+        QVERIFY(QFile::remove(P(u"Error.txt"_s)) && QFile::link(u"in.kmFL"_s, P(u"Error.txt"_s)));
+        ScriptedInteraction linked;
+        Import(converted, linked);
+        QCOMPARE(ReadAll(P(u"in.kmFL"_s)), converted);
+        QVERIFY(linked.Opened.isEmpty());
+        QVERIFY(linked.Messages.contains(u"Файл «%1» — тот же файл, что и документ «%2»; отчет о дубликатах не записан."_s.arg(
+            P(u"Error.txt"_s), P(u"in.kmFL"_s))));
     }
 
     void unknownInstitutionIsAskedOnceAndMovedByDate()

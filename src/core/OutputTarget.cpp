@@ -37,6 +37,8 @@ QString Remedy(OutputKind kind)
         return u"отчет не записан."_s;
     case OutputKind::RefusedRows:
         return u"выберите другое имя для файла отклоненных строк."_s;
+    case OutputKind::DuplicateReport:
+        return u"отчет о дубликатах не записан."_s;
     }
     return QString();
 }
@@ -64,9 +66,15 @@ QString OutputExtension(OutputKind kind)
         return u"csv"_s;
     case OutputKind::Exchange:
     case OutputKind::Statistics:
+    case OutputKind::DuplicateReport:
         break;
     }
     return QString();
+}
+
+QString DuplicateReportPath()
+{
+    return QDir::current().absoluteFilePath(u"Error.txt"_s);
 }
 
 bool SameFile(const QString& a, const QString& b)

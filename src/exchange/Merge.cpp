@@ -256,7 +256,17 @@ void TContact::WriteErrorReport()
             lines.append(QString());
         }
     }
-    Outcome.ReportPath = QDir::current().absoluteFilePath(u"Error.txt"_s);
+    // Never through a link to a source, the result or another register.
+    QStringList guarded;
+    for (const QString& source : std::as_const(SourceFiles))
+        guarded += GuardedFilesOf(source);
+    guarded.append(Outcome.ResultPath);
+    const OutputTarget target = CheckOutputTarget(DuplicateReportPath(), guarded, OutputKind::DuplicateReport);
+    if (!target.Refusal.isEmpty()) {
+        Ui.ShowError(u"Файлы не объединены: имеются дубликаты записей.\n"_s + target.Refusal);
+        return;
+    }
+    Outcome.ReportPath = target.Path;
     WriteTextFile(Outcome.ReportPath, lines);
     Ui.ShellOpen(Outcome.ReportPath);
 }

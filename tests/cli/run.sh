@@ -260,6 +260,31 @@ cp guard/d.diplom guard/Export_d.xml
 check "the export replaces its own name" exits 0 bash -c 'cd guard && exec "$@"' - "$CLI" "${FILES[@]}" export d.diplom
 check "the export's own file is written" bash -c 'head -1 guard/Export_d.xml | grep -q "^<?xml" && ! cmp -s guard/Export_d.xml guard/d.diplom'
 
+# Error.txt, where the duplicates go, is not written through a link to a register:
+# the command says so and fails, the register stays.
+mkdir errlink
+(
+    cd errlink || exit 1
+    cp "$SRC/samples/Пример.diplom" sample.diplom
+    cp "$SRC/samples/Пример.diplom" kept.diplom
+    cp "$GOLD/merge_a.diplom" "$GOLD/merge_b.diplom" .
+    ln -s kept.diplom Error.txt
+)
+errlinked() { (cd "$T/errlink" && md5sum -- * | sort); }
+errlinked >errlink.before
+check "show with Error.txt a link to a register fails" exits 1 bash -c 'cd errlink && exec "$@"' - "$CLI" "${FILES[@]}" show sample.diplom
+check "the grid is shown" same "$T/out" "$GOLD/sample.show.txt"
+check "the link is said" grep -qx "Файл «$T/errlink/Error.txt» — ссылка на документ «$T/errlink/kept.diplom»; отчет о дубликатах не записан." "$T/err"
+errlinked >errlink.after
+check "the register under the link stays" same errlink.after errlink.before
+ln -sf merge_b.diplom errlink/Error.txt
+errlinked >errlink.before
+check "a merge with Error.txt a link to a source fails" exits 1 bash -c 'cd errlink && exec "$@"' - "$CLI" "${FILES[@]}" merge Итог merge_a.diplom merge_b.diplom
+check "the merge says the duplicates and the link" bash -c 'grep -qx "Файлы не объединены: имеются дубликаты записей." "$1" && grep -qx "Файл «$2/errlink/Error.txt» — тот же файл, что и документ «$2/errlink/merge_b.diplom»; отчет о дубликатах не записан." "$1"' - "$T/err" "$T"
+errlinked >errlink.after
+check "the source under the link stays" same errlink.after errlink.before
+check "no result of the refused merge" test ! -e errlink/Итог.diplom
+
 # import: a list written from `show` under the grid's captions makes the same records again.
 mkdir imp
 "$CLI" "${FILES[@]}" save sample.diplom >/dev/null 2>&1
