@@ -135,6 +135,23 @@ private slots:
         QVERIFY(!QFile::exists(lock) && !QFile::exists(P(u".g.diplom.lock"_s)));
     }
 
+    // "Сохранить как" onto a symbolic link to its own file is a save of that
+    // file: not refused as held by another program, the document's lock kept.
+    void saveAsThroughALinkToItsOwnFile()
+    {
+        WriteAll(P(u"f.diplom"_s), Document(Sample()));
+        QVERIFY(QFile::link(u"f.diplom"_s, P(u"self.diplom"_s)));
+        ScriptedInteraction ui;
+        auto doc = Program();
+        QVERIFY(OpenDocumentFile(*doc, C, ui, P(u"f.diplom"_s)));
+        doc->Append(Line(Fields(u"3"_s, u"0"_s, u"АБ"_s, u"3"_s, u"12"_s)));
+        ui.SaveAnswers = {P(u"self.diplom"_s)};
+        QVERIFY(SaveDocumentAs(*doc, C, ui));
+        QCOMPARE(ReadAll(P(u"f.diplom"_s)).count("\r\n"), 4);
+        QVERIFY(doc->HoldsLock() && QFile::exists(P(u".f.diplom.lock"_s)));
+        QVERIFY(QFileInfo(P(u"self.diplom"_s)).isSymLink());
+    }
+
     // New makes no file whose name another program's document saves to; an
     // exchange file locks the ".diplom" it is saved as.
     void newAndExchangeLockTheFileTheySaveTo()

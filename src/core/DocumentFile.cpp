@@ -312,7 +312,8 @@ std::optional<FillReport> SaveDocumentAs(OpenDocument& doc, const Classifiers& c
     if (chosen.isEmpty())
         return std::nullopt;
     const QString target = SaveAsTargetOf(chosen);
-    const bool same = target == current;
+    // A symbolic link to the document's own file is that file, under its lock.
+    const bool same = target == current || LockFileOf(target) == LockFileOf(current);
     // The document's own lock stays; another name (or the own file of a
     // read-only document) is locked before anything is written.
     const bool relock = doc.Locking() && (!same || doc.ReadOnly());
