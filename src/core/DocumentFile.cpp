@@ -5,6 +5,7 @@
 #include "base/Cp1251.h"
 #include "core/Backups.h"
 #include "core/DocumentLock.h"
+#include "core/OutputTarget.h"
 #include "core/FileState.h"
 #include "core/Record.h"
 #include "base/TextFile.h"
@@ -231,6 +232,13 @@ static FillReport WriteDocument(OpenDocument& doc, const Classifiers& c, UserInt
 {
     const QString source = doc.CurrentFileName();
     const bool legacy = DocumentFormatOf(source) == DocumentFormat::Legacy;
+    // A converted file is saved under a name of its own: a link there back to
+    // it would have the save replace the file it converts (and a legacy file
+    // then be renamed away).
+    if (DocumentFormatOf(source) != DocumentFormat::Diplom && SameFile(source, target))
+        throw VedarisError(u"Файл «%1» — тот же файл, что и документ «%2»; документ не сохранен. Сохраните его под другим "
+                           "именем: «Файл» — «Сохранить как...»."_s.arg(QDir::toNativeSeparators(target),
+                                                                        QDir::toNativeSeparators(source)));
 
     // The copies of what the save replaces, taken back if it fails.
     SaveCopies copies(source, target, BackupCount());

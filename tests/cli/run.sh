@@ -285,6 +285,22 @@ errlinked >errlink.after
 check "the source under the link stays" same errlink.after errlink.before
 check "no result of the refused merge" test ! -e errlink/Итог.diplom
 
+# A converted file is saved under its ".diplom" name: never through a link there back to itself.
+mkdir convlink
+cp "$GOLD/legacy.kmFL" convlink/legacy.kmFL
+cp Export_sample.xml convlink/x.xml
+ln -s legacy.kmFL convlink/legacy.diplom
+ln -s x.xml convlink/x.diplom
+convlinked() { (cd "$T/convlink" && md5sum -- legacy.kmFL x.xml && readlink legacy.diplom x.diplom); }
+convlinked >convlink.before
+for f in legacy.kmFL x.xml; do
+    check "save of $f through a link to itself fails" exits 1 bash -c 'cd convlink && exec "$@"' - "$CLI" "${FILES[@]}" --map "Политехнический колледж № 7=9" save "$f"
+    check "the link to $f is said" grep -qx "Файл «$T/convlink/${f%.*}.diplom» — тот же файл, что и документ «$T/convlink/$f»; документ не сохранен. Сохраните его под другим именем: «Файл» — «Сохранить как...»." "$T/err"
+done
+convlinked >convlink.after
+check "the converted files stay" same convlink.after convlink.before
+check "no copy is made" bash -c '[ ! -e convlink/legacy.kmFL.temp ] && [ ! -e convlink/x.xml.temp ] && [ ! -e convlink/.vedaris-backup ]'
+
 # import: a list written from `show` under the grid's captions makes the same records again.
 mkdir imp
 "$CLI" "${FILES[@]}" save sample.diplom >/dev/null 2>&1
