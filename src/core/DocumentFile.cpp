@@ -191,7 +191,8 @@ bool NewDocument(OpenDocument& doc, const Classifiers& c, UserInteraction& ui, c
         }
     }
     const QString path = QDir(folder).absoluteFilePath(name + u".diplom"_s);
-    if (QFileInfo::exists(path)) {
+    // A link of that name is a file there too: the new document would be made where it leads.
+    if (QFileInfo::exists(path) || QFileInfo(path).isSymLink()) {
         ui.ShowMessage(u"Такой файл уже существует..."_s);
         return false;
     }
@@ -202,7 +203,8 @@ bool NewDocument(OpenDocument& doc, const Classifiers& c, UserInteraction& ui, c
         return false;
     }
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // Made only if still absent: a file that appeared meanwhile is not emptied.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         throw VedarisError(FileErrorText(u"создать"_s, path, file.errorString()));
     file.close();
 
