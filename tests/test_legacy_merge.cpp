@@ -440,6 +440,11 @@ private slots:
         QTest::newRow("no name") << QStringList{u"a.diplom"_s, u"b.diplom"_s} << QString() << u"Не указано имя файла..."_s;
         QTest::newRow("a source's name") << QStringList{u"a.diplom"_s, u"b.diplom"_s} << u"B"_s
                                          << u"Укажите имя файла, отличное от имени файла-источника..."_s;
+        QTest::newRow("a source twice") << QStringList{u"a.diplom"_s, u"b.diplom"_s, u"a.diplom"_s} << u"R"_s
+                                        << u"Файл «%1» указан для объединения дважды; укажите каждый файл один раз."_s;
+        QTest::newRow("a link to a source") << QStringList{u"a.diplom"_s, u"link:a.diplom"_s} << u"R"_s
+                                            << u"Файл «%2» — тот же файл, что и «%1»; укажите каждый файл для объединения "
+                                               "один раз."_s;
     }
     void mergeRefusals()
     {
@@ -447,15 +452,19 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, message);
         for (QString& f : files) {
-            WriteAll(P(f), "x");
+            if (const QString target = f.startsWith(u"link:"_s) ? f.sliced(5) : QString(); !target.isEmpty())
+                QVERIFY(QFile::link(target, P(f = u"link.diplom"_s)));
+            else
+                WriteAll(P(f), "x");
             f = P(f);
         }
         ScriptedInteraction ui;
         ui.FileAnswers = {files};
         ui.TextAnswers = {name};
         QVERIFY(!MergeCommand(C, ui).Written);
-        QCOMPARE(ui.Messages, QStringList{message});
-        QCOMPARE(QDir(Dir.path()).entryList(QDir::Files).size(), files.size());
+        QCOMPARE(ui.Messages, QStringList{QString(message).replace(u"%1"_s, P(u"a.diplom"_s)).replace(u"%2"_s, files.last())});
+        QCOMPARE(QDir(Dir.path()).entryList(QDir::Files).size(), QSet<QString>(files.cbegin(), files.cend()).size());
+        QFile::remove(P(u"link.diplom"_s));
     }
 
     void mergeListsADateItCannotUse()

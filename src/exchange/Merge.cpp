@@ -347,11 +347,36 @@ MergeOutcome TContact::ContactFiles(const QStringList& files, const QString& res
     return Outcome;
 }
 
+namespace {
+
+// A source given twice, by its name or through a link, would stand in the
+// result twice: every record of it a duplicate of itself.
+QString SourceTwiceRefusal(const QStringList& files)
+{
+    for (qsizetype i = 1; i < files.size(); ++i) {
+        for (qsizetype j = 0; j < i; ++j) {
+            if (!SameFile(files[j], files[i]))
+                continue;
+            const QString first = QDir::toNativeSeparators(files[j]), again = QDir::toNativeSeparators(files[i]);
+            if (QDir::cleanPath(QFileInfo(files[j]).absoluteFilePath()) == QDir::cleanPath(QFileInfo(files[i]).absoluteFilePath()))
+                return u"Файл «%1» указан для объединения дважды; укажите каждый файл один раз."_s.arg(first);
+            return u"Файл «%1» — тот же файл, что и «%2»; укажите каждый файл для объединения один раз."_s.arg(again, first);
+        }
+    }
+    return QString();
+}
+
+} // namespace
+
 MergeOutcome MergeFiles(const Classifiers& c, SchoolInteraction& ui, const QStringList& files, const QString& resultName,
                         const MergeSizes& sizes)
 {
     if (files.size() < 2) {
         ui.ShowMessage(u"Укажите не менее двух файлов для объединения..."_s);
+        return {};
+    }
+    if (const QString refusal = SourceTwiceRefusal(files); !refusal.isEmpty()) {
+        ui.ShowMessage(refusal);
         return {};
     }
     if (resultName.isEmpty()) {
@@ -384,8 +409,8 @@ MergeOutcome MergeCommand(const Classifiers& c, SchoolInteraction& ui)
         return {};
     if (files.size() < 2)
         return MergeFiles(c, ui, files, QString());
-    // A source the merge cannot read is said before the user names the result.
-    if (const QString refusal = MergeRefusalOf(files); !refusal.isEmpty()) {
+    // A source the merge cannot read, or one given twice, is said before the user names the result.
+    if (QString refusal = MergeRefusalOf(files); !refusal.isEmpty() || !(refusal = SourceTwiceRefusal(files)).isEmpty()) {
         ui.ShowMessage(refusal);
         return {};
     }

@@ -135,9 +135,12 @@ cd "$T"
 rm -f Итог.diplom
 check "merge refuses one source" exits 1 "$CLI" "${FILES[@]}" merge Итог merge_a.diplom
 check "one source is named as the reason" grep -q "не менее двух файлов" "$T/err"
-check "merge of a file with itself finds its records twice" exits 1 "$CLI" "${FILES[@]}" merge Итог merge_a.diplom merge_a.diplom
+# A file merged with itself is refused by name, before its records are read twice.
+rm -f Error.txt
+check "merge of a file with itself is refused" exits 1 "$CLI" "${FILES[@]}" merge Итог merge_a.diplom ./merge_a.diplom
 check "no result of a file with itself" test ! -e Итог.diplom
-check "the report names a file with itself" grep -q "Error.txt" "$T/err"
+check "the file given twice is named" grep -qx "Файл «$T/merge_a.diplom» указан для объединения дважды; укажите каждый файл один раз." "$T/err"
+check "no report of a file with itself" test ! -e Error.txt
 check "merge refuses a source as result" exits 1 "$CLI" "${FILES[@]}" merge merge_a merge_a.diplom merge_b.diplom
 # A source the merge does not read is refused by name; nothing is written, not even the report.
 rm -f Error.txt
