@@ -354,10 +354,6 @@ private slots:
         // Through a symbolic link to it the document is the same: its lock is the one beside the file.
         QVERIFY(QFile::link(u"R.diplom"_s, P(u"L.diplom"_s)));
         QCOMPARE(TakeDocumentLock(P(u"L.diplom"_s)).HeldBy, HeldBy(u"R.diplom"_s, P(u".R.diplom.lock"_s)));
-        ScriptedInteraction linked;
-        QVERIFY(!MergeFiles(C, linked, {P(u"a.diplom"_s), P(u"b.diplom"_s)}, u"L"_s).Written);
-        QVERIFY(linked.Messages.value(0).startsWith(HeldBy(u"R.diplom"_s, P(u".R.diplom.lock"_s)) + u'.'));
-        QCOMPARE(ReadAll(P(u"R.diplom"_s)), held);
         QVERIFY(!QFile::exists(P(u".L.diplom.lock"_s)));
 
         holder.reset();

@@ -39,6 +39,8 @@ QString Remedy(OutputKind kind)
         return u"выберите другое имя для файла отклоненных строк."_s;
     case OutputKind::DuplicateReport:
         return u"отчет о дубликатах не записан."_s;
+    case OutputKind::MergeResult:
+        return u"файлы не объединены: укажите другое имя результирующего файла."_s;
     }
     return QString();
 }
@@ -67,6 +69,7 @@ QString OutputExtension(OutputKind kind)
     case OutputKind::Exchange:
     case OutputKind::Statistics:
     case OutputKind::DuplicateReport:
+    case OutputKind::MergeResult:
         break;
     }
     return QString();

@@ -391,6 +391,12 @@ MergeOutcome MergeFiles(const Classifiers& c, SchoolInteraction& ui, const QStri
             return {};
         }
     }
+    // A link under the result's name to another register would have the
+    // merge replace that one, a file the user did not name.
+    if (const OutputTarget target = CheckOutputTarget(result, {}, OutputKind::MergeResult); !target.Refusal.isEmpty()) {
+        ui.ShowMessage(target.Refusal);
+        return {};
+    }
     // The result replaces its file: not one a program holds open, whose work
     // its next save would lose or bring back. Held until the result is written.
     const LockOutcome lock = TakeDocumentLock(result);

@@ -232,6 +232,7 @@ mkdir guard
     ln h.diplom Export_h.xml
     ln s.diplom _s.diplom.txt
     ln -s a.diplom R.diplom
+    ln -s other.diplom Q.diplom
 )
 guarded() { (cd "$T/guard" && md5sum -- * | sort); }
 guarded >guard.before
@@ -253,6 +254,7 @@ pdf d.diplom hard.pdf|^Файл «.*/guard/hard.pdf» — тот же файл, 
 export h.diplom|^Файл «.*/guard/Export_h.xml» — тот же файл, что и документ «.*/guard/h.diplom»; файл обмена не записан.$
 stats s.diplom|^Файл «.*/guard/_s.diplom.txt» — тот же файл, что и документ «.*/guard/s.diplom»; отчет не записан.$
 merge R a.diplom b.diplom|^Укажите имя файла, отличное от имени файла-источника...$
+merge Q a.diplom b.diplom|^Файл «.*/guard/Q.diplom» — ссылка на документ «.*/guard/other.diplom»; файлы не объединены: укажите другое имя результирующего файла.$
 END
 check "an output without its extension gets it" exits 0 bash -c 'cd guard && exec "$@"' - "$CLI" "${FILES[@]}" pdf d.diplom Реестр
 check "the PDF's path is printed" grep -qx "$T/guard/Реестр.pdf" "$T/out"
