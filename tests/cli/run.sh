@@ -324,6 +324,12 @@ for target in imp/list.csv imp/empty.diplom imp/empty.diplom.temp imp/other.dipl
     check "--refused may not replace $target" exits 1 "$CLI" "${FILES[@]}" import imp/empty.diplom imp/list.csv --refused "$target"
 done
 check "the list stays" same imp/list.csv imp/list.before
+# A list under the name the duplicate report takes is refused before the document is opened.
+cp imp/list.csv imp/Error.txt
+check "a list named Error.txt is refused" exits 1 bash -c 'cd imp && exec "$@"' - "$CLI" "${FILES[@]}" import empty.diplom Error.txt --skip-refused
+check "the list named Error.txt is said" grep -qx "Файл «$T/imp/Error.txt» — список выпускников, а в этот файл пишется отчет о дубликатах; записи не добавлены: переименуйте список." "$T/err"
+check "the list named Error.txt stays" same imp/Error.txt imp/list.before
+rm imp/Error.txt
 check "the document stays empty" bash -c '[ ! -s imp/empty.diplom ] && [ ! -e imp/other.diplom ]'
 sed -e '41d' -e '44d' imp/list.csv >imp/good.csv
 check "a list of good rows is added" exits 0 "$CLI" "${FILES[@]}" import imp/empty.diplom imp/good.csv
