@@ -17,6 +17,7 @@ enum class OutputKind {
     RefusedRows, // the refused rows of a graduates import, as CSV, under a name the user gives
     DuplicateReport, // "Error.txt" in the current folder: the duplicates a check, a merge or a conversion finds
     MergeResult, // "NAME.diplom" of a merge, beside its first source
+    PrintFile,   // the pages printed to a file, under the name the print dialog gives, kept as given
 };
 
 // "pdf", "xlsx" or "csv"; empty for the outputs whose name the command makes itself.
