@@ -167,6 +167,7 @@ private slots:
         QTest::newRow("cancel") << std::optional<QString>() << u"Не указано имя файла..."_s;
         QTest::newRow("empty") << std::optional<QString>(QString()) << u"Не указано имя файла..."_s;
         QTest::newRow("exists") << std::optional<QString>(u"old"_s) << u"Такой файл уже существует..."_s;
+        QTest::newRow("a link to no file") << std::optional<QString>(u"dangling"_s) << u"Такой файл уже существует..."_s;
         QTest::newRow("folder part") << std::optional<QString>(u"../x"_s)
                                      << u"Имя файла не может содержать папку и символы \\ / : * ? \" < > |"_s;
     }
@@ -175,6 +176,8 @@ private slots:
         QFETCH(std::optional<QString>, answer);
         QFETCH(QString, message);
         WriteAll(P(u"old.diplom"_s), "keep");
+        QFile::remove(P(u"dangling.diplom"_s));
+        QVERIFY(QFile::link(u"elsewhere.diplom"_s, P(u"dangling.diplom"_s)));
         ScriptedInteraction ui;
         ui.TextAnswers = {answer};
         OpenDocument doc;
@@ -182,6 +185,7 @@ private slots:
         QCOMPARE(ui.Messages, QStringList{message});
         QVERIFY(!doc.IsOpen());
         QCOMPARE(ReadAll(P(u"old.diplom"_s)), QByteArray("keep"));
+        QVERIFY(!QFileInfo::exists(P(u"elsewhere.diplom"_s))); // nothing made where the link leads
     }
 
     // The save hashes what it writes instead of reading the file back: in

@@ -105,11 +105,17 @@ private slots:
         QVERIFY(!QFile::exists(P(u"f.diplom.temp"_s)));
 
         // Save as onto the held file is refused naming the holder; another name is written and locked.
-        ui.SaveAnswers = {P(u"f.diplom"_s), P(u"g"_s)};
+        QVERIFY(QFile::link(u"f.diplom"_s, P(u"link.diplom"_s)));
+        ui.SaveAnswers = {P(u"f.diplom"_s), P(u"link.diplom"_s), P(u"g"_s)};
         QVERIFY(!SaveDocumentAs(*second, C, ui));
         QCOMPARE(ui.Questions.last(), u"Сохранить как|"_s + P(u"f (копия).diplom"_s));
         QCOMPARE(ui.Messages.last(),
                  HeldBy(u"f.diplom"_s, lock) + u": сохранить документ под этим именем нельзя. Выберите другое имя."_s);
+        // A symbolic link to the held file leads to the same document.
+        QVERIFY(!SaveDocumentAs(*second, C, ui));
+        QCOMPARE(ui.Messages.last(),
+                 HeldBy(u"f.diplom"_s, lock) + u": сохранить документ под этим именем нельзя. Выберите другое имя."_s);
+        QVERIFY(!QFile::exists(P(u".link.diplom.lock"_s)));
         QVERIFY(SaveDocumentAs(*second, C, ui));
         QCOMPARE(second->CurrentFileName(), P(u"g.diplom"_s));
         QVERIFY(!second->ReadOnly() && second->HoldsLock() && !second->Modified());
@@ -127,6 +133,23 @@ private slots:
         third.reset();
         second.reset();
         QVERIFY(!QFile::exists(lock) && !QFile::exists(P(u".g.diplom.lock"_s)));
+    }
+
+    // "Сохранить как" onto a symbolic link to its own file is a save of that
+    // file: not refused as held by another program, the document's lock kept.
+    void saveAsThroughALinkToItsOwnFile()
+    {
+        WriteAll(P(u"f.diplom"_s), Document(Sample()));
+        QVERIFY(QFile::link(u"f.diplom"_s, P(u"self.diplom"_s)));
+        ScriptedInteraction ui;
+        auto doc = Program();
+        QVERIFY(OpenDocumentFile(*doc, C, ui, P(u"f.diplom"_s)));
+        doc->Append(Line(Fields(u"3"_s, u"0"_s, u"АБ"_s, u"3"_s, u"12"_s)));
+        ui.SaveAnswers = {P(u"self.diplom"_s)};
+        QVERIFY(SaveDocumentAs(*doc, C, ui));
+        QCOMPARE(ReadAll(P(u"f.diplom"_s)).count("\r\n"), 4);
+        QVERIFY(doc->HoldsLock() && QFile::exists(P(u".f.diplom.lock"_s)));
+        QVERIFY(QFileInfo(P(u"self.diplom"_s)).isSymLink());
     }
 
     // New makes no file whose name another program's document saves to; an
@@ -327,6 +350,11 @@ private slots:
         QVERIFY(ui.Messages[0].startsWith(HeldBy(u"R.diplom"_s, P(u".R.diplom.lock"_s)) + u'.'));
         QCOMPARE(ReadAll(P(u"R.diplom"_s)), held);
         QVERIFY(!QFile::exists(P(u"Error.txt"_s)));
+
+        // Through a symbolic link to it the document is the same: its lock is the one beside the file.
+        QVERIFY(QFile::link(u"R.diplom"_s, P(u"L.diplom"_s)));
+        QCOMPARE(TakeDocumentLock(P(u"L.diplom"_s)).HeldBy, HeldBy(u"R.diplom"_s, P(u".R.diplom.lock"_s)));
+        QVERIFY(!QFile::exists(P(u".L.diplom.lock"_s)));
 
         holder.reset();
         ScriptedInteraction again;

@@ -127,6 +127,16 @@ private slots:
                ui);
         QCOMPARE(ReadAll(P(u"Error.txt"_s)), W(u"Обнаружены дубликаты\r\nДиплом магистра, серия: АБВ, номер: 11111\r\n"_s));
         QCOMPARE(ui.Opened, QStringList{P(u"Error.txt"_s)});
+
+        // Not through a link under its name to the file converted.
+        const QByteArray converted = ReadAll(P(u"in.kmFL"_s));
+        QVERIFY(QFile::remove(P(u"Error.txt"_s)) && QFile::link(u"in.kmFL"_s, P(u"Error.txt"_s)));
+        ScriptedInteraction linked;
+        Import(converted, linked);
+        QCOMPARE(ReadAll(P(u"in.kmFL"_s)), converted);
+        QVERIFY(linked.Opened.isEmpty());
+        QVERIFY(linked.Messages.contains(u"Файл «%1» — тот же файл, что и документ «%2»; отчет о дубликатах не записан."_s.arg(
+            P(u"Error.txt"_s), P(u"in.kmFL"_s))));
     }
 
     void unknownInstitutionIsAskedOnceAndMovedByDate()
@@ -430,6 +440,11 @@ private slots:
         QTest::newRow("no name") << QStringList{u"a.diplom"_s, u"b.diplom"_s} << QString() << u"Не указано имя файла..."_s;
         QTest::newRow("a source's name") << QStringList{u"a.diplom"_s, u"b.diplom"_s} << u"B"_s
                                          << u"Укажите имя файла, отличное от имени файла-источника..."_s;
+        QTest::newRow("a source twice") << QStringList{u"a.diplom"_s, u"b.diplom"_s, u"a.diplom"_s} << u"R"_s
+                                        << u"Файл «%1» указан для объединения дважды; укажите каждый файл один раз."_s;
+        QTest::newRow("a link to a source") << QStringList{u"a.diplom"_s, u"link:a.diplom"_s} << u"R"_s
+                                            << u"Файл «%2» — тот же файл, что и «%1»; укажите каждый файл для объединения "
+                                               "один раз."_s;
     }
     void mergeRefusals()
     {
@@ -437,15 +452,19 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, message);
         for (QString& f : files) {
-            WriteAll(P(f), "x");
+            if (const QString target = f.startsWith(u"link:"_s) ? f.sliced(5) : QString(); !target.isEmpty())
+                QVERIFY(QFile::link(target, P(f = u"link.diplom"_s)));
+            else
+                WriteAll(P(f), "x");
             f = P(f);
         }
         ScriptedInteraction ui;
         ui.FileAnswers = {files};
         ui.TextAnswers = {name};
         QVERIFY(!MergeCommand(C, ui).Written);
-        QCOMPARE(ui.Messages, QStringList{message});
-        QCOMPARE(QDir(Dir.path()).entryList(QDir::Files).size(), files.size());
+        QCOMPARE(ui.Messages, QStringList{QString(message).replace(u"%1"_s, P(u"a.diplom"_s)).replace(u"%2"_s, files.last())});
+        QCOMPARE(QDir(Dir.path()).entryList(QDir::Files).size(), QSet<QString>(files.cbegin(), files.cend()).size());
+        QFile::remove(P(u"link.diplom"_s));
     }
 
     void mergeListsADateItCannotUse()

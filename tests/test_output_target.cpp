@@ -45,6 +45,11 @@ private slots:
         SymLink(u"other.xml"_s, u"Export_doc2.xml"_s);
         SymLink(u"sub/Export_doc3.xml"_s, u"Export_doc3.xml"_s);
         SymLink(u"legacy.kmFL"_s, u"legacy.pdf"_s);
+        SymLink(u"doc.diplom"_s, u"Error.txt"_s);
+        QVERIFY(QDir(Dir.path()).mkdir(u"other"_s) && QDir(Dir.path()).mkdir(u"plain"_s));
+        SymLink(u"../other.diplom"_s, u"other/Error.txt"_s);
+        File(u"plain/Error.txt"_s);
+        SymLink(u"other.diplom"_s, u"linkresult.diplom"_s);
     }
 
     void refusesWhatItMustNotReplace_data()
@@ -106,6 +111,21 @@ private slots:
         QTest::newRow("the report is the document")
             << d << u"_doc.diplom.txt"_s << OutputKind::Statistics << u"_doc.diplom.txt"_s
             << u" — тот же файл, что и документ «%1»; отчет не записан."_s.arg(P(d));
+        const auto report = OutputKind::DuplicateReport;
+        QTest::newRow("the duplicate report is a link to the document")
+            << d << u"Error.txt"_s << report << u"Error.txt"_s
+            << u" — тот же файл, что и документ «%1»; отчет о дубликатах не записан."_s.arg(P(d));
+        QTest::newRow("the duplicate report is a link to another register")
+            << d << u"other/Error.txt"_s << report << u"other/Error.txt"_s
+            << u" — ссылка на документ «%1»; отчет о дубликатах не записан."_s.arg(P(u"other.diplom"_s));
+        const QString mergeRemedy = u"; файлы не объединены: укажите другое имя результирующего файла."_s;
+        QTest::newRow("the merge result is a link to another register")
+            << d << u"linkresult.diplom"_s << OutputKind::MergeResult << u"linkresult.diplom"_s
+            << u" — ссылка на документ «%1»"_s.arg(P(u"other.diplom"_s)) + mergeRemedy;
+        QTest::newRow("an older merge result is replaced") << d << u"h.diplom"_s << OutputKind::MergeResult << u"h.diplom"_s
+                                                           << QString();
+        QTest::newRow("an old duplicate report is replaced") << d << u"plain/Error.txt"_s << report << u"plain/Error.txt"_s
+                                                             << QString();
     }
 
     void refusesWhatItMustNotReplace()

@@ -14,6 +14,7 @@
 
 #include <QHeaderView>
 #include <QPainter>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -442,6 +443,52 @@ private slots:
         QCOMPARE(ui.Messages.last(), message.arg(QDir::toNativeSeparators(P(answer)), P(u"o.diplom"_s)));
         QCOMPARE(ui.WaitTexts, QStringList()); // nothing was begun
         QCOMPARE(QDir(Dir.path()).entryList(QDir::Files | QDir::System, QDir::Name), before);
+        QCOMPARE(ReadAll(P(u"o.diplom"_s)), Document(Records(2)));
+        QCOMPARE(ReadAll(P(u"other.diplom"_s)), Document(Records(1)));
+        QVERIFY(w.Document().IsOpen());
+    }
+
+    // Printed to a file, the pages never replace the open document, its copy
+    // or another register, whatever name the print dialog was given.
+    void printToAFileRefusesADocument_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("message"); // empty: the pages are written
+        const QString remedy = u"; выберите другое имя файла для печати."_s;
+        QTest::newRow("the open document") << u"o.diplom"_s << u"Файл «%1» — исходный документ"_s + remedy;
+        QTest::newRow("another register") << u"other.diplom"_s << u"Файл «%1» — документ"_s + remedy;
+        QTest::newRow("a link to the document") << u"link"_s << u"Файл «%1» — тот же файл, что и документ «%2»"_s + remedy;
+        QTest::newRow("a file of another name") << u"Печать"_s << QString();
+    }
+    void printToAFileRefusesADocument()
+    {
+        QFETCH(QString, answer);
+        QFETCH(QString, message);
+        WriteAll(P(u"o.diplom"_s), Document(Records(2)));
+        WriteAll(P(u"other.diplom"_s), Document(Records(1)));
+        QFile::remove(P(u"link"_s));
+        QFile::remove(P(u"Печать"_s));
+        QVERIFY(QFile::link(P(u"o.diplom"_s), P(u"link"_s)));
+        ScriptedInteraction ui;
+        ui.FileAnswers = {{P(u"o.diplom"_s)}};
+        TMainForm w(C, AllColumnsVisible(), ui, Dir.path());
+        w.OpenFileButtonClick();
+        w.ExecDialog = [&](QDialog& d) {
+            QPrinter* printer = qobject_cast<QPrintDialog*>(&d)->printer();
+            printer->setOutputFormat(QPrinter::PdfFormat);
+            printer->setOutputFileName(P(answer));
+            return int(QDialog::Accepted);
+        };
+        const qsizetype shown = ui.Messages.size();
+        w.PrintButtonClick();
+        if (message.isEmpty()) {
+            QCOMPARE(ui.Messages.size(), shown);
+            QVERIFY(ReadAll(P(answer)).startsWith("%PDF-"));
+        } else {
+            QCOMPARE(ui.Messages.value(shown),
+                     QString(message).replace(u"%1"_s, QDir::toNativeSeparators(P(answer))).replace(u"%2"_s, P(u"o.diplom"_s)));
+            QVERIFY(!ReadAll(P(answer)).startsWith("%PDF-"));
+        }
         QCOMPARE(ReadAll(P(u"o.diplom"_s)), Document(Records(2)));
         QCOMPARE(ReadAll(P(u"other.diplom"_s)), Document(Records(1)));
         QVERIFY(w.Document().IsOpen());

@@ -319,6 +319,12 @@ int Import(OpenDocument& doc, const Classifiers& c, CliInteraction& ui, const QS
             return 1;
         }
     }
+    // Opening and saving the document write "Error.txt" in the current folder, or remove it: never the list itself.
+    if (SameFile(listPath, DuplicateReportPath())) {
+        PrintErr(u"Файл «%1» — список выпускников, а в этот файл пишется отчет о дубликатах; записи не добавлены: "
+                  "переименуйте список."_s.arg(QDir::toNativeSeparators(listPath)));
+        return 1;
+    }
     const TableRows table = ReadTableFile(listPath);
     if (table.isEmpty()) {
         PrintErr(u"Список \"%1\" пуст: в нем нет даже строки заголовков."_s.arg(QDir::toNativeSeparators(listPath)));

@@ -5,6 +5,7 @@
 #include "base/Cp1251.h"
 #include "core/Backups.h"
 #include "core/DocumentLock.h"
+#include "core/OutputTarget.h"
 #include "core/FileState.h"
 #include "core/Record.h"
 #include "base/TextFile.h"
@@ -190,7 +191,8 @@ bool NewDocument(OpenDocument& doc, const Classifiers& c, UserInteraction& ui, c
         }
     }
     const QString path = QDir(folder).absoluteFilePath(name + u".diplom"_s);
-    if (QFileInfo::exists(path)) {
+    // A link of that name is a file there too: the new document would be made where it leads.
+    if (QFileInfo::exists(path) || QFileInfo(path).isSymLink()) {
         ui.ShowMessage(u"Такой файл уже существует..."_s);
         return false;
     }
@@ -201,7 +203,8 @@ bool NewDocument(OpenDocument& doc, const Classifiers& c, UserInteraction& ui, c
         return false;
     }
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // Made only if still absent: a file that appeared meanwhile is not emptied.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         throw VedarisError(FileErrorText(u"создать"_s, path, file.errorString()));
     file.close();
 
@@ -231,6 +234,13 @@ static FillReport WriteDocument(OpenDocument& doc, const Classifiers& c, UserInt
 {
     const QString source = doc.CurrentFileName();
     const bool legacy = DocumentFormatOf(source) == DocumentFormat::Legacy;
+    // A converted file is saved under a name of its own: a link there back to
+    // it would have the save replace the file it converts (and a legacy file
+    // then be renamed away).
+    if (DocumentFormatOf(source) != DocumentFormat::Diplom && SameFile(source, target))
+        throw VedarisError(u"Файл «%1» — тот же файл, что и документ «%2»; документ не сохранен. Сохраните его под другим "
+                           "именем: «Файл» — «Сохранить как...»."_s.arg(QDir::toNativeSeparators(target),
+                                                                        QDir::toNativeSeparators(source)));
 
     // The copies of what the save replaces, taken back if it fails.
     SaveCopies copies(source, target, BackupCount());
@@ -312,7 +322,8 @@ std::optional<FillReport> SaveDocumentAs(OpenDocument& doc, const Classifiers& c
     if (chosen.isEmpty())
         return std::nullopt;
     const QString target = SaveAsTargetOf(chosen);
-    const bool same = target == current;
+    // A symbolic link to the document's own file is that file, under its lock.
+    const bool same = target == current || LockFileOf(target) == LockFileOf(current);
     // The document's own lock stays; another name (or the own file of a
     // read-only document) is locked before anything is written.
     const bool relock = doc.Locking() && (!same || doc.ReadOnly());

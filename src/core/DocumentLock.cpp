@@ -25,9 +25,20 @@ public:
     QLockFile File;
 };
 
-QString LockFileOf(const QString& document)
+// The file a document's name leads to: a symbolic link is followed, as every
+// write through it is, so two names of one file share one lock.
+static QString LockedFileOf(const QString& document)
 {
     const QFileInfo info(document);
+    if (!info.isSymLink())
+        return info.absoluteFilePath();
+    const QString real = info.canonicalFilePath();
+    return real.isEmpty() ? info.symLinkTarget() : real; // a link to a file not yet made: where it would be
+}
+
+QString LockFileOf(const QString& document)
+{
+    const QFileInfo info(LockedFileOf(document));
     return info.absoluteDir().filePath(u'.' + info.fileName() + u".lock"_s);
 }
 
@@ -64,12 +75,12 @@ LockOutcome TakeDocumentLock(const QString& document)
         QString host;
         QString app;
         if (lock->File.getLockInfo(&pid, &host, &app))
-            return {nullptr, HeldByText(document, host, path)};
+            return {nullptr, HeldByText(LockedFileOf(document), host, path)};
         // A lock file that names nobody (a program ended while writing it) is
         // stale once it is not new; one its program still holds is not removed.
         const QFileInfo info(path);
         if (info.exists() && (info.lastModified().secsTo(QDateTime::currentDateTime()) < 60 || attempt == 2))
-            return {nullptr, HeldByText(document, QString(), path)};
+            return {nullptr, HeldByText(LockedFileOf(document), QString(), path)};
         lock->File.removeStaleLockFile();
     }
     return {};

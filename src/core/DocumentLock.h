@@ -14,7 +14,8 @@ namespace vedaris {
 
 class UserInteraction;
 
-// The lock file of a document: ".NAME.diplom.lock" in the document's folder.
+// The lock file of a document: ".NAME.diplom.lock" in the document's folder;
+// for a symbolic link, beside the file it leads to.
 QString LockFileOf(const QString& document);
 
 struct LockOutcome {

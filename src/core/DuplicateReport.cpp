@@ -7,6 +7,7 @@
 #include "core/Classifiers.h"
 #include "core/GridFill.h"
 #include "core/OpenDocument.h"
+#include "core/OutputTarget.h"
 #include "core/RepeatedKeys.h"
 #include "core/Record.h"
 
@@ -93,12 +94,18 @@ void WriteDuplicateReport(const OpenDocument& doc, const Classifiers& c, const s
         FindRepeatedKeys(hashes, [&](qsizetype record) { return KeyOf(doc, record); });
     ListDuplicates(doc, c, hashes, repeats, report);
 
-    const QString path = QDir::current().absoluteFilePath(u"Error.txt"_s);
+    const QString path = DuplicateReportPath();
     if (repeats.isEmpty()) {
         // A report left from an earlier check would name duplicates that are gone.
         QFile stale(path);
         if (stale.exists() && !stale.remove())
             throw VedarisError(FileErrorText(u"удалить устаревший"_s, path, SystemReason(stale.errorString())));
+        return;
+    }
+    // The report is written where a link under its name leads: never over a register.
+    if (const OutputTarget target = CheckOutputTarget(path, GuardedFilesOf(doc.CurrentFileName()), OutputKind::DuplicateReport);
+        !target.Refusal.isEmpty()) {
+        report.ErrorReportRefusal = target.Refusal;
         return;
     }
     TextFileWriter out(path);

@@ -29,7 +29,9 @@ QByteArray DuplicateReportLine(const QStringList& docTypeNames, const RecordFiel
 
 // Finds the repeated keys among `hashes` (the FullKeyHash of each record),
 // adds every record of them to the report's problems, and writes "Error.txt"
-// in the current folder, or deletes one left there when there is none.
+// in the current folder, or deletes one left there when there is none. A
+// report that would replace a register through a link is not written; why is
+// in the report's ErrorReportRefusal.
 void WriteDuplicateReport(const OpenDocument& doc, const Classifiers& c, const std::vector<quint32>& hashes,
                           FillReport& report);
 

@@ -203,6 +203,8 @@ FillReport DrawDiplomsList_dotDiplot(OpenDocument& doc, const Classifiers& c, Us
     } catch (const VedarisError& e) {
         ui.ShowError(u"Отчет о дубликатах не записан. "_s + e.message());
     }
+    if (!report.ErrorReportRefusal.isEmpty())
+        ui.ShowError(report.ErrorReportRefusal);
     for (const Problem& p : later)
         report.Add(p.What, p.Record, p.Text);
     if (!report.ErrorReportPath.isEmpty())

@@ -21,6 +21,7 @@ struct Problem {
 
 struct FillReport {
     QString ErrorReportPath;             // "Error.txt" when it was kept
+    QString ErrorReportRefusal;          // why "Error.txt" was not written, when it would replace a register
     qsizetype DuplicateLines = 0;
     QStringList Unshowable;              // records that cannot be shown in full
     QList<qsizetype> RecodedToNone;      // 0-based records whose institution became -1

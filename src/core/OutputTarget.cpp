@@ -37,6 +37,12 @@ QString Remedy(OutputKind kind)
         return u"отчет не записан."_s;
     case OutputKind::RefusedRows:
         return u"выберите другое имя для файла отклоненных строк."_s;
+    case OutputKind::DuplicateReport:
+        return u"отчет о дубликатах не записан."_s;
+    case OutputKind::MergeResult:
+        return u"файлы не объединены: укажите другое имя результирующего файла."_s;
+    case OutputKind::PrintFile:
+        return u"выберите другое имя файла для печати."_s;
     }
     return QString();
 }
@@ -64,9 +70,17 @@ QString OutputExtension(OutputKind kind)
         return u"csv"_s;
     case OutputKind::Exchange:
     case OutputKind::Statistics:
+    case OutputKind::DuplicateReport:
+    case OutputKind::MergeResult:
+    case OutputKind::PrintFile:
         break;
     }
     return QString();
+}
+
+QString DuplicateReportPath()
+{
+    return QDir::current().absoluteFilePath(u"Error.txt"_s);
 }
 
 bool SameFile(const QString& a, const QString& b)
@@ -137,16 +151,15 @@ OutputTarget CheckOutputTarget(const QString& output, const QStringList& guarded
     }
     t.Path = Absolute(output);
     const QString extension = OutputExtension(kind);
-    if (!extension.isEmpty()) {
-        if (IsDocumentFileName(t.Path)) {
-            t.Refusal = GuardedRefusal(t.Path, guarded, kind);
-            if (t.Refusal.isEmpty())
-                t.Refusal = u"Файл %1 — документ; %2"_s.arg(Quoted(t.Path), Remedy(kind));
-            return t;
-        }
-        if (QFileInfo(t.Path).suffix().compare(extension, Qt::CaseInsensitive) != 0)
-            t.Path += u'.' + extension;
+    // A name the user gives is never a register's (the print dialog's name is kept as given).
+    if ((!extension.isEmpty() || kind == OutputKind::PrintFile) && IsDocumentFileName(t.Path)) {
+        t.Refusal = GuardedRefusal(t.Path, guarded, kind);
+        if (t.Refusal.isEmpty())
+            t.Refusal = u"Файл %1 — документ; %2"_s.arg(Quoted(t.Path), Remedy(kind));
+        return t;
     }
+    if (!extension.isEmpty() && QFileInfo(t.Path).suffix().compare(extension, Qt::CaseInsensitive) != 0)
+        t.Path += u'.' + extension;
     t.Refusal = GuardedRefusal(t.Path, guarded, kind);
     if (!t.Refusal.isEmpty())
         return t;

@@ -15,10 +15,16 @@ enum class OutputKind {
     Exchange,   // "Export_NAME.xml" beside the document
     Statistics, // "_NAME.txt" in the current folder
     RefusedRows, // the refused rows of a graduates import, as CSV, under a name the user gives
+    DuplicateReport, // "Error.txt" in the current folder: the duplicates a check, a merge or a conversion finds
+    MergeResult, // "NAME.diplom" of a merge, beside its first source
+    PrintFile,   // the pages printed to a file, under the name the print dialog gives, kept as given
 };
 
 // "pdf", "xlsx" or "csv"; empty for the outputs whose name the command makes itself.
 QString OutputExtension(OutputKind kind);
+
+// "Error.txt" in the current folder.
+QString DuplicateReportPath();
 
 // Whether two paths name one file: the same file reached through a symbolic
 // link or a hard link counts as the same. A path that does not exist is taken

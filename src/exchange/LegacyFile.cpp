@@ -1,5 +1,7 @@
 #include "exchange/LegacyFile.h"
 
+#include "core/OutputTarget.h"
+
 #include "base/Cp1251.h"
 #include "core/DocumentLock.h"
 #include "core/GridFill.h"
@@ -282,9 +284,14 @@ bool ImportLegacy(OpenDocument& doc, const Classifiers& c, SchoolInteraction& ui
     doc.SetDisplayName(FileNameNoExt(path));
     doc.SetModified(false);
     if (!legacy.Errors.isEmpty()) {
-        const QString report = QDir::current().absoluteFilePath(u"Error.txt"_s);
-        WriteTextFile(report, QStringList{u"Обнаружены дубликаты"_s} + legacy.Errors);
-        ui.ShellOpen(report);
+        // Never through a link to the converted file or another register.
+        const OutputTarget report = CheckOutputTarget(DuplicateReportPath(), GuardedFilesOf(path), OutputKind::DuplicateReport);
+        if (report.Refusal.isEmpty()) {
+            WriteTextFile(report.Path, QStringList{u"Обнаружены дубликаты"_s} + legacy.Errors);
+            ui.ShellOpen(report.Path);
+        } else {
+            ui.ShowError(report.Refusal);
+        }
     }
     if (!legacy.Problems.isEmpty())
         ui.ShowMessage(u"Не все строки файла взяты как есть:\n"_s + ListSome(legacy.Problems, legacy.Problems.size()));

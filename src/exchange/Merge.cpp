@@ -256,7 +256,17 @@ void TContact::WriteErrorReport()
             lines.append(QString());
         }
     }
-    Outcome.ReportPath = QDir::current().absoluteFilePath(u"Error.txt"_s);
+    // Never through a link to a source, the result or another register.
+    QStringList guarded;
+    for (const QString& source : std::as_const(SourceFiles))
+        guarded += GuardedFilesOf(source);
+    guarded.append(Outcome.ResultPath);
+    const OutputTarget target = CheckOutputTarget(DuplicateReportPath(), guarded, OutputKind::DuplicateReport);
+    if (!target.Refusal.isEmpty()) {
+        Ui.ShowError(u"Файлы не объединены: имеются дубликаты записей.\n"_s + target.Refusal);
+        return;
+    }
+    Outcome.ReportPath = target.Path;
     WriteTextFile(Outcome.ReportPath, lines);
     Ui.ShellOpen(Outcome.ReportPath);
 }
@@ -337,11 +347,36 @@ MergeOutcome TContact::ContactFiles(const QStringList& files, const QString& res
     return Outcome;
 }
 
+namespace {
+
+// A source given twice, by its name or through a link, would stand in the
+// result twice: every record of it a duplicate of itself.
+QString SourceTwiceRefusal(const QStringList& files)
+{
+    for (qsizetype i = 1; i < files.size(); ++i) {
+        for (qsizetype j = 0; j < i; ++j) {
+            if (!SameFile(files[j], files[i]))
+                continue;
+            const QString first = QDir::toNativeSeparators(files[j]), again = QDir::toNativeSeparators(files[i]);
+            if (QDir::cleanPath(QFileInfo(files[j]).absoluteFilePath()) == QDir::cleanPath(QFileInfo(files[i]).absoluteFilePath()))
+                return u"Файл «%1» указан для объединения дважды; укажите каждый файл один раз."_s.arg(first);
+            return u"Файл «%1» — тот же файл, что и «%2»; укажите каждый файл для объединения один раз."_s.arg(again, first);
+        }
+    }
+    return QString();
+}
+
+} // namespace
+
 MergeOutcome MergeFiles(const Classifiers& c, SchoolInteraction& ui, const QStringList& files, const QString& resultName,
                         const MergeSizes& sizes)
 {
     if (files.size() < 2) {
         ui.ShowMessage(u"Укажите не менее двух файлов для объединения..."_s);
+        return {};
+    }
+    if (const QString refusal = SourceTwiceRefusal(files); !refusal.isEmpty()) {
+        ui.ShowMessage(refusal);
         return {};
     }
     if (resultName.isEmpty()) {
@@ -355,6 +390,12 @@ MergeOutcome MergeFiles(const Classifiers& c, SchoolInteraction& ui, const QStri
             ui.ShowMessage(u"Укажите имя файла, отличное от имени файла-источника..."_s);
             return {};
         }
+    }
+    // A link under the result's name to another register would have the
+    // merge replace that one, a file the user did not name.
+    if (const OutputTarget target = CheckOutputTarget(result, {}, OutputKind::MergeResult); !target.Refusal.isEmpty()) {
+        ui.ShowMessage(target.Refusal);
+        return {};
     }
     // The result replaces its file: not one a program holds open, whose work
     // its next save would lose or bring back. Held until the result is written.
@@ -374,8 +415,8 @@ MergeOutcome MergeCommand(const Classifiers& c, SchoolInteraction& ui)
         return {};
     if (files.size() < 2)
         return MergeFiles(c, ui, files, QString());
-    // A source the merge cannot read is said before the user names the result.
-    if (const QString refusal = MergeRefusalOf(files); !refusal.isEmpty()) {
+    // A source the merge cannot read, or one given twice, is said before the user names the result.
+    if (QString refusal = MergeRefusalOf(files); !refusal.isEmpty() || !(refusal = SourceTwiceRefusal(files)).isEmpty()) {
         ui.ShowMessage(refusal);
         return {};
     }

@@ -1038,6 +1038,11 @@ void TMainForm::PaintTo(QPrinter& printer, const GridView& view, const RegisterH
     // Printed to a file, the pages go to a file beside it that takes its
     // place only once complete: a print that fails leaves the file as it was.
     const QString target = printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName() : QString();
+    // Never over the open document, its copies or another register.
+    if (!target.isEmpty())
+        if (const OutputTarget checked = CheckOutputTarget(target, GuardedFilesOf(Doc.CurrentFileName()), OutputKind::PrintFile);
+            !checked.Refusal.isEmpty())
+            throw VedarisError(checked.Refusal);
     QTemporaryFile part(target + u".XXXXXX"_s);
     if (!target.isEmpty()) {
         if (!part.open())

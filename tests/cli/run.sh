@@ -135,9 +135,12 @@ cd "$T"
 rm -f Итог.diplom
 check "merge refuses one source" exits 1 "$CLI" "${FILES[@]}" merge Итог merge_a.diplom
 check "one source is named as the reason" grep -q "не менее двух файлов" "$T/err"
-check "merge of a file with itself finds its records twice" exits 1 "$CLI" "${FILES[@]}" merge Итог merge_a.diplom merge_a.diplom
+# A file merged with itself is refused by name, before its records are read twice.
+rm -f Error.txt
+check "merge of a file with itself is refused" exits 1 "$CLI" "${FILES[@]}" merge Итог merge_a.diplom ./merge_a.diplom
 check "no result of a file with itself" test ! -e Итог.diplom
-check "the report names a file with itself" grep -q "Error.txt" "$T/err"
+check "the file given twice is named" grep -qx "Файл «$T/merge_a.diplom» указан для объединения дважды; укажите каждый файл один раз." "$T/err"
+check "no report of a file with itself" test ! -e Error.txt
 check "merge refuses a source as result" exits 1 "$CLI" "${FILES[@]}" merge merge_a merge_a.diplom merge_b.diplom
 # A source the merge does not read is refused by name; nothing is written, not even the report.
 rm -f Error.txt
@@ -229,6 +232,7 @@ mkdir guard
     ln h.diplom Export_h.xml
     ln s.diplom _s.diplom.txt
     ln -s a.diplom R.diplom
+    ln -s other.diplom Q.diplom
 )
 guarded() { (cd "$T/guard" && md5sum -- * | sort); }
 guarded >guard.before
@@ -250,6 +254,7 @@ pdf d.diplom hard.pdf|^Файл «.*/guard/hard.pdf» — тот же файл, 
 export h.diplom|^Файл «.*/guard/Export_h.xml» — тот же файл, что и документ «.*/guard/h.diplom»; файл обмена не записан.$
 stats s.diplom|^Файл «.*/guard/_s.diplom.txt» — тот же файл, что и документ «.*/guard/s.diplom»; отчет не записан.$
 merge R a.diplom b.diplom|^Укажите имя файла, отличное от имени файла-источника...$
+merge Q a.diplom b.diplom|^Файл «.*/guard/Q.diplom» — ссылка на документ «.*/guard/other.diplom»; файлы не объединены: укажите другое имя результирующего файла.$
 END
 check "an output without its extension gets it" exits 0 bash -c 'cd guard && exec "$@"' - "$CLI" "${FILES[@]}" pdf d.diplom Реестр
 check "the PDF's path is printed" grep -qx "$T/guard/Реестр.pdf" "$T/out"
@@ -259,6 +264,47 @@ check "the workbook's path is printed" grep -qx "$T/guard/Книга.XLSX" "$T/o
 cp guard/d.diplom guard/Export_d.xml
 check "the export replaces its own name" exits 0 bash -c 'cd guard && exec "$@"' - "$CLI" "${FILES[@]}" export d.diplom
 check "the export's own file is written" bash -c 'head -1 guard/Export_d.xml | grep -q "^<?xml" && ! cmp -s guard/Export_d.xml guard/d.diplom'
+
+# Error.txt, where the duplicates go, is not written through a link to a register:
+# the command says so and fails, the register stays.
+mkdir errlink
+(
+    cd errlink || exit 1
+    cp "$SRC/samples/Пример.diplom" sample.diplom
+    cp "$SRC/samples/Пример.diplom" kept.diplom
+    cp "$GOLD/merge_a.diplom" "$GOLD/merge_b.diplom" .
+    ln -s kept.diplom Error.txt
+)
+errlinked() { (cd "$T/errlink" && md5sum -- * | sort); }
+errlinked >errlink.before
+check "show with Error.txt a link to a register fails" exits 1 bash -c 'cd errlink && exec "$@"' - "$CLI" "${FILES[@]}" show sample.diplom
+check "the grid is shown" same "$T/out" "$GOLD/sample.show.txt"
+check "the link is said" grep -qx "Файл «$T/errlink/Error.txt» — ссылка на документ «$T/errlink/kept.diplom»; отчет о дубликатах не записан." "$T/err"
+errlinked >errlink.after
+check "the register under the link stays" same errlink.after errlink.before
+ln -sf merge_b.diplom errlink/Error.txt
+errlinked >errlink.before
+check "a merge with Error.txt a link to a source fails" exits 1 bash -c 'cd errlink && exec "$@"' - "$CLI" "${FILES[@]}" merge Итог merge_a.diplom merge_b.diplom
+check "the merge says the duplicates and the link" bash -c 'grep -qx "Файлы не объединены: имеются дубликаты записей." "$1" && grep -qx "Файл «$2/errlink/Error.txt» — тот же файл, что и документ «$2/errlink/merge_b.diplom»; отчет о дубликатах не записан." "$1"' - "$T/err" "$T"
+errlinked >errlink.after
+check "the source under the link stays" same errlink.after errlink.before
+check "no result of the refused merge" test ! -e errlink/Итог.diplom
+
+# A converted file is saved under its ".diplom" name: never through a link there back to itself.
+mkdir convlink
+cp "$GOLD/legacy.kmFL" convlink/legacy.kmFL
+cp Export_sample.xml convlink/x.xml
+ln -s legacy.kmFL convlink/legacy.diplom
+ln -s x.xml convlink/x.diplom
+convlinked() { (cd "$T/convlink" && md5sum -- legacy.kmFL x.xml && readlink legacy.diplom x.diplom); }
+convlinked >convlink.before
+for f in legacy.kmFL x.xml; do
+    check "save of $f through a link to itself fails" exits 1 bash -c 'cd convlink && exec "$@"' - "$CLI" "${FILES[@]}" --map "Политехнический колледж № 7=9" save "$f"
+    check "the link to $f is said" grep -qx "Файл «$T/convlink/${f%.*}.diplom» — тот же файл, что и документ «$T/convlink/$f»; документ не сохранен. Сохраните его под другим именем: «Файл» — «Сохранить как...»." "$T/err"
+done
+convlinked >convlink.after
+check "the converted files stay" same convlink.after convlink.before
+check "no copy is made" bash -c '[ ! -e convlink/legacy.kmFL.temp ] && [ ! -e convlink/x.xml.temp ] && [ ! -e convlink/.vedaris-backup ]'
 
 # import: a list written from `show` under the grid's captions makes the same records again.
 mkdir imp
@@ -278,6 +324,12 @@ for target in imp/list.csv imp/empty.diplom imp/empty.diplom.temp imp/other.dipl
     check "--refused may not replace $target" exits 1 "$CLI" "${FILES[@]}" import imp/empty.diplom imp/list.csv --refused "$target"
 done
 check "the list stays" same imp/list.csv imp/list.before
+# A list under the name the duplicate report takes is refused before the document is opened.
+cp imp/list.csv imp/Error.txt
+check "a list named Error.txt is refused" exits 1 bash -c 'cd imp && exec "$@"' - "$CLI" "${FILES[@]}" import empty.diplom Error.txt --skip-refused
+check "the list named Error.txt is said" grep -qx "Файл «$T/imp/Error.txt» — список выпускников, а в этот файл пишется отчет о дубликатах; записи не добавлены: переименуйте список." "$T/err"
+check "the list named Error.txt stays" same imp/Error.txt imp/list.before
+rm imp/Error.txt
 check "the document stays empty" bash -c '[ ! -s imp/empty.diplom ] && [ ! -e imp/other.diplom ]'
 sed -e '41d' -e '44d' imp/list.csv >imp/good.csv
 check "a list of good rows is added" exits 0 "$CLI" "${FILES[@]}" import imp/empty.diplom imp/good.csv
