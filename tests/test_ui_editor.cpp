@@ -410,6 +410,59 @@ private slots:
         }
     }
 
+    // A refused field gets the cursor with its text selected, as the date does:
+    // the clerk pressed Enter on OK, and what he types next replaces the
+    // refused value instead of running on after it.
+    void refusedFieldIsSelectedForRetyping_data()
+    {
+        QTest::addColumn<QString>("field");  // the field set to `value` over a good record
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("retyped"); // typed after the refusal
+        QTest::newRow("number too short") << u"DNum_Edit"_s << u"1234"_s << u"12345"_s;
+        QTest::newRow("number that is no number") << u"DNum_Edit"_s << u"12 34"_s << u"1234567"_s;
+        QTest::newRow("completion before entry") << u"YearBegin_CB"_s << u"2008"_s << u"2007"_s;
+        QTest::newRow("issue before completion") << u"IssDate_C"_s << u"30.06.2006"_s << u"2006"_s;
+    }
+    void refusedFieldIsSelectedForRetyping()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(QString, retyped);
+        ScriptedInteraction ui;
+        TEditDiplomForm e(C, ui);
+        const EditorControls ctl(e);
+        FillValidRecord(e);
+        ctl.PasportEdit->setText(u"Не установлен"_s);
+        QWidget* set = e.findChild<QWidget*>(field);
+        if (auto* box = qobject_cast<QComboBox*>(set))
+            box->setEditText(value);
+        else
+            static_cast<QLineEdit*>(set)->setText(value);
+        e.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&e));
+        QApplication::setActiveWindow(&e);
+        QVERIFY(QTest::qWaitForWindowActive(&e));
+        ctl.AddDiplomButton->setFocus();
+        QTest::keyClick(ctl.AddDiplomButton, Qt::Key_Return);
+        QCOMPARE(ui.Messages.size(), 2); // the bad grade range at start-up, then the refusal
+        QVERIFY(e.isVisible());
+        QWidget* focus = QApplication::focusWidget();
+        auto* box = qobject_cast<QComboBox*>(focus);
+        auto* refused = box ? box->lineEdit() : qobject_cast<QLineEdit*>(focus);
+        QVERIFY(refused);
+        QCOMPARE(refused->selectedText(), refused->text());
+        TypeKeys(refused, retyped);
+        QCOMPARE(refused->text(), retyped);
+
+        // The check of the records opens a stored record on its refused field the same way.
+        e.StartField = EntryField::Num;
+        e.ShowRecord(Line(Fields(u"1"_s, u"3"_s, u"АБ"_s, u"123"_s, u"12"_s)));
+        QCOMPARE(QApplication::focusWidget(), ctl.DNum_Edit);
+        QCOMPARE(ctl.DNum_Edit->selectedText(), u"123"_s);
+        e.ShowRecord(Line(Fields(u"1"_s, u"3"_s, u"АБ"_s, u"54321"_s, u"12"_s)));
+        QCOMPARE(QApplication::focusWidget(), ctl.RegNo_Edit); // once only: the next one starts at the journal number
+    }
+
     void calendarPicksADate()
     {
         ScriptedInteraction ui;
