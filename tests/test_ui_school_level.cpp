@@ -327,16 +327,18 @@ private slots:
         QTest::addColumn<QString>("year");
         QTest::addColumn<bool>("filterFirst");
         QTest::addColumn<bool>("folderMissing");
-        QTest::newRow("no institution selected after the filter") << u"2004"_s << true << false;
-        QTest::newRow("year with a letter") << u"20x5"_s << false << false;
-        QTest::newRow("year emptied") << QString() << false << false;
-        QTest::newRow("file cannot be written") << u"2006"_s << false << true;
+        QTest::addColumn<QString>("refused"); // the control that gets the cursor, its text selected
+        QTest::newRow("no institution selected after the filter") << u"2004"_s << true << false << u"SchoolName_CB"_s;
+        QTest::newRow("year with a letter") << u"20x5"_s << false << false << u"Year_CB"_s;
+        QTest::newRow("year emptied") << QString() << false << false << u"Year_CB"_s;
+        QTest::newRow("file cannot be written") << u"2006"_s << false << true << u"SpeedButton1"_s;
     }
     void okRefused()
     {
         QFETCH(QString, year);
         QFETCH(bool, filterFirst);
         QFETCH(bool, folderMissing);
+        QFETCH(QString, refused);
 
         Folder folder;
         Classifiers c = RenamedCollege();
@@ -348,11 +350,22 @@ private slots:
         int stored = 0;
         StoreAsTheWindowsDo(form, c, ui, stored);
         QSignalSpy finished(&form, &QDialog::finished);
+        form.show();
+        QApplication::setActiveWindow(&form);
+        QVERIFY(QTest::qWaitForWindowActive(&form));
 
         TypeYear(form, year);
         if (filterFirst)
             ApplyFilter(form, QString());
-        QTest::mouseClick(Child<QPushButton>(form, "SpeedButton1"), Qt::LeftButton);
+        auto* ok = Child<QPushButton>(form, "SpeedButton1");
+        ok->setFocus();
+        QTest::keyClick(ok, Qt::Key_Space);
+
+        QCOMPARE(QApplication::focusWidget()->objectName(), refused);
+        if (refused == u"Year_CB") {
+            const QLineEdit* edit = Child<QComboBox>(form, "Year_CB")->lineEdit();
+            QCOMPARE(edit->selectedText(), edit->text());
+        }
 
         QCOMPARE(ui.Messages.size(), 1);
         QVERIFY(!ui.Messages.first().isEmpty());

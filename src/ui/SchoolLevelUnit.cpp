@@ -269,7 +269,9 @@ void TSchoolLevelForm::TellBadYear(const QString& text)
     Ui.ShowMessage(u"Год выдачи документов указан неверно: \"%1\". "
                                   "Укажите год целым числом, например 2008."_s
                        .arg(text));
+    // The wrong year is selected, so the right one typed replaces it.
     Year_CB->setFocus();
+    Year_CB->lineEdit()->selectAll();
 }
 
 void TSchoolLevelForm::showEvent(QShowEvent* event)
