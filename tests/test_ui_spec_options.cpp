@@ -456,6 +456,24 @@ private slots:
         QCOMPARE(ReadAll(C.PathOf(u"spec.xml"_s)), StoredList);
     }
 
+    // A code typed on the closed reference list opens it and finds the
+    // specialty from its first key on; Enter on it adds the row.
+    void typedCodeFindsTheSpecialty()
+    {
+        ScriptedInteraction ui;
+        TSpecOptionsForm form(C, ui);
+        Show(form);
+        auto* box = Child<QComboBox>(form, "ComboBox1");
+        const int rows = Grid(form)->model()->rowCount();
+        box->setFocus();
+        Type(u"3-50"_s);
+        QVERIFY(box->view()->isVisible());
+        QCOMPARE(box->view()->currentIndex().row(), 2);
+        Press(Qt::Key_Return);
+        QCOMPARE(Grid(form)->model()->rowCount(), rows + 1);
+        QCOMPARE(Cell(form, rows, vedaris::ui::TreeList1Column1), u"3-50 01 51"_s);
+    }
+
     void onlyAnExplicitPickAddsARow()
     {
         ScriptedInteraction ui;

@@ -6,6 +6,7 @@
 #include "base/VedarisError.h"
 
 #include <QAbstractTableModel>
+#include <QApplication>
 #include <QComboBox>
 #include <QEvent>
 #include <QGridLayout>
@@ -398,6 +399,9 @@ bool TSpecOptionsForm::eventFilter(QObject* watched, QEvent* event)
             const bool letter = !key->text().isEmpty() && key->text()[0].isPrint() && key->text()[0] != u' ';
             if ((steps && !(key->modifiers() & Qt::AltModifier)) || letter) {
                 box->showPopup(); // the list opens; Enter on an item picks it
+                // The letter that opened it is the start of the search, not lost.
+                if (letter && box->view()->isVisible())
+                    QApplication::sendEvent(box->view(), event);
                 return true;
             }
         }
