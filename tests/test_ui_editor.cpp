@@ -463,6 +463,49 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), ctl.RegNo_Edit); // once only: the next one starts at the journal number
     }
 
+    // Esc ends the entry at once when nothing was typed since the window
+    // opened; a record typed in part is not thrown away by one key without
+    // a word. (The "Отмена" button still closes at once.)
+    void escapeAsksOnlyWhenSomethingWasTyped()
+    {
+        ScriptedInteraction ui;
+        TEditDiplomForm e(C, ui);
+        const EditorControls ctl(e);
+        e.PrepareForAdd();
+        e.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&e));
+        QTest::keyClick(ctl.RegNo_Edit, Qt::Key_Escape);
+        QVERIFY(!e.isVisible());
+        QVERIFY(ui.Questions.isEmpty());
+
+        e.PrepareForAdd();
+        e.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&e));
+        TypeKeys(ctl.RegNo_Edit, u"16"_s);
+        QTest::keyClick(ctl.RegNo_Edit, Qt::Key_Return);
+        TypeKeys(ctl.F_Edit, u"сидоров"_s);
+        ui.YesNoAnswers = {false};
+        QTest::keyClick(ctl.F_Edit, Qt::Key_Escape);
+        QVERIFY(e.isVisible());
+        QCOMPARE(ui.Questions, QStringList{u"Закрыть окно? Набранная запись не будет сохранена."_s});
+        QCOMPARE(ui.DefaultYes.last(), false);
+        QCOMPARE(ctl.F_Edit->text(), u"сидоров"_s);
+        QCOMPARE(QApplication::focusWidget(), ctl.F_Edit);
+        ui.YesNoAnswers = {true};
+        QTest::keyClick(ctl.F_Edit, Qt::Key_Escape);
+        QVERIFY(!e.isVisible());
+        QCOMPARE(e.result(), int(QDialog::Rejected));
+
+        // A stored record shown for correction and left as it was closes at once too.
+        ui.Questions.clear();
+        e.ShowRecord(Line(Fields(u"1"_s, u"3"_s, u"АБ"_s, u"54321"_s, u"12"_s)));
+        e.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&e));
+        QTest::keyClick(ctl.RegNo_Edit, Qt::Key_Escape);
+        QVERIFY(!e.isVisible());
+        QVERIFY(ui.Questions.isEmpty());
+    }
+
     void calendarPicksADate()
     {
         ScriptedInteraction ui;

@@ -455,6 +455,33 @@ void TEditDiplomForm::CancelButtonClick()
     reject();
 }
 
+QStringList TEditDiplomForm::FieldTexts() const
+{
+    const RecordEntry e = Entry();
+    return {QString::number(e.DocType), QString::number(e.Level), e.RegNum, e.F, e.I, e.O, e.Ser, e.Num,
+            e.Issued, e.Start, e.Stop, e.Pasp, e.Spec, e.Spz, e.Kw};
+}
+
+void TEditDiplomForm::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    TextsOnShow = FieldTexts();
+}
+
+void TEditDiplomForm::keyPressEvent(QKeyEvent* event)
+{
+    // Esc ends the entry, but a record typed in part is not thrown away by
+    // one key without a word; with nothing typed it closes at once. (A combo
+    // box's list or the calendar takes Esc first while open.)
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        if (FieldTexts() == TextsOnShow ||
+            Ui.AskYesNo(u"Закрыть окно? Набранная запись не будет сохранена."_s, false))
+            reject();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
 void TEditDiplomForm::PrepareForAdd()
 {
     for (QLineEdit* e : {F_Edit, I_Edit, O_Edit, DSeria_Edit, DNum_Edit, RegNo_Edit})
