@@ -99,7 +99,7 @@ private slots:
     }
     // The question opens in the list, not on "Прервать": a Space or Enter
     // typed on arrival must not break off the whole reading, as Esc does not.
-    // The keyboard picks a name and reaches "Заменить" by Tab.
+    // The keyboard picks a name and reaches "Заменить" by Tab; Enter presses it.
     void keyboardPicksFromTheList()
     {
         TChangeSchoolForm form(C);
@@ -121,7 +121,7 @@ private slots:
         for (int tab = 0; tab < 3; ++tab)
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget()->objectName(), u"ChangeSchoolNameButton"_s);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); // as Space does
         QCOMPARE(form.result(), int(TChangeSchoolForm::Yes));
         QCOMPARE(form.NewSchoolCode, 21); // the last entry of the name, as a click gives
     }

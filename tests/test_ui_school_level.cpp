@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -269,6 +270,48 @@ private slots:
         QCOMPARE(stored, 1);
         QCOMPARE(form.result(), int(QDialog::Accepted));
         QCOMPARE(ui.Messages, QStringList{});
+    }
+
+    // The clerk's keys alone: the year is selected on arrival, so typing
+    // replaces it; Enter in the filter line filters and presses nothing;
+    // Enter on a focused button presses it, as Space does.
+    void keyboardOnly()
+    {
+        Folder folder;
+        Classifiers c = RenamedCollege();
+        c.FilesFolder = folder.Path();
+        ScriptedInteraction ui;
+        TSchoolLevelForm form(c, ui, nullptr, Today);
+        int stored = 0;
+        StoreAsTheWindowsDo(form, c, ui, stored);
+        form.show();
+        QApplication::setActiveWindow(&form);
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QLineEdit* year = Child<QComboBox>(form, "Year_CB")->lineEdit();
+        QCOMPARE(QApplication::focusWidget(), Child<QComboBox>(form, "Year_CB"));
+        QCOMPARE(year->selectedText(), u"2004"_s);
+        QTest::keyClicks(year, u"2006"_s);
+        QCOMPARE(year->text(), u"2006"_s);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        for (QChar letter : u"Лицей"_s) { // QTest's own key clicks know only ASCII
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(letter));
+            QApplication::sendEvent(QApplication::focusWidget(), &press);
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QVERIFY(form.isVisible());
+        QCOMPARE(Items(Child<QComboBox>(form, "SchoolName_CB")),
+                 (QStringList{u"Лицей № 3"_s, u"Лицей № 3 имени Ф. Скорины"_s}));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), Child<QPushButton>(form, "SpeedButton1"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(stored, 1);
+        QCOMPARE(form.result(), int(QDialog::Accepted));
+        QCOMPARE(c.CurrentSchoolCode, 40);
+        QCOMPARE(c.CurrentYear, 2006);
     }
 
     // At start-up, with no attributes file, the desktop's dialog stores the

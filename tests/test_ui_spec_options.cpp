@@ -472,6 +472,20 @@ private slots:
         Press(Qt::Key_Return);
         QCOMPARE(Grid(form)->model()->rowCount(), rows + 1);
         QCOMPARE(Cell(form, rows, vedaris::ui::TreeList1Column1), u"3-50 01 51"_s);
+        QApplication::setActiveWindow(&form); // the closed list leaves no active window offscreen
+        QCOMPARE(QApplication::focusWidget(), Grid(form));
+        // Enter on a focused button presses it, as Space does; Enter on the grid presses none.
+        int stored = 0;
+        StoreAsTheWindowDoes(form, C, ui, stored);
+        ClickCell(form, rows, vedaris::ui::dxTreeList1Column4);
+        Type(u"2-4"_s);
+        Press(Qt::Key_Return);
+        Press(Qt::Key_Return);
+        QVERIFY(form.isVisible());
+        Child<QPushButton>(form, "Button2")->setFocus();
+        Press(Qt::Key_Return);
+        QCOMPARE(stored, 1);
+        QCOMPARE(form.result(), int(QDialog::Accepted));
     }
 
     void onlyAnExplicitPickAddsARow()

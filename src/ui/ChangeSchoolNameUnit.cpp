@@ -115,6 +115,12 @@ void TChangeSchoolForm::BreakOperationButtonClick()
     done(Abort);
 }
 
+void TChangeSchoolForm::keyPressEvent(QKeyEvent* event)
+{
+    if (!PressFocusedButton(this, event))
+        QDialog::keyPressEvent(event);
+}
+
 void TChangeSchoolForm::reject()
 {
     // Esc would discard a whole import with one key: only "Прервать" breaks off.

@@ -2,8 +2,11 @@
 
 #include "base/VedarisError.h"
 
+#include <QApplication>
 #include <QBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QPushButton>
 
 #include <functional>
 #include <utility>
@@ -36,6 +39,22 @@ inline QLabel* AddLabel(QBoxLayout* layout, QWidget* parent, const QString& name
     }
     layout->addWidget(l);
     return l;
+}
+
+// Enter on a focused button of `dialog` presses it, as Space does. The
+// dialogs whose buttons are kept from being the default (Enter belongs to a
+// field there) call this from keyPressEvent: a button that is no default
+// leaves Enter to its dialog.
+inline bool PressFocusedButton(QWidget* dialog, const QKeyEvent* key)
+{
+    if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) ||
+        (key->modifiers() & ~Qt::KeypadModifier))
+        return false;
+    auto* button = qobject_cast<QPushButton*>(QApplication::focusWidget());
+    if (!button || !button->isEnabled() || !dialog->isAncestorOf(button))
+        return false;
+    button->click();
+    return true;
 }
 
 // What a settings dialog's "OK" hands to its owner: the owner stores the values

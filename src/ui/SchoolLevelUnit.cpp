@@ -274,9 +274,18 @@ void TSchoolLevelForm::TellBadYear(const QString& text)
     Year_CB->lineEdit()->selectAll();
 }
 
+void TSchoolLevelForm::keyPressEvent(QKeyEvent* event)
+{
+    if (!PressFocusedButton(this, event))
+        QDialog::keyPressEvent(event);
+}
+
 void TSchoolLevelForm::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+    // The dialog opens in the year, selected: a year typed replaces it.
+    Year_CB->setFocus();
+    Year_CB->lineEdit()->selectAll();
     // Centred on the screen, not over the main window: at start-up there is
     // no main window on screen yet.
     if (const QScreen* s = screen())

@@ -484,7 +484,8 @@ void TSpecOptionsForm::keyPressEvent(QKeyEvent* event)
             reject();
         return;
     }
-    QDialog::keyPressEvent(event);
+    if (!PressFocusedButton(this, event))
+        QDialog::keyPressEvent(event);
 }
 
 void TSpecOptionsForm::done(int result)
