@@ -482,7 +482,22 @@ private slots:
         Press(Qt::Key_Return);
         Press(Qt::Key_Return);
         QVERIFY(form.isVisible());
-        Child<QPushButton>(form, "Button2")->setFocus();
+        // Tab leaves the grid for its buttons (the arrows walk the cells; Tab
+        // in a cell being edited still goes on to the next cell).
+        ClickCell(form, rows, vedaris::ui::TreeList1Column2);
+        Press(Qt::Key_F2);
+        QVERIFY(CellEditor());
+        Press(Qt::Key_Tab);
+        QCOMPARE(Grid(form)->currentIndex().column(), int(vedaris::ui::dxTreeList1Column3));
+        QVERIFY(CellEditor());
+        Press(Qt::Key_Escape);
+        QCOMPARE(QApplication::focusWidget(), Grid(form));
+        Press(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), Child<QPushButton>(form, "SpeedButton1"));
+        for (const char* next : {"SpeedButton2", "SpeedButton3", "Button3", "Button2"}) {
+            Press(Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), Child<QPushButton>(form, next));
+        }
         Press(Qt::Key_Return);
         QCOMPARE(stored, 1);
         QCOMPARE(form.result(), int(QDialog::Accepted));

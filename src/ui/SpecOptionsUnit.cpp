@@ -233,6 +233,9 @@ TSpecOptionsForm::TSpecOptionsForm(const vedaris::Classifiers& classifiers, veda
     dxTreeList1->setSelectionMode(QAbstractItemView::SingleSelection);
     dxTreeList1->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                                  QAbstractItemView::AnyKeyPressed);
+    // Tab goes on to the buttons, which have no other key; the arrows walk
+    // the cells (Tab in a cell being edited still moves to the next cell).
+    dxTreeList1->setTabKeyNavigation(false);
     dxTreeList1->setWordWrap(false);
     dxTreeList1->verticalHeader()->hide();
     dxTreeList1->verticalHeader()->setDefaultSectionSize(dxTreeList1->fontMetrics().height() + 8);
