@@ -496,8 +496,18 @@ private slots:
         QVERIFY(!e.isVisible());
         QCOMPARE(e.result(), int(QDialog::Rejected));
 
-        // A stored record shown for correction and left as it was closes at once too.
+        // Enter on a focused "Отмена" presses it, as Space does: it closes at once.
+        e.PrepareForAdd();
+        e.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&e));
+        TypeKeys(ctl.RegNo_Edit, u"17"_s);
+        ctl.CancelButton->setFocus();
         ui.Questions.clear();
+        QTest::keyClick(ctl.CancelButton, Qt::Key_Return);
+        QVERIFY(!e.isVisible());
+        QVERIFY(ui.Questions.isEmpty());
+
+        // A stored record shown for correction and left as it was closes at once too.
         e.ShowRecord(Line(Fields(u"1"_s, u"3"_s, u"АБ"_s, u"54321"_s, u"12"_s)));
         e.show();
         QVERIFY(QTest::qWaitForWindowExposed(&e));

@@ -479,7 +479,9 @@ void TEditDiplomForm::keyPressEvent(QKeyEvent* event)
             reject();
         return;
     }
-    QDialog::keyPressEvent(event);
+    // Enter on "Отмена" presses it; Enter on OK and in the fields is the event filter's.
+    if (!PressFocusedButton(this, event))
+        QDialog::keyPressEvent(event);
 }
 
 void TEditDiplomForm::PrepareForAdd()
