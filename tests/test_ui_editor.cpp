@@ -514,6 +514,14 @@ private slots:
         QTest::keyClick(ctl.RegNo_Edit, Qt::Key_Escape);
         QVERIFY(!e.isVisible());
         QVERIFY(ui.Questions.isEmpty());
+        e.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&e));
+        ctl.DNum_Edit->setFocus();
+        TypeKeys(ctl.DNum_Edit, u"6"_s);
+        ui.YesNoAnswers = {true};
+        QTest::keyClick(ctl.DNum_Edit, Qt::Key_Escape);
+        QVERIFY(!e.isVisible());
+        QCOMPARE(ui.Questions, QStringList{u"Закрыть окно? Изменения записи не будут сохранены."_s});
     }
 
     void calendarPicksADate()

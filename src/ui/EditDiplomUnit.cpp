@@ -474,8 +474,11 @@ void TEditDiplomForm::keyPressEvent(QKeyEvent* event)
     // one key without a word; with nothing typed it closes at once. (A combo
     // box's list or the calendar takes Esc first while open.)
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        if (FieldTexts() == TextsOnShow ||
-            Ui.AskYesNo(u"Закрыть окно? Набранная запись не будет сохранена."_s, false))
+        const bool editing =
+            Origin.OrigDocType >= 0 || !Origin.OrigSeries.isEmpty() || !Origin.OrigNumber.isEmpty();
+        const QString lost =
+            editing ? u"Изменения записи не будут сохранены."_s : u"Набранная запись не будет сохранена."_s;
+        if (FieldTexts() == TextsOnShow || Ui.AskYesNo(u"Закрыть окно? "_s + lost, false))
             reject();
         return;
     }
