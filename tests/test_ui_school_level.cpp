@@ -307,6 +307,9 @@ private slots:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), Child<QPushButton>(form, "SpeedButton1"));
+        // A flat button shows its frame while it has the focus, or the focus on it cannot be seen.
+        QVERIFY(!Child<QPushButton>(form, "SpeedButton1")->isFlat());
+        QVERIFY(Child<QPushButton>(form, "SpeedButton2")->isFlat());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QCOMPARE(stored, 1);
         QCOMPARE(form.result(), int(QDialog::Accepted));

@@ -494,6 +494,8 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), Grid(form));
         Press(Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), Child<QPushButton>(form, "SpeedButton1"));
+        QVERIFY(!Child<QPushButton>(form, "SpeedButton1")->isFlat()); // the focus on it is seen
+        QVERIFY(Child<QPushButton>(form, "SpeedButton2")->isFlat());
         for (const char* next : {"SpeedButton2", "SpeedButton3", "Button3", "Button2"}) {
             Press(Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget(), Child<QPushButton>(form, next));

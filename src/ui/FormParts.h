@@ -57,6 +57,23 @@ inline bool PressFocusedButton(QWidget* dialog, const QKeyEvent* key)
     return true;
 }
 
+// A flat button draws no frame, so the keyboard focus on it cannot be seen:
+// it takes its frame while it has the focus.
+class FlatButtonFocus : public QObject {
+public:
+    using QObject::QObject;
+    static void Watch(QPushButton* button) { button->installEventFilter(new FlatButtonFocus(button)); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
+            if (auto* button = qobject_cast<QPushButton*>(watched))
+                button->setFlat(event->type() == QEvent::FocusOut);
+        return false;
+    }
+};
+
 // What a settings dialog's "OK" hands to its owner: the owner stores the values
 // and tells a failure itself. The dialog closes only when the store worked, so
 // a refused store leaves the user's edit on screen.

@@ -127,6 +127,7 @@ TSchoolLevelForm::TSchoolLevelForm(const vedaris::Classifiers& classifiers, veda
     SpeedButton1->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
     for (QPushButton* b : {SpeedButton1, SpeedButton2}) {
         b->setFlat(true);
+        FlatButtonFocus::Watch(b);
         b->setMinimumWidth(90);
     }
     // Enter belongs to the filter line; no button is pressed by it.

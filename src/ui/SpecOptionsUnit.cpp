@@ -264,8 +264,10 @@ TSpecOptionsForm::TSpecOptionsForm(const vedaris::Classifiers& classifiers, veda
     SpeedButton1->setIcon(style()->standardIcon(QStyle::SP_FileDialogNewFolder));
     SpeedButton2->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
     SpeedButton3->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
-    for (QPushButton* b : {SpeedButton1, SpeedButton2, SpeedButton3})
+    for (QPushButton* b : {SpeedButton1, SpeedButton2, SpeedButton3}) {
         b->setFlat(true);
+        FlatButtonFocus::Watch(b);
+    }
     for (QPushButton* b : {Button2, Button3})
         b->setMinimumWidth(90);
     // Enter belongs to the grid (it ends a cell edit); no button is pressed by it.
