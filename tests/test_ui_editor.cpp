@@ -496,6 +496,18 @@ private slots:
         QVERIFY(!e.isVisible());
         QCOMPARE(e.result(), int(QDialog::Rejected));
 
+        // Esc in an editable list asks as well.
+        e.PrepareForAdd();
+        e.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&e));
+        ctl.SName_CB->setFocus(Qt::TabFocusReason);
+        TypeKeys(ctl.SName_CB->lineEdit(), u"Повар"_s);
+        ui.Questions.clear();
+        ui.YesNoAnswers = {true};
+        QTest::keyClick(ctl.SName_CB, Qt::Key_Escape);
+        QVERIFY(!e.isVisible());
+        QCOMPARE(ui.Questions.size(), 1);
+
         // Enter on a focused "Отмена" presses it, as Space does: it closes at once.
         e.PrepareForAdd();
         e.show();
