@@ -465,7 +465,8 @@ QStringList TEditDiplomForm::FieldTexts() const
 void TEditDiplomForm::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    TextsOnShow = FieldTexts();
+    if (!event->spontaneous()) // not when it comes back from being minimised
+        TextsOnShow = FieldTexts();
 }
 
 void TEditDiplomForm::keyPressEvent(QKeyEvent* event)
