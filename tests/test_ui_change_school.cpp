@@ -3,6 +3,8 @@
 #include "classifiers/SchoolNames.h"
 #include "ui/ChangeSchoolNameUnit.h"
 
+#include <QApplication>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -94,6 +96,34 @@ private slots:
         other.findChild<QPushButton*>(u"BreakOperationButton"_s)->click();
         QCOMPARE(other.result(), int(TChangeSchoolForm::Abort));
         QCOMPARE(other.findChild<QLabel*>(u"YearLabel"_s)->text(), u"00.00.0000"_s);
+    }
+    // The question opens in the list, not on "Прервать": a Space or Enter
+    // typed on arrival must not break off the whole reading, as Esc does not.
+    // The keyboard picks a name and reaches "Заменить" by Tab; Enter presses it.
+    void keyboardPicksFromTheList()
+    {
+        TChangeSchoolForm form(C);
+        form.InitSchoolsList(QDate(2010, 6, 1));
+        form.show();
+        QApplication::setActiveWindow(&form);
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QCOMPARE(QApplication::focusWidget(), form.SchoolCB);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QVERIFY(form.isVisible());
+        QCOMPARE(form.result(), 0);
+        QTest::keyClick(form.SchoolCB, Qt::Key_Down, Qt::AltModifier); // F4 and Alt+Down open the list
+        QTRY_VERIFY(form.SchoolCB->view()->isVisible());
+        QTest::keyClick(form.SchoolCB->view(), Qt::Key_Down);
+        QTest::keyClick(form.SchoolCB->view(), Qt::Key_Down);
+        QTest::keyClick(form.SchoolCB->view(), Qt::Key_Return);
+        QCOMPARE(form.SchoolCB->currentText(), u"Новый лицей"_s);
+        for (int tab = 0; tab < 3; ++tab)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget()->objectName(), u"ChangeSchoolNameButton"_s);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); // as Space does
+        QCOMPARE(form.result(), int(TChangeSchoolForm::Yes));
+        QCOMPARE(form.NewSchoolCode, 21); // the last entry of the name, as a click gives
     }
 };
 

@@ -410,6 +410,132 @@ private slots:
         }
     }
 
+    // A refused field gets the cursor with its text selected, as the date does:
+    // the clerk pressed Enter on OK, and what he types next replaces the
+    // refused value instead of running on after it.
+    void refusedFieldIsSelectedForRetyping_data()
+    {
+        QTest::addColumn<QString>("field");  // the field set to `value` over a good record
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("retyped"); // typed after the refusal
+        QTest::newRow("number too short") << u"DNum_Edit"_s << u"1234"_s << u"12345"_s;
+        QTest::newRow("number that is no number") << u"DNum_Edit"_s << u"12 34"_s << u"1234567"_s;
+        QTest::newRow("completion before entry") << u"YearBegin_CB"_s << u"2008"_s << u"2007"_s;
+        QTest::newRow("issue before completion") << u"IssDate_C"_s << u"30.06.2006"_s << u"2006"_s;
+    }
+    void refusedFieldIsSelectedForRetyping()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(QString, retyped);
+        ScriptedInteraction ui;
+        TEditDiplomForm e(C, ui);
+        const EditorControls ctl(e);
+        FillValidRecord(e);
+        ctl.PasportEdit->setText(u"Не установлен"_s);
+        QWidget* set = e.findChild<QWidget*>(field);
+        if (auto* box = qobject_cast<QComboBox*>(set))
+            box->setEditText(value);
+        else
+            static_cast<QLineEdit*>(set)->setText(value);
+        e.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&e));
+        QApplication::setActiveWindow(&e);
+        QVERIFY(QTest::qWaitForWindowActive(&e));
+        ctl.AddDiplomButton->setFocus();
+        QTest::keyClick(ctl.AddDiplomButton, Qt::Key_Return);
+        QCOMPARE(ui.Messages.size(), 2); // the bad grade range at start-up, then the refusal
+        QVERIFY(e.isVisible());
+        QWidget* focus = QApplication::focusWidget();
+        auto* box = qobject_cast<QComboBox*>(focus);
+        auto* refused = box ? box->lineEdit() : qobject_cast<QLineEdit*>(focus);
+        QVERIFY(refused);
+        QCOMPARE(refused->selectedText(), refused->text());
+        TypeKeys(refused, retyped);
+        QCOMPARE(refused->text(), retyped);
+
+        // The check of the records opens a stored record on its refused field the same way.
+        e.StartField = EntryField::Num;
+        e.ShowRecord(Line(Fields(u"1"_s, u"3"_s, u"АБ"_s, u"123"_s, u"12"_s)));
+        QCOMPARE(QApplication::focusWidget(), ctl.DNum_Edit);
+        QCOMPARE(ctl.DNum_Edit->selectedText(), u"123"_s);
+        e.ShowRecord(Line(Fields(u"1"_s, u"3"_s, u"АБ"_s, u"54321"_s, u"12"_s)));
+        QCOMPARE(QApplication::focusWidget(), ctl.RegNo_Edit); // once only: the next one starts at the journal number
+    }
+
+    // Esc ends the entry at once when nothing was typed since the window
+    // opened; a record typed in part is not thrown away by one key without
+    // a word. (The "Отмена" button still closes at once.)
+    void escapeAsksOnlyWhenSomethingWasTyped()
+    {
+        ScriptedInteraction ui;
+        TEditDiplomForm e(C, ui);
+        const EditorControls ctl(e);
+        e.PrepareForAdd();
+        e.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&e));
+        QTest::keyClick(ctl.RegNo_Edit, Qt::Key_Escape);
+        QVERIFY(!e.isVisible());
+        QVERIFY(ui.Questions.isEmpty());
+
+        e.PrepareForAdd();
+        e.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&e));
+        TypeKeys(ctl.RegNo_Edit, u"16"_s);
+        QTest::keyClick(ctl.RegNo_Edit, Qt::Key_Return);
+        TypeKeys(ctl.F_Edit, u"сидоров"_s);
+        ui.YesNoAnswers = {false};
+        QTest::keyClick(ctl.F_Edit, Qt::Key_Escape);
+        QVERIFY(e.isVisible());
+        QCOMPARE(ui.Questions, QStringList{u"Закрыть окно? Набранная запись не будет сохранена."_s});
+        QCOMPARE(ui.DefaultYes.last(), false);
+        QCOMPARE(ctl.F_Edit->text(), u"сидоров"_s);
+        QCOMPARE(QApplication::focusWidget(), ctl.F_Edit);
+        ui.YesNoAnswers = {true};
+        QTest::keyClick(ctl.F_Edit, Qt::Key_Escape);
+        QVERIFY(!e.isVisible());
+        QCOMPARE(e.result(), int(QDialog::Rejected));
+
+        // Esc in an editable list asks as well.
+        e.PrepareForAdd();
+        e.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&e));
+        ctl.SName_CB->setFocus(Qt::TabFocusReason);
+        TypeKeys(ctl.SName_CB->lineEdit(), u"Повар"_s);
+        ui.Questions.clear();
+        ui.YesNoAnswers = {true};
+        QTest::keyClick(ctl.SName_CB, Qt::Key_Escape);
+        QVERIFY(!e.isVisible());
+        QCOMPARE(ui.Questions.size(), 1);
+
+        // Enter on a focused "Отмена" presses it, as Space does: it closes at once.
+        e.PrepareForAdd();
+        e.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&e));
+        TypeKeys(ctl.RegNo_Edit, u"17"_s);
+        ctl.CancelButton->setFocus();
+        ui.Questions.clear();
+        QTest::keyClick(ctl.CancelButton, Qt::Key_Return);
+        QVERIFY(!e.isVisible());
+        QVERIFY(ui.Questions.isEmpty());
+
+        // A stored record shown for correction and left as it was closes at once too.
+        e.ShowRecord(Line(Fields(u"1"_s, u"3"_s, u"АБ"_s, u"54321"_s, u"12"_s)));
+        e.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&e));
+        QTest::keyClick(ctl.RegNo_Edit, Qt::Key_Escape);
+        QVERIFY(!e.isVisible());
+        QVERIFY(ui.Questions.isEmpty());
+        e.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&e));
+        ctl.DNum_Edit->setFocus();
+        TypeKeys(ctl.DNum_Edit, u"6"_s);
+        ui.YesNoAnswers = {true};
+        QTest::keyClick(ctl.DNum_Edit, Qt::Key_Escape);
+        QVERIFY(!e.isVisible());
+        QCOMPARE(ui.Questions, QStringList{u"Закрыть окно? Изменения записи не будут сохранены."_s});
+    }
+
     void calendarPicksADate()
     {
         ScriptedInteraction ui;

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -271,6 +272,51 @@ private slots:
         QCOMPARE(ui.Messages, QStringList{});
     }
 
+    // The clerk's keys alone: the year is selected on arrival, so typing
+    // replaces it; Enter in the filter line filters and presses nothing;
+    // Enter on a focused button presses it, as Space does.
+    void keyboardOnly()
+    {
+        Folder folder;
+        Classifiers c = RenamedCollege();
+        c.FilesFolder = folder.Path();
+        ScriptedInteraction ui;
+        TSchoolLevelForm form(c, ui, nullptr, Today);
+        int stored = 0;
+        StoreAsTheWindowsDo(form, c, ui, stored);
+        form.show();
+        QApplication::setActiveWindow(&form);
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QLineEdit* year = Child<QComboBox>(form, "Year_CB")->lineEdit();
+        QCOMPARE(QApplication::focusWidget(), Child<QComboBox>(form, "Year_CB"));
+        QCOMPARE(year->selectedText(), u"2004"_s);
+        QTest::keyClicks(year, u"2006"_s);
+        QCOMPARE(year->text(), u"2006"_s);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        for (QChar letter : u"Лицей"_s) { // QTest's own key clicks know only ASCII
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(letter));
+            QApplication::sendEvent(QApplication::focusWidget(), &press);
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QVERIFY(form.isVisible());
+        QCOMPARE(Items(Child<QComboBox>(form, "SchoolName_CB")),
+                 (QStringList{u"Лицей № 3"_s, u"Лицей № 3 имени Ф. Скорины"_s}));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), Child<QPushButton>(form, "SpeedButton1"));
+        // A flat button shows its frame while it has the focus, or the focus on it cannot be seen.
+        QVERIFY(!Child<QPushButton>(form, "SpeedButton1")->isFlat());
+        QVERIFY(Child<QPushButton>(form, "SpeedButton2")->isFlat());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(stored, 1);
+        QCOMPARE(form.result(), int(QDialog::Accepted));
+        QCOMPARE(c.CurrentSchoolCode, 40);
+        QCOMPARE(c.CurrentYear, 2006);
+    }
+
     // At start-up, with no attributes file, the desktop's dialog stores the
     // choice its OK accepts: the file and the Classifiers.
     void startUpDialogStoresTheChoice()
@@ -327,16 +373,18 @@ private slots:
         QTest::addColumn<QString>("year");
         QTest::addColumn<bool>("filterFirst");
         QTest::addColumn<bool>("folderMissing");
-        QTest::newRow("no institution selected after the filter") << u"2004"_s << true << false;
-        QTest::newRow("year with a letter") << u"20x5"_s << false << false;
-        QTest::newRow("year emptied") << QString() << false << false;
-        QTest::newRow("file cannot be written") << u"2006"_s << false << true;
+        QTest::addColumn<QString>("refused"); // the control that gets the cursor, its text selected
+        QTest::newRow("no institution selected after the filter") << u"2004"_s << true << false << u"SchoolName_CB"_s;
+        QTest::newRow("year with a letter") << u"20x5"_s << false << false << u"Year_CB"_s;
+        QTest::newRow("year emptied") << QString() << false << false << u"Year_CB"_s;
+        QTest::newRow("file cannot be written") << u"2006"_s << false << true << u"SpeedButton1"_s;
     }
     void okRefused()
     {
         QFETCH(QString, year);
         QFETCH(bool, filterFirst);
         QFETCH(bool, folderMissing);
+        QFETCH(QString, refused);
 
         Folder folder;
         Classifiers c = RenamedCollege();
@@ -348,11 +396,22 @@ private slots:
         int stored = 0;
         StoreAsTheWindowsDo(form, c, ui, stored);
         QSignalSpy finished(&form, &QDialog::finished);
+        form.show();
+        QApplication::setActiveWindow(&form);
+        QVERIFY(QTest::qWaitForWindowActive(&form));
 
         TypeYear(form, year);
         if (filterFirst)
             ApplyFilter(form, QString());
-        QTest::mouseClick(Child<QPushButton>(form, "SpeedButton1"), Qt::LeftButton);
+        auto* ok = Child<QPushButton>(form, "SpeedButton1");
+        ok->setFocus();
+        QTest::keyClick(ok, Qt::Key_Space);
+
+        QCOMPARE(QApplication::focusWidget()->objectName(), refused);
+        if (refused == u"Year_CB") {
+            const QLineEdit* edit = Child<QComboBox>(form, "Year_CB")->lineEdit();
+            QCOMPARE(edit->selectedText(), edit->text());
+        }
 
         QCOMPARE(ui.Messages.size(), 1);
         QVERIFY(!ui.Messages.first().isEmpty());

@@ -456,6 +456,55 @@ private slots:
         QCOMPARE(ReadAll(C.PathOf(u"spec.xml"_s)), StoredList);
     }
 
+    // A code typed on the closed reference list opens it and finds the
+    // specialty from its first key on; Enter on it adds the row.
+    void typedCodeFindsTheSpecialty()
+    {
+        ScriptedInteraction ui;
+        TSpecOptionsForm form(C, ui);
+        Show(form);
+        auto* box = Child<QComboBox>(form, "ComboBox1");
+        const int rows = Grid(form)->model()->rowCount();
+        box->setFocus();
+        Type(u"3-50"_s);
+        QVERIFY(box->view()->isVisible());
+        QCOMPARE(box->view()->currentIndex().row(), 2);
+        Press(Qt::Key_Return);
+        QCOMPARE(Grid(form)->model()->rowCount(), rows + 1);
+        QCOMPARE(Cell(form, rows, vedaris::ui::TreeList1Column1), u"3-50 01 51"_s);
+        QApplication::setActiveWindow(&form); // the closed list leaves no active window offscreen
+        QCOMPARE(QApplication::focusWidget(), Grid(form));
+        // Enter on a focused button presses it, as Space does; Enter on the grid presses none.
+        int stored = 0;
+        StoreAsTheWindowDoes(form, C, ui, stored);
+        ClickCell(form, rows, vedaris::ui::dxTreeList1Column4);
+        Type(u"2-4"_s);
+        Press(Qt::Key_Return);
+        Press(Qt::Key_Return);
+        QVERIFY(form.isVisible());
+        // Tab leaves the grid for its buttons (the arrows walk the cells; Tab
+        // in a cell being edited still goes on to the next cell).
+        ClickCell(form, rows, vedaris::ui::TreeList1Column2);
+        Press(Qt::Key_F2);
+        QVERIFY(CellEditor());
+        Press(Qt::Key_Tab);
+        QCOMPARE(Grid(form)->currentIndex().column(), int(vedaris::ui::dxTreeList1Column3));
+        QVERIFY(CellEditor());
+        Press(Qt::Key_Escape);
+        QCOMPARE(QApplication::focusWidget(), Grid(form));
+        Press(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), Child<QPushButton>(form, "SpeedButton1"));
+        QVERIFY(!Child<QPushButton>(form, "SpeedButton1")->isFlat()); // the focus on it is seen
+        QVERIFY(Child<QPushButton>(form, "SpeedButton2")->isFlat());
+        for (const char* next : {"SpeedButton2", "SpeedButton3", "Button3", "Button2"}) {
+            Press(Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), Child<QPushButton>(form, next));
+        }
+        Press(Qt::Key_Return);
+        QCOMPARE(stored, 1);
+        QCOMPARE(form.result(), int(QDialog::Accepted));
+    }
+
     void onlyAnExplicitPickAddsARow()
     {
         ScriptedInteraction ui;

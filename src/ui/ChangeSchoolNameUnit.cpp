@@ -73,6 +73,9 @@ TChangeSchoolForm::TChangeSchoolForm(const Classifiers& classifiers, QWidget* pa
     connect(filterButton, &QPushButton::clicked, this, &TChangeSchoolForm::Button1Click);
     connect(FilterEdit, &QLineEdit::returnPressed, this, &TChangeSchoolForm::Button1Click);
     connect(change, &QPushButton::clicked, this, &TChangeSchoolForm::ChangeSchoolNameButtonClick);
+    // The question opens in the list: "Прервать" stands first, and a Space
+    // or Enter typed on arrival must not break off the whole reading.
+    SchoolCB->setFocus();
     setMinimumWidth(560);
 }
 
@@ -110,6 +113,12 @@ void TChangeSchoolForm::ChangeSchoolNameButtonClick()
 void TChangeSchoolForm::BreakOperationButtonClick()
 {
     done(Abort);
+}
+
+void TChangeSchoolForm::keyPressEvent(QKeyEvent* event)
+{
+    if (!PressFocusedButton(this, event))
+        QDialog::keyPressEvent(event);
 }
 
 void TChangeSchoolForm::reject()

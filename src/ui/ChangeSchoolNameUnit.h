@@ -37,6 +37,7 @@ public slots:
 
 protected:
     void reject() override; // Esc does nothing: the two buttons are the way out
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void Fill(const QStringList& names);

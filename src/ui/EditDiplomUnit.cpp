@@ -89,6 +89,17 @@ int FirstItemBeginningWith(const QComboBox* box, const QString& typed)
 
 bool IsEnter(const QKeyEvent* k) { return k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter; }
 
+// Puts the cursor in a refused field with its text selected, so the right
+// text typed replaces it instead of running on after it.
+void FocusSelected(QWidget* field)
+{
+    field->setFocus();
+    if (auto* box = qobject_cast<QComboBox*>(field); box && box->lineEdit())
+        box->lineEdit()->selectAll();
+    else if (auto* edit = qobject_cast<QLineEdit*>(field))
+        edit->selectAll();
+}
+
 // The length of an edit's text once `typed` replaces its selection.
 qsizetype LengthAfterKey(const QLineEdit* edit, const QString& typed)
 {
@@ -436,15 +447,45 @@ void TEditDiplomForm::AddDiplomButtonClick()
     }
     if (!check.Message.isEmpty())
         Ui.ShowMessage(check.Message);
-    FieldWidget(check.Focus)->setFocus();
-    // A wrong date is selected, so the right one typed replaces it.
-    if (check.Focus == EntryField::Issued)
-        IssDate_C->selectAll();
+    FocusSelected(FieldWidget(check.Focus));
 }
 
 void TEditDiplomForm::CancelButtonClick()
 {
     reject();
+}
+
+QStringList TEditDiplomForm::FieldTexts() const
+{
+    const RecordEntry e = Entry();
+    return {QString::number(e.DocType), QString::number(e.Level), e.RegNum, e.F, e.I, e.O, e.Ser, e.Num,
+            e.Issued, e.Start, e.Stop, e.Pasp, e.Spec, e.Spz, e.Kw};
+}
+
+void TEditDiplomForm::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous()) // not when it comes back from being minimised
+        TextsOnShow = FieldTexts();
+}
+
+void TEditDiplomForm::keyPressEvent(QKeyEvent* event)
+{
+    // Esc ends the entry, but a record typed in part is not thrown away by
+    // one key without a word; with nothing typed it closes at once. (A combo
+    // box's list or the calendar takes Esc first while open.)
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        const bool editing =
+            Origin.OrigDocType >= 0 || !Origin.OrigSeries.isEmpty() || !Origin.OrigNumber.isEmpty();
+        const QString lost =
+            editing ? u"Изменения записи не будут сохранены."_s : u"Набранная запись не будет сохранена."_s;
+        if (FieldTexts() == TextsOnShow || Ui.AskYesNo(u"Закрыть окно? "_s + lost, false))
+            reject();
+        return;
+    }
+    // Enter on "Отмена" presses it; Enter on OK and in the fields is the event filter's.
+    if (!PressFocusedButton(this, event))
+        QDialog::keyPressEvent(event);
 }
 
 void TEditDiplomForm::PrepareForAdd()
@@ -489,9 +530,11 @@ bool TEditDiplomForm::ShowRecord(const QByteArray& line)
     Specialization_CB->setEditText(text(f[Spz]));
     Kw_CB->setEditText(text(f[Kw]));
     Origin = EditOrigin{ParseInt(f[DocType]).value_or(-1), text(f[Ser]), text(f[Num])};
-    FieldWidget(StartField)->setFocus();
-    if (StartField == EntryField::Issued)
-        IssDate_C->selectAll(); // as OK leaves a wrong date: typing replaces it
+    // A field the check of the records refused is selected, as OK leaves it.
+    if (StartField == EntryField::RegNum)
+        RegNo_Edit->setFocus();
+    else
+        FocusSelected(FieldWidget(StartField));
     StartField = EntryField::RegNum;
     return issued.isValid();
 }

@@ -2,8 +2,11 @@
 
 #include "base/VedarisError.h"
 
+#include <QApplication>
 #include <QBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QPushButton>
 
 #include <functional>
 #include <utility>
@@ -37,6 +40,39 @@ inline QLabel* AddLabel(QBoxLayout* layout, QWidget* parent, const QString& name
     layout->addWidget(l);
     return l;
 }
+
+// Enter on a focused button of `dialog` presses it, as Space does. The
+// dialogs whose buttons are kept from being the default (Enter belongs to a
+// field there) call this from keyPressEvent: a button that is no default
+// leaves Enter to its dialog.
+inline bool PressFocusedButton(QWidget* dialog, const QKeyEvent* key)
+{
+    if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) ||
+        (key->modifiers() & ~Qt::KeypadModifier))
+        return false;
+    auto* button = qobject_cast<QPushButton*>(QApplication::focusWidget());
+    if (!button || !button->isEnabled() || !dialog->isAncestorOf(button))
+        return false;
+    button->click();
+    return true;
+}
+
+// A flat button draws no frame, so the keyboard focus on it cannot be seen:
+// it takes its frame while it has the focus.
+class FlatButtonFocus : public QObject {
+public:
+    using QObject::QObject;
+    static void Watch(QPushButton* button) { button->installEventFilter(new FlatButtonFocus(button)); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
+            if (auto* button = qobject_cast<QPushButton*>(watched))
+                button->setFlat(event->type() == QEvent::FocusOut);
+        return false;
+    }
+};
 
 // What a settings dialog's "OK" hands to its owner: the owner stores the values
 // and tells a failure itself. The dialog closes only when the store worked, so

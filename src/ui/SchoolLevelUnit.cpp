@@ -127,6 +127,7 @@ TSchoolLevelForm::TSchoolLevelForm(const vedaris::Classifiers& classifiers, veda
     SpeedButton1->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
     for (QPushButton* b : {SpeedButton1, SpeedButton2}) {
         b->setFlat(true);
+        FlatButtonFocus::Watch(b);
         b->setMinimumWidth(90);
     }
     // Enter belongs to the filter line; no button is pressed by it.
@@ -269,12 +270,23 @@ void TSchoolLevelForm::TellBadYear(const QString& text)
     Ui.ShowMessage(u"Год выдачи документов указан неверно: \"%1\". "
                                   "Укажите год целым числом, например 2008."_s
                        .arg(text));
+    // The wrong year is selected, so the right one typed replaces it.
     Year_CB->setFocus();
+    Year_CB->lineEdit()->selectAll();
+}
+
+void TSchoolLevelForm::keyPressEvent(QKeyEvent* event)
+{
+    if (!PressFocusedButton(this, event))
+        QDialog::keyPressEvent(event);
 }
 
 void TSchoolLevelForm::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+    // The dialog opens in the year, selected: a year typed replaces it.
+    Year_CB->setFocus();
+    Year_CB->lineEdit()->selectAll();
     // Centred on the screen, not over the main window: at start-up there is
     // no main window on screen yet.
     if (const QScreen* s = screen())

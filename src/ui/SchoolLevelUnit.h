@@ -47,6 +47,7 @@ private slots:
     void SpeedButton2Click();
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:

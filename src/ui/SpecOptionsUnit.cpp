@@ -6,6 +6,7 @@
 #include "base/VedarisError.h"
 
 #include <QAbstractTableModel>
+#include <QApplication>
 #include <QComboBox>
 #include <QEvent>
 #include <QGridLayout>
@@ -232,6 +233,9 @@ TSpecOptionsForm::TSpecOptionsForm(const vedaris::Classifiers& classifiers, veda
     dxTreeList1->setSelectionMode(QAbstractItemView::SingleSelection);
     dxTreeList1->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                                  QAbstractItemView::AnyKeyPressed);
+    // Tab goes on to the buttons, which have no other key; the arrows walk
+    // the cells (Tab in a cell being edited still moves to the next cell).
+    dxTreeList1->setTabKeyNavigation(false);
     dxTreeList1->setWordWrap(false);
     dxTreeList1->verticalHeader()->hide();
     dxTreeList1->verticalHeader()->setDefaultSectionSize(dxTreeList1->fontMetrics().height() + 8);
@@ -260,8 +264,10 @@ TSpecOptionsForm::TSpecOptionsForm(const vedaris::Classifiers& classifiers, veda
     SpeedButton1->setIcon(style()->standardIcon(QStyle::SP_FileDialogNewFolder));
     SpeedButton2->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
     SpeedButton3->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
-    for (QPushButton* b : {SpeedButton1, SpeedButton2, SpeedButton3})
+    for (QPushButton* b : {SpeedButton1, SpeedButton2, SpeedButton3}) {
         b->setFlat(true);
+        FlatButtonFocus::Watch(b);
+    }
     for (QPushButton* b : {Button2, Button3})
         b->setMinimumWidth(90);
     // Enter belongs to the grid (it ends a cell edit); no button is pressed by it.
@@ -398,6 +404,9 @@ bool TSpecOptionsForm::eventFilter(QObject* watched, QEvent* event)
             const bool letter = !key->text().isEmpty() && key->text()[0].isPrint() && key->text()[0] != u' ';
             if ((steps && !(key->modifiers() & Qt::AltModifier)) || letter) {
                 box->showPopup(); // the list opens; Enter on an item picks it
+                // The letter that opened it is the start of the search, not lost.
+                if (letter && box->view()->isVisible())
+                    QApplication::sendEvent(box->view(), event);
                 return true;
             }
         }
@@ -480,7 +489,8 @@ void TSpecOptionsForm::keyPressEvent(QKeyEvent* event)
             reject();
         return;
     }
-    QDialog::keyPressEvent(event);
+    if (!PressFocusedButton(this, event))
+        QDialog::keyPressEvent(event);
 }
 
 void TSpecOptionsForm::done(int result)
