@@ -98,6 +98,21 @@ struct Folder {
     QString Attrib() const { return Path() + u"MEKOAttrib.xml"_s; }
 };
 
+// The dialog over the renamed college, storing as the window does into a folder of its own.
+struct StoringForm {
+    Folder folder;
+    Classifiers c = RenamedCollege();
+    ScriptedInteraction ui;
+    int stored = 0;
+    std::unique_ptr<TSchoolLevelForm> dialog;
+    StoringForm()
+    {
+        c.FilesFolder = folder.Path();
+        dialog = std::make_unique<TSchoolLevelForm>(c, ui, nullptr, Today);
+        StoreAsTheWindowsDo(*dialog, c, ui, stored);
+    }
+};
+
 } // namespace
 
 class TestSchoolLevel : public QObject {
@@ -250,13 +265,9 @@ private slots:
 
     void okStoresAttributes()
     {
-        Folder folder;
-        Classifiers c = RenamedCollege();
-        c.FilesFolder = folder.Path();
-        ScriptedInteraction ui;
-        TSchoolLevelForm form(c, ui, nullptr, Today);
-        int stored = 0;
-        StoreAsTheWindowsDo(form, c, ui, stored);
+        StoringForm f;
+        auto& [folder, c, ui, stored, dialog] = f;
+        TSchoolLevelForm& form = *dialog;
 
         TypeYear(form, u"2006"_s); // selects "Высший колледж связи", code 31
         QTest::mouseClick(Child<QPushButton>(form, "SpeedButton1"), Qt::LeftButton);
@@ -277,13 +288,9 @@ private slots:
     // Enter on a focused button presses it, as Space does.
     void keyboardOnly()
     {
-        Folder folder;
-        Classifiers c = RenamedCollege();
-        c.FilesFolder = folder.Path();
-        ScriptedInteraction ui;
-        TSchoolLevelForm form(c, ui, nullptr, Today);
-        int stored = 0;
-        StoreAsTheWindowsDo(form, c, ui, stored);
+        StoringForm f;
+        auto& [folder, c, ui, stored, dialog] = f;
+        TSchoolLevelForm& form = *dialog;
         form.show();
         QApplication::setActiveWindow(&form);
         QVERIFY(QTest::qWaitForWindowActive(&form));
@@ -440,13 +447,9 @@ private slots:
 
     void cancelChangesNothing()
     {
-        Folder folder;
-        Classifiers c = RenamedCollege();
-        c.FilesFolder = folder.Path();
-        ScriptedInteraction ui;
-        TSchoolLevelForm form(c, ui, nullptr, Today);
-        int stored = 0;
-        StoreAsTheWindowsDo(form, c, ui, stored);
+        StoringForm f;
+        auto& [folder, c, ui, stored, dialog] = f;
+        TSchoolLevelForm& form = *dialog;
         QSignalSpy rejected(&form, &QDialog::rejected);
 
         TypeYear(form, u"2006"_s);
