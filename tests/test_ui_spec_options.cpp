@@ -556,6 +556,66 @@ private slots:
         QCOMPARE(stored, 0);
     }
 
+    // Another copy of the program (or the clerk's text editor) changed the list
+    // while this dialog was open: "ОК" asks before it replaces that work, and
+    // "Нет" keeps the dialog open and the other list on disk.
+    void listChangedMeanwhileIsNotReplacedUnasked_data()
+    {
+        QTest::addColumn<QByteArray>("other"); // empty: the file was removed
+        QTest::newRow("changed") << W(u"K1-007~Сварщик~Сварщик~3-5\r\n"_s);
+        QTest::newRow("same size") << QByteArray(StoredList).replace(W(u"Повар"_s), W(u"Пекар"_s));
+        QTest::newRow("removed") << QByteArray();
+    }
+    void listChangedMeanwhileIsNotReplacedUnasked()
+    {
+        QFETCH(QByteArray, other);
+        const QString path = C.PathOf(u"spec.xml"_s);
+        for (const bool overwrite : {false, true}) {
+            Folder();
+            ScriptedInteraction ui;
+            ui.TextAnswers = {u"Кондитер"_s};
+            TSpecOptionsForm form(C, ui);
+            int stored = 0;
+            StoreAsTheWindowDoes(form, C, ui, stored);
+            Show(form);
+            Click(form, "SpeedButton1");
+            if (other.isEmpty())
+                QVERIFY(QFile::remove(path));
+            else
+                WriteAll(path, other);
+            ui.YesNoAnswers = {overwrite};
+            Click(form, "Button2");
+            QCOMPARE(ui.Questions.size(), 2); // the name prompt, then the question
+            QVERIFY2(ui.Questions[1].contains(QDir::toNativeSeparators(path)) &&
+                         ui.Questions[1].contains(u"другой программой"_s),
+                     qPrintable(ui.Questions[1]));
+            QCOMPARE(ui.DefaultYes.last(), false);
+            if (!overwrite) {
+                QVERIFY(form.isVisible());
+                QCOMPARE(stored, 0);
+                QCOMPARE(QFile::exists(path), !other.isEmpty());
+                if (!other.isEmpty())
+                    QCOMPARE(ReadAll(path), other);
+                form.reject();
+            } else {
+                QCOMPARE(form.result(), int(QDialog::Accepted));
+                QCOMPARE(stored, 1);
+                QVERIFY(ReadAll(path).contains(W(u"K1-006~Кондитер~-~-"_s)));
+            }
+        }
+
+        // Unchanged on disk: no question.
+        Folder();
+        ScriptedInteraction ui;
+        TSpecOptionsForm form(C, ui);
+        int stored = 0;
+        StoreAsTheWindowDoes(form, C, ui, stored);
+        Show(form);
+        Click(form, "Button2");
+        QCOMPARE(ui.Questions, QStringList());
+        QCOMPARE(stored, 1);
+    }
+
     void missingSpreadsheetIsOneMessage()
     {
         Folder(true, false);

@@ -8,6 +8,7 @@
 #include "base/VedarisError.h"
 #include "base/Parse.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSet>
 
@@ -157,14 +158,24 @@ QString JoinSpecLine(const SpecEntry& row)
 
 void SpecList::LoadTempData(const QString& path)
 {
-    LoadTempLines([&](QList<SpecEntry>& rows) {
-        if (QFileInfo::exists(path))
-            AppendSpecLines(LineReader(path), rows);
-    });
+    // Taken before the lines: a change while they are read is then a change.
+    // A file that could not be read is not compared later: the clerk was
+    // told that "ОК" writes it anew.
+    OnDisk = ReadFileState(path);
+    try {
+        LoadTempLines([&](QList<SpecEntry>& rows) {
+            if (QFileInfo::exists(path))
+                AppendSpecLines(LineReader(path), rows);
+        });
+    } catch (...) {
+        OnDisk = FileState();
+        throw;
+    }
 }
 
 void SpecList::LoadTempData(QByteArrayView bytes, const QString& name)
 {
+    OnDisk = FileState();
     LoadTempLines([&](QList<SpecEntry>& rows) { AppendSpecLines(LineReader(bytes, name), rows); });
 }
 
@@ -350,6 +361,18 @@ QStringList SpecList::FileLines() const
 void SpecList::WriteSpecFile(const QString& path) const
 {
     WriteTextFile(path, FileLines());
+}
+
+QString SpecList::ReplaceQuestion(const QString& path) const
+{
+    if (SameOnDisk(OnDisk, path))
+        return QString();
+    const QString name = QDir::toNativeSeparators(path);
+    if (OnDisk.Exists && !QFileInfo::exists(path))
+        return u"Файл \"%1\" удален или переименован другой программой после открытия окна. Записать его "
+               "заново списком из окна?"_s.arg(name);
+    return u"Файл \"%1\" изменен другой программой после открытия окна. Перезаписать его списком из окна? "
+           "Изменения, сделанные другой программой, будут потеряны."_s.arg(name);
 }
 
 void SpecList::Append(SpecEntry row)

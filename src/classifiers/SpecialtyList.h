@@ -1,6 +1,7 @@
 #pragma once
 
 #include "classifiers/SpecialtySpreadsheet.h"
+#include "core/FileState.h"
 #include "core/Specialty.h"
 
 #include <QByteArrayView>
@@ -158,6 +159,10 @@ public:
     bool Changed() const { return FileLines() != Loaded; }
     // Replaces the file whole, or leaves it as it was and throws VedarisError.
     void WriteSpecFile(const QString& path) const;
+    // What to ask before the list replaces `path` when another program (a
+    // second copy of this one, a text editor) changed or removed the file
+    // since it was loaded; empty when the file is as it was.
+    QString ReplaceQuestion(const QString& path) const;
 
 private:
     // The rows `read` gives, the list empty when it throws.
@@ -167,6 +172,7 @@ private:
 
     QList<SpecEntry> List;
     QStringList Loaded; // FileLines() as loaded
+    FileState OnDisk;   // the file as it was loaded from; unknown for bytes given
     SpecSheet Sheet;
     QList<SpecChoice> ChoiceList;
     QHash<QString, qsizetype> ChoiceByKey;

@@ -464,6 +464,11 @@ void TSpecOptionsForm::Button2Click()
         FocusRow(problem->Row, dxTreeList1Column4);
         return;
     }
+    // Another copy of the program may have stored its list meanwhile; it is
+    // not replaced without a word.
+    const QString question = Spec.ReplaceQuestion(C.PathOf(u"spec.xml"_s));
+    if (!question.isEmpty() && !Ui.AskYesNo(question, false))
+        return;
     if (Store && !Store(Spec))
         return; // told by the store; the working copy stays on screen
     accept();
