@@ -1,6 +1,7 @@
 #include "classifiers/ClassifierFiles.h"
 #include "core/Classifiers.h"
 #include "core/SchoolPeriods.h"
+#include "base/Cp1251.h"
 #include "base/Parse.h"
 
 #include "ScriptedInteraction.h"
@@ -247,6 +248,66 @@ private slots:
         QVERIFY2(message.contains(QDir::toNativeSeparators(path)), qPrintable(message));
         QVERIFY2(message.contains(u"строка 4"_s), qPrintable(message));
         QCOMPARE(FolderErrorOf([&] { ReadSchoolFile(file, path); }), message);
+    }
+
+    // A classifier re-saved by a text editor as UTF-8 (with or without its
+    // mark) or UTF-16 would give other letters, or no items at all: it is
+    // refused naming the file and the first line that shows it.
+    void classifierSavedAsUnicodeIsRefused_data()
+    {
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<int>("line");
+        QTest::addColumn<QString>("encoding");
+
+        const QByteArray bom = "\xEF\xBB\xBF";
+        const QByteArray levels = u"<?xml version=\"1.0\"?>\r\n<Levels>\r\n<Item id=\"0\" name=\"Среднее\"/>\r\n</Levels>\r\n"_s.toUtf8();
+        const QByteArray schools = u"header\r\n5 2 01.09.1995 Лицей\r\n"_s.toUtf8();
+        const QByteArray spec = u"K1-001~Швея~-~-\r\n"_s.toUtf8();
+        QTest::newRow("levels, UTF-8 with its mark") << u"levels.xml"_s << bom + levels << 1 << u"UTF-8"_s;
+        QTest::newRow("levels, UTF-8") << u"levels.xml"_s << levels << 3 << u"UTF-8"_s;
+        QTest::newRow("types, UTF-16") << u"types.xml"_s
+                                       << QByteArray("\xFF\xFE") + QByteArray::fromRawData(
+                                              reinterpret_cast<const char*>(u"<Item id=\"0\" name=\"A\"/>"), 48)
+                                       << 1 << u"UTF-16"_s;
+        QTest::newRow("schools, UTF-8") << u"Schools.xml"_s << schools << 2 << u"UTF-8"_s;
+        QTest::newRow("schools, UTF-16 big-endian") << u"Schools.xml"_s << QByteArray("\xFE\xFF\x00h\x00\r\x00\n") << 1
+                                                    << u"UTF-16"_s;
+        QTest::newRow("specialties, UTF-8 with its mark") << u"spec.xml"_s << bom + spec << 1 << u"UTF-8"_s;
+        QTest::newRow("specialties, UTF-8 after plain lines")
+            << u"spec.xml"_s << QByteArray("K1-001~A~-~-\r\n") + spec << 2 << u"UTF-8"_s;
+    }
+
+    void classifierSavedAsUnicodeIsRefused()
+    {
+        QFETCH(QString, base);
+        QFETCH(QByteArray, file);
+        QFETCH(int, line);
+        QFETCH(QString, encoding);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(ClassifierPrefix + base);
+        WriteBytes(path, file);
+        const auto read = [&](bool fromBytes) {
+            if (base == u"Schools.xml"_s)
+                fromBytes ? ReadSchoolFile(file, path) : ReadSchoolFile(path);
+            else if (base == u"spec.xml"_s)
+                fromBytes ? ReadSpecFile(file, path) : ReadSpecFile(path);
+            else
+                fromBytes ? ReadItemFile(file, path) : ReadItemFile(path);
+        };
+        const QString message = FolderErrorOf([&] { read(false); });
+        QVERIFY2(message.startsWith(u"Файл \"%1\", строка %2: "_s.arg(QDir::toNativeSeparators(path)).arg(line)),
+                 qPrintable(message));
+        QVERIFY2(message.contains(encoding) && message.contains(u"Windows-1251"_s), qPrintable(message));
+        QCOMPARE(FolderErrorOf([&] { read(true); }), message);
+    }
+
+    void windows1251TextThatIsNoUnicodeStaysReadable()
+    {
+        // "№", "«", "Ё" after a capital make byte pairs that UTF-8 would take;
+        // with the lower-case letters around them the file is no UTF-8.
+        const QByteArray file = cp1251::Encode(u"header\r\n5 2 01.09.1995 ЛИЦЕЙ «ДЁ» № 2 Гимназия\r\n"_s, QString());
+        QCOMPARE(Entry(ReadSchoolFile(file, u"MEKOSchools.xml"_s).value(0)), u"5|2|01.09.1995|ЛИЦЕЙ «ДЁ» № 2 Гимназия"_s);
     }
 
     // ---- LoadClassifiers -------------------------------------------------------

@@ -332,6 +332,18 @@ private slots:
         QVERIFY(QDir().mkdir(folder));
         QVERIFY(ErrorOf([&] { list.LoadTempData(folder); }).contains(QDir::toNativeSeparators(folder)));
         QCOMPARE(list.size(), 0);
+
+        // A list a text editor saved as UTF-8 would show other letters and be
+        // written back so: it is refused naming its file and line.
+        const QString utf8 = dir.filePath(u"utf8/MEKOspec.xml"_s);
+        QVERIFY(QDir().mkpath(dir.filePath(u"utf8"_s)));
+        WriteAll(utf8, "K1-001~A~-~-\r\n" + u"K1-002~Швея~-~-\r\n"_s.toUtf8());
+        list = ListOf({u"K1-001|Токарь|-|2"_s});
+        const QString message = ErrorOf([&] { list.LoadTempData(utf8); });
+        QVERIFY2(message.startsWith(u"Файл \"%1\", строка 2: "_s.arg(QDir::toNativeSeparators(utf8))) &&
+                     message.contains(u"UTF-8"_s),
+                 qPrintable(message));
+        QCOMPARE(list.size(), 0);
     }
 
     // Saving cleans and capitalises names and qualifications; code and grade

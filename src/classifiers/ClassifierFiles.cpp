@@ -32,6 +32,55 @@ QStringView After(QStringView text, QStringView marker, bool* found = nullptr)
     return at < 0 ? QStringView() : text.sliced(at + marker.size());
 }
 
+// Whether the bytes are well-formed UTF-8; `wide` tells whether any byte is above ASCII.
+bool IsUtf8(QByteArrayView bytes, bool& wide)
+{
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n;) {
+        const unsigned char c = b[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        wide = true;
+        int follow = 0;
+        unsigned char low = 0x80, high = 0xBF; // the range of the first continuation byte
+        if (c >= 0xC2 && c <= 0xDF) {
+            follow = 1;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            follow = 2;
+            if (c == 0xE0)
+                low = 0xA0;
+            else if (c == 0xED)
+                high = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            follow = 3;
+            if (c == 0xF0)
+                low = 0x90;
+            else if (c == 0xF4)
+                high = 0x8F;
+        } else {
+            return false;
+        }
+        if (n - i - 1 < follow)
+            return false;
+        if (b[i + 1] < low || b[i + 1] > high)
+            return false;
+        for (int k = 2; k <= follow; ++k)
+            if (b[i + k] < 0x80 || b[i + k] > 0xBF)
+                return false;
+        i += follow + 1;
+    }
+    return true;
+}
+
+QString UnicodeText(const QString& encoding)
+{
+    return u"файл записан в кодировке %1, а справочники хранятся в кодировке Windows-1251. Сохраните его "
+           "в кодировке Windows-1251 (ANSI) или восстановите из резервной копии."_s.arg(encoding);
+}
+
 // Codes index the level and type lists; none comes near this.
 constexpr qint32 MaxItemCode = 65535;
 
@@ -50,11 +99,14 @@ QStringList ReadItems(LineReader&& reader)
     QString text;
     QList<qsizetype> lineStarts;
     {
+        UnicodeCheck unicode(path);
         QByteArrayView line;
         while (reader.Next(line)) {
+            unicode.Line(line, reader.LineNumber());
             lineStarts.append(text.size());
             text += cp1251::Decode(line);
         }
+        unicode.Finish();
     }
     const auto lineAt = [&](qsizetype pos) {
         return qint64(std::upper_bound(lineStarts.cbegin(), lineStarts.cend(), pos) - lineStarts.cbegin());
@@ -111,10 +163,13 @@ QStringList ReadItems(LineReader&& reader)
 QList<TSchoolInfo> ReadSchools(LineReader&& reader)
 {
     QList<TSchoolInfo> schools;
+    UnicodeCheck unicode(reader.Path());
     QByteArrayView line;
     if (!reader.Next(line))
         return schools;
+    unicode.Line(line, reader.LineNumber());
     while (reader.Next(line)) {
+        unicode.Line(line, reader.LineNumber());
         if (line.isEmpty())
             continue;
         const auto fail = [&](const QString& what) {
@@ -147,6 +202,7 @@ QList<TSchoolInfo> ReadSchools(LineReader&& reader)
         s.Name = cp1251::Decode(rest);
         schools.append(std::move(s));
     }
+    unicode.Finish();
     return schools;
 }
 
@@ -189,13 +245,37 @@ ColumnVisibility ReadColumns(LineReader&& reader)
 QList<SpecRow> ReadSpecRows(LineReader&& reader)
 {
     QList<SpecRow> rows;
+    UnicodeCheck unicode(reader.Path());
     QByteArrayView line;
-    while (reader.Next(line))
+    while (reader.Next(line)) {
+        unicode.Line(line, reader.LineNumber());
         rows.append(SplitSpecFileLine(cp1251::Decode(line)));
+    }
+    unicode.Finish();
     return rows;
 }
 
 } // namespace
+
+void UnicodeCheck::Line(QByteArrayView line, qint64 number)
+{
+    if (number == 1 && (line.startsWith("\xFF\xFE") || line.startsWith("\xFE\xFF")))
+        throw ClassifierFolderError(LineError(Path, number, UnicodeText(u"UTF-16 (Юникод)"_s)));
+    if (number == 1 && line.startsWith("\xEF\xBB\xBF"))
+        throw ClassifierFolderError(LineError(Path, number, UnicodeText(u"UTF-8"_s)));
+    if (!AllUtf8)
+        return;
+    bool wide = false;
+    AllUtf8 = IsUtf8(line, wide);
+    if (AllUtf8 && wide && FirstWide == 0)
+        FirstWide = number;
+}
+
+void UnicodeCheck::Finish() const
+{
+    if (AllUtf8 && FirstWide > 0)
+        throw ClassifierFolderError(LineError(Path, FirstWide, UnicodeText(u"UTF-8"_s)));
+}
 
 QStringList ReadItemFile(const QString& path) { return ReadItems(LineReader(path)); }
 QStringList ReadItemFile(QByteArrayView bytes, const QString& name) { return ReadItems(LineReader(bytes, name)); }

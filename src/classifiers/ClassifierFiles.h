@@ -17,6 +17,25 @@ namespace vedaris {
 
 class SchoolInteraction;
 
+// Classifier files are Windows-1251 text. One that a text editor saved as
+// UTF-8 or UTF-16 would read as other letters (or as no items at all), so its
+// readers refuse it with ClassifierFolderError naming the file and the first
+// line that shows it. Windows-1251 text with letters in it is practically never
+// valid UTF-8, so a file that is UTF-8 throughout is taken for one.
+class UnicodeCheck {
+public:
+    explicit UnicodeCheck(const QString& path) : Path(path) {}
+    // Each line as it is read; a UTF-16 or UTF-8 mark on line 1 throws at once.
+    void Line(QByteArrayView line, qint64 number);
+    // Throws when every line was UTF-8 and one of them held more than ASCII.
+    void Finish() const;
+
+private:
+    QString Path;
+    bool AllUtf8 = true;
+    qint64 FirstWide = 0; // the first line with a byte above ASCII
+};
+
 // Level and type files: <Item id="N" name="..."/> items; the first occurrence of a code wins.
 QStringList ReadItemFile(const QString& path);
 QStringList ReadItemFile(QByteArrayView bytes, const QString& name);

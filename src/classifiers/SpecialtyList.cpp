@@ -58,10 +58,14 @@ void Collect(QString& collected, const QString& text)
 
 void AppendSpecLines(LineReader&& reader, QList<SpecEntry>& rows)
 {
+    UnicodeCheck unicode(reader.Path());
     QByteArrayView line;
-    while (reader.Next(line))
+    while (reader.Next(line)) {
+        unicode.Line(line, reader.LineNumber());
         if (!line.isEmpty())
             rows.append(SplitSpecLine(cp1251::Decode(line)));
+    }
+    unicode.Finish();
 }
 
 } // namespace
