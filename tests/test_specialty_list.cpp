@@ -210,6 +210,35 @@ private slots:
         QCOMPARE(list.ChoiceOfCode(u"K1-001"), -1);
     }
 
+    // A specialty whose code and name cells are merged over its qualification
+    // rows (as Excel and LibreOffice keep them: the value in the first row,
+    // the rows below empty) offers every one of those qualifications. A row
+    // after a blank one belongs to no specialty.
+    void mergedCodeCellsKeepTheirQualifications()
+    {
+        SpecSheet sheet;
+        sheet.SpecTable = {
+            {u"3-50 01 51"_s, u"Швейное производство"_s, u"Швея"_s},
+            {QString(), QString(), u"Закройщик"_s},
+            {QString(), QString(), u"Портной"_s},
+            {QString(), QString(), QString()},
+            {QString(), QString(), u"Ничья"_s},
+            {u"2-36 01 01"_s, u"Технология"_s, QString()},
+            {QString(), u"Технология (наладка)"_s, u"Наладчик"_s},
+            {u"1-25 01 75"_s, u"Экономика"_s, u"Экономист"_s},
+        };
+        sheet.SpecRowCount = int(sheet.SpecTable.size());
+        SpecList list;
+        list.SetReference(sheet);
+        QStringList keys;
+        for (const SpecChoice& c : list.Choices())
+            keys.append(c.Key);
+        QCOMPARE(keys, (QStringList{u"3-50 01 51"_s, u"2-36 01 01"_s}));
+        QCOMPARE(list.QualificationsOf(u"3-50 01 51"_s), (QStringList{u"Швея"_s, u"Закройщик"_s, u"Портной"_s}));
+        QCOMPARE(list.QualificationsOf(u"2-36 01 01"_s), QStringList{u"Наладчик"_s});
+        QCOMPARE(list.QualificationsOf(QString()), QStringList());
+    }
+
     // --- picking ---------------------------------------------------------
 
     void pickingASpecialty_data()

@@ -214,12 +214,23 @@ void SpecList::SetReference(SpecSheet sheet)
     ChoiceByKey.clear();
     RowsByKey.clear();
     const qsizetype consulted = Sheet.ConsultedRows();
+    // The key of the rows above, for rows under a merged code cell.
+    QString above;
     for (qsizetype i = 0; i < consulted; ++i) {
         const SpecSheetRow& r = Sheet.SpecTable[i];
-        // A row without a code (a blank line of the sheet) names no specialty.
-        if (r.Code.isEmpty())
+        // A row without a code names no specialty. Under a merged code cell
+        // (the sheet keeps its value in the first row only, the rows below
+        // empty) its qualification is the specialty's above; a blank row
+        // ends that.
+        if (r.Code.isEmpty()) {
+            if (r.Name.isEmpty() && r.Qualification.isEmpty())
+                above.clear();
+            else if (!above.isEmpty() && !r.Qualification.isEmpty())
+                RowsByKey[above].append(i);
             continue;
+        }
         const QString key = SpecKey(r.Code);
+        above = key;
         if (!ChoiceByKey.contains(key)) {
             ChoiceByKey.insert(key, ChoiceList.size());
             ChoiceList.append({key, r.Name});
