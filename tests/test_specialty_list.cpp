@@ -213,8 +213,9 @@ private slots:
     // A specialty whose code and name cells are merged over its qualification
     // rows (as Excel and LibreOffice keep them: the value in the first row,
     // the rows below empty) offers every one of those qualifications. A row
-    // after a blank one belongs to no specialty.
-    void mergedCodeCellsKeepTheirQualifications()
+    // after a blank one belongs to no specialty. Blanks about a code, which
+    // the sheet does not show, are no part of its key.
+    void codeCellsReadAsTheSheetShowsThem()
     {
         SpecSheet sheet;
         sheet.SpecTable = {
@@ -225,7 +226,9 @@ private slots:
             {QString(), QString(), u"Ничья"_s},
             {u"2-36 01 01"_s, u"Технология"_s, QString()},
             {QString(), u"Технология (наладка)"_s, u"Наладчик"_s},
-            {u"1-25 01 75"_s, u"Экономика"_s, u"Экономист"_s},
+            {u" 1-25 01 75 "_s, u"Экономика"_s, u"Экономист"_s},
+            {u"1-25 01 75"_s, u"Экономика"_s, u"Экономист-менеджер"_s},
+            {u"\t9-99 99 99"_s, u"Последняя"_s, u"Не предлагается"_s},
         };
         sheet.SpecRowCount = int(sheet.SpecTable.size());
         SpecList list;
@@ -233,7 +236,8 @@ private slots:
         QStringList keys;
         for (const SpecChoice& c : list.Choices())
             keys.append(c.Key);
-        QCOMPARE(keys, (QStringList{u"3-50 01 51"_s, u"2-36 01 01"_s}));
+        QCOMPARE(keys, (QStringList{u"3-50 01 51"_s, u"2-36 01 01"_s, u"1-25 01 75"_s}));
+        QCOMPARE(list.QualificationsOf(u"1-25 01 75"_s), (QStringList{u"Экономист"_s, u"Экономист-менеджер"_s}));
         QCOMPARE(list.QualificationsOf(u"3-50 01 51"_s), (QStringList{u"Швея"_s, u"Закройщик"_s, u"Портной"_s}));
         QCOMPARE(list.QualificationsOf(u"2-36 01 01"_s), QStringList{u"Наладчик"_s});
         QCOMPARE(list.QualificationsOf(QString()), QStringList());

@@ -205,7 +205,8 @@ void SpecList::LoadTempLines(const std::function<void(QList<SpecEntry>&)>& read)
 void SpecList::SetReference(SpecSheet sheet)
 {
     for (SpecSheetRow& r : sheet.SpecTable) {
-        r.Code = BlankUnstorable(r.Code);
+        // Blanks about a code are not seen in the sheet; kept, they would shift its key.
+        r.Code = BlankUnstorable(r.Code).trimmed();
         r.Name = BlankUnstorable(r.Name);
         r.Qualification = BlankUnstorable(r.Qualification);
     }
