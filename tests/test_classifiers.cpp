@@ -507,7 +507,10 @@ private slots:
 
     // A column file that cannot be opened is told, and loading stops before
     // the attributes: neither the file nor the dialog is used.
-    void unopenableColumnsFileStopsBeforeAttributes()
+    // A column file that cannot be read is told and shows every column; the
+    // institution and year are still read, or the records added in that run
+    // would carry institution 1 without a word.
+    void unopenableColumnsFileIsToldAndAttributesStillRead()
     {
         Folder folder;
         folder.PutMandatory();
@@ -519,10 +522,17 @@ private slots:
         const Classifiers c = LoadClassifiers(folder.Dir.path(), ui, columns);
         QCOMPARE(ui.Messages.size(), 1);
         QVERIFY2(ui.Messages[0].contains(QDir::toNativeSeparators(folder.Path(u"Columns.xml"_s))), qPrintable(ui.Messages[0]));
+        QCOMPARE(Flags(columns), u"1111111111111111"_s);
         QCOMPARE(ui.AttributesDialogShown, 0);
-        QCOMPARE(c.CurrentSchoolCode, 1);
-        QCOMPARE(c.CurrentYear, 2007);
+        QCOMPARE(c.CurrentSchoolCode, 17);
+        QCOMPARE(c.CurrentYear, 2010);
         QCOMPARE(c.SchoolList.size(), 2);
+
+        // Without an attributes file the dialog still opens.
+        QVERIFY(QFile::remove(folder.Path(u"Attrib.xml"_s)));
+        ScriptedInteraction asked;
+        LoadClassifiers(folder.Dir.path(), asked, columns);
+        QCOMPARE(asked.AttributesDialogShown, 1);
     }
 
     // ---- Attributes file -------------------------------------------------------

@@ -348,12 +348,15 @@ Classifiers LoadClassifiers(const QString& filesFolder, SchoolInteraction& ui, C
 
     columns = AllColumnsVisible();
     const QString columnsPath = c.PathOf(u"Columns.xml"_s);
+    // A column file that cannot be read leaves every column shown; the
+    // attributes are read all the same, or the records added in this run
+    // would carry the default institution without a word.
     if (QFileInfo::exists(columnsPath)) {
         try {
             columns = ReadColumnsFile(columnsPath);
         } catch (const VedarisError& e) {
+            columns = AllColumnsVisible();
             ui.ShowMessage(e.message());
-            return c;
         }
     }
 
