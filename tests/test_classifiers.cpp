@@ -505,8 +505,25 @@ private slots:
         QCOMPARE(ui.AttributesDialogShown, 0);
     }
 
-    // A column file that cannot be opened is told, and loading stops before
-    // the attributes: neither the file nor the dialog is used.
+    // An attributes file that cannot be opened is told with what is taken in
+    // its place, since every record added in the run carries it.
+    void unopenableAttribFileTellsWhatIsTaken()
+    {
+        Folder folder;
+        folder.PutMandatory();
+        QVERIFY(QDir(folder.Dir.path()).mkdir(ClassifierPrefix + u"Attrib.xml"_s));
+        ScriptedInteraction ui;
+        ColumnVisibility columns{};
+        const Classifiers c = LoadClassifiers(folder.Dir.path(), ui, columns);
+        QCOMPARE(ui.Messages.size(), 1);
+        QVERIFY2(ui.Messages[0].contains(QDir::toNativeSeparators(folder.Path(u"Attrib.xml"_s))) &&
+                     ui.Messages[0].contains(u"код учреждения 1 и год 2007"_s),
+                 qPrintable(ui.Messages[0]));
+        QCOMPARE(c.CurrentSchoolCode, 1);
+        QCOMPARE(c.CurrentYear, 2007);
+        QCOMPARE(ui.AttributesDialogShown, 0);
+    }
+
     // A column file that cannot be read is told and shows every column; the
     // institution and year are still read, or the records added in that run
     // would carry institution 1 without a word.

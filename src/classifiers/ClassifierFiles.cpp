@@ -373,7 +373,9 @@ Classifiers LoadClassifiers(const QString& filesFolder, SchoolInteraction& ui, C
             ui.ShowMessage(u"Файл \"%1\" прочитан не полностью:\n%2"_s
                                .arg(Native(attribPath), a.Problems.join(u'\n')));
     } catch (const VedarisError& e) {
-        ui.ShowMessage(e.message());
+        ui.ShowMessage(e.message() + u"\nУчреждение образования и год выдачи не прочитаны: новые записи получат "
+                                     "код учреждения %1 и год %2, пока они не выбраны в меню «Настройки» → "
+                                     "«Учреждение образования»."_s.arg(c.CurrentSchoolCode).arg(c.CurrentYear));
     }
     return c;
 }
