@@ -616,6 +616,33 @@ private slots:
         QCOMPARE(stored, 1);
     }
 
+    // A list that could not be read (saved as UTF-8 by a text editor, say)
+    // is not replaced by the empty grid on a reflex "ОК": it asks first.
+    void unreadListIsNotReplacedUnasked()
+    {
+        const QString path = C.PathOf(u"spec.xml"_s);
+        const QByteArray utf8 = u"K1-003~Швея~Швея~2-4\r\n"_s.toUtf8();
+        for (const bool overwrite : {false, true}) {
+            WriteAll(path, utf8);
+            ScriptedInteraction ui;
+            TSpecOptionsForm form(C, ui);
+            int stored = 0;
+            StoreAsTheWindowDoes(form, C, ui, stored);
+            Show(form);
+            QCOMPARE(ui.Messages.size(), 1);
+            QVERIFY2(ui.Messages[0].contains(u"UTF-8"_s), qPrintable(ui.Messages[0]));
+            QCOMPARE(Rows(form), 0);
+            ui.YesNoAnswers = {overwrite};
+            Click(form, "Button2");
+            QCOMPARE(ui.Questions.size(), 1);
+            QVERIFY2(ui.Questions[0].contains(QDir::toNativeSeparators(path)), qPrintable(ui.Questions[0]));
+            QCOMPARE(ui.DefaultYes.last(), false);
+            QCOMPARE(stored, overwrite ? 1 : 0);
+            QCOMPARE(ReadAll(path), overwrite ? QByteArray() : utf8);
+            QCOMPARE(form.isVisible(), !overwrite);
+        }
+    }
+
     void missingSpreadsheetIsOneMessage()
     {
         Folder(true, false);

@@ -166,6 +166,7 @@ void SpecList::LoadTempData(const QString& path)
     // A file that could not be read is not compared later: the clerk was
     // told that "ОК" writes it anew.
     OnDisk = ReadFileState(path);
+    Unread = false;
     try {
         LoadTempLines([&](QList<SpecEntry>& rows) {
             if (QFileInfo::exists(path))
@@ -173,6 +174,8 @@ void SpecList::LoadTempData(const QString& path)
         });
     } catch (...) {
         OnDisk = FileState();
+    Unread = false;
+        Unread = true;
         throw;
     }
 }
@@ -381,9 +384,15 @@ void SpecList::WriteSpecFile(const QString& path) const
 
 QString SpecList::ReplaceQuestion(const QString& path) const
 {
+    const QString name = QDir::toNativeSeparators(path);
+    // A file that could not be read may still hold the institution's list
+    // (one saved as UTF-8, say); the empty grid does not replace it unasked.
+    if (Unread)
+        return QFileInfo(path).isFile() ? u"Файл \"%1\" не удалось прочитать при открытии окна. Заменить его "
+                                          "списком из окна? Прежнее содержимое файла будет потеряно."_s.arg(name)
+                                        : QString();
     if (SameOnDisk(OnDisk, path))
         return QString();
-    const QString name = QDir::toNativeSeparators(path);
     if (OnDisk.Exists && !QFileInfo::exists(path))
         return u"Файл \"%1\" удален или переименован другой программой после открытия окна. Записать его "
                "заново списком из окна?"_s.arg(name);

@@ -161,7 +161,8 @@ public:
     void WriteSpecFile(const QString& path) const;
     // What to ask before the list replaces `path` when another program (a
     // second copy of this one, a text editor) changed or removed the file
-    // since it was loaded; empty when the file is as it was.
+    // since it was loaded, or when the file could not be read; empty when
+    // the file is as it was.
     QString ReplaceQuestion(const QString& path) const;
 
 private:
@@ -173,6 +174,7 @@ private:
     QList<SpecEntry> List;
     QStringList Loaded; // FileLines() as loaded
     FileState OnDisk;   // the file as it was loaded from; unknown for bytes given
+    bool Unread = false; // the file was there but could not be read
     SpecSheet Sheet;
     QList<SpecChoice> ChoiceList;
     QHash<QString, qsizetype> ChoiceByKey;
