@@ -505,6 +505,25 @@ private slots:
         QCOMPARE(ui.AttributesDialogShown, 0);
     }
 
+    // An institution code the classifier lacks (a file from another folder,
+    // say) is told at start-up: every record added would carry it, shown as
+    // "Нет в классификаторе.". The code read stays in force.
+    void attribCodeNotInClassifierIsTold()
+    {
+        Folder folder;
+        folder.PutMandatory();
+        folder.Put(u"Attrib.xml"_s, "x\r\n99\r\ny\r\n2010\r\n");
+        ScriptedInteraction ui;
+        ColumnVisibility columns{};
+        const Classifiers c = LoadClassifiers(folder.Dir.path(), ui, columns);
+        QCOMPARE(ui.Messages.size(), 1);
+        QVERIFY2(ui.Messages[0].contains(QDir::toNativeSeparators(folder.Path(u"Attrib.xml"_s))) &&
+                     ui.Messages[0].contains(u"кодом 99"_s) && ui.Messages[0].contains(u"нет в классификаторе"_s),
+                 qPrintable(ui.Messages[0]));
+        QCOMPARE(c.CurrentSchoolCode, 99);
+        QCOMPARE(c.CurrentYear, 2010);
+    }
+
     // An attributes file that cannot be opened is told with what is taken in
     // its place, since every record added in the run carries it.
     void unopenableAttribFileTellsWhatIsTaken()

@@ -369,9 +369,16 @@ Classifiers LoadClassifiers(const QString& filesFolder, SchoolInteraction& ui, C
         const SchoolAttributes a = ReadAttribFile(attribPath);
         c.CurrentSchoolCode = a.SchoolCode;
         c.CurrentYear = a.Year;
+        QStringList told;
         if (!a.Problems.isEmpty())
-            ui.ShowMessage(u"Файл \"%1\" прочитан не полностью:\n%2"_s
-                               .arg(Native(attribPath), a.Problems.join(u'\n')));
+            told.append(u"Файл \"%1\" прочитан не полностью:\n%2"_s.arg(Native(attribPath), a.Problems.join(u'\n')));
+        // Every record added would carry a code the classifier cannot name.
+        if (!c.SchoolList.FirstOfCode(c.CurrentSchoolCode))
+            told.append(u"В файле \"%1\" указано учреждение образования с кодом %2, которого нет в классификаторе "
+                        "учебных заведений: новые записи получат этот код. Выберите учреждение в меню «Настройки» → "
+                        "«Учреждение образования»."_s.arg(Native(attribPath)).arg(c.CurrentSchoolCode));
+        if (!told.isEmpty())
+            ui.ShowMessage(told.join(u'\n'));
     } catch (const VedarisError& e) {
         ui.ShowMessage(e.message() + u"\nУчреждение образования и год выдачи не прочитаны: новые записи получат "
                                      "код учреждения %1 и год %2, пока они не выбраны в меню «Настройки» → "
