@@ -270,6 +270,9 @@ private slots:
                                        << QByteArray("\xFF\xFE") + QByteArray::fromRawData(
                                               reinterpret_cast<const char*>(u"<Item id=\"0\" name=\"A\"/>"), 48)
                                        << 1 << u"UTF-16"_s;
+        QTest::newRow("types, UTF-16 without its mark")
+            << u"types.xml"_s << QByteArray::fromRawData(reinterpret_cast<const char*>(u"<Item id=\"0\" name=\"A\"/>"), 48)
+            << 1 << u"UTF-16"_s;
         QTest::newRow("schools, UTF-8") << u"Schools.xml"_s << schools << 2 << u"UTF-8"_s;
         QTest::newRow("schools, UTF-16 big-endian") << u"Schools.xml"_s << QByteArray("\xFE\xFF\x00h\x00\r\x00\n") << 1
                                                     << u"UTF-16"_s;

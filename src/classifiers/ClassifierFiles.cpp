@@ -263,6 +263,12 @@ void UnicodeCheck::Line(QByteArrayView line, qint64 number)
         throw ClassifierFolderError(LineError(Path, number, UnicodeText(u"UTF-16 (Юникод)"_s)));
     if (number == 1 && line.startsWith("\xEF\xBB\xBF"))
         throw ClassifierFolderError(LineError(Path, number, UnicodeText(u"UTF-8"_s)));
+    // Windows-1251 text has no zero bytes; UTF-16 without its mark is full of them.
+    if (line.contains('\0'))
+        throw ClassifierFolderError(LineError(Path, number,
+            u"в строке есть нулевые байты: файл, видимо, записан в кодировке UTF-16 (Юникод) или повреждён, а "
+            "справочники хранятся в кодировке Windows-1251. Сохраните его в кодировке Windows-1251 (ANSI) или "
+            "восстановите из резервной копии."_s));
     if (!AllUtf8)
         return;
     bool wide = false;
