@@ -287,8 +287,33 @@ static FillReport WriteDocument(OpenDocument& doc, const Classifiers& c, UserInt
                                .arg(QDir::toNativeSeparators(source), QDir::toNativeSeparators(source + u".temp"_s),
                                     SystemReason(file.errorString())));
     }
-    ui.ShowMessage(u"Файл \""_s + QDir::toNativeSeparators(target) + u"\" сохранен"_s);
+    QString said = u"Файл \""_s + QDir::toNativeSeparators(target) + u"\" сохранен"_s;
+    // Another file of that name was replaced: the clerk learns where it went.
+    if (target != source && !copies.Former().isEmpty())
+        said += u". Прежний файл \"%1\" сохранен как \"%2\"."_s.arg(QDir::toNativeSeparators(target),
+                                                                   QDir::toNativeSeparators(copies.Former()));
+    ui.ShowMessage(said);
     return report;
+}
+
+// A converted file saves to the ".diplom" of its name beside it; a file
+// already there is another register, which the clerk may not know of: it is
+// replaced (and kept as a copy) only when the clerk says so.
+static SaveCheck CheckConvertedTarget(const OpenDocument& doc, UserInteraction& ui, const QString& target)
+{
+    const QString source = doc.CurrentFileName();
+    // A link back to the converted file is refused by the write itself.
+    if (target == source || !QFileInfo(target).isFile() || SameFile(source, target))
+        return SaveCheck::Write;
+    const QString question = u"Файл «%1» уже есть: документ «%2» сохраняется под этим именем. Заменить его? "
+                             "Прежний файл «%1» будет сохранен как «%3»."_s
+                                 .arg(QFileInfo(target).fileName(), QFileInfo(source).fileName(),
+                                      QFileInfo(FormerCopyOf(source, target)).fileName());
+    switch (ui.AskChoice(question, {u"Заменить"_s, u"Сохранить как..."_s, u"Отмена"_s})) {
+    case 0: return SaveCheck::Write;
+    case 1: return SaveCheck::SaveAs;
+    default: return SaveCheck::Refused;
+    }
 }
 
 std::optional<FillReport> SaveDocument(OpenDocument& doc, const Classifiers& c, UserInteraction& ui,
@@ -300,6 +325,11 @@ std::optional<FillReport> SaveDocument(OpenDocument& doc, const Classifiers& c, 
     case SaveCheck::Write: break;
     }
     const QString target = SaveTargetOf(doc.CurrentFileName());
+    switch (CheckConvertedTarget(doc, ui, target)) {
+    case SaveCheck::Refused: return std::nullopt;
+    case SaveCheck::SaveAs: return SaveDocumentAs(doc, c, ui, open);
+    case SaveCheck::Write: break;
+    }
     // The file as this save left it is the document's: the next save asks
     // only if someone else writes it.
     return WriteDocument(doc, c, ui, target, open);

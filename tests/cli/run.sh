@@ -306,6 +306,19 @@ convlinked >convlink.after
 check "the converted files stay" same convlink.after convlink.before
 check "no copy is made" bash -c '[ ! -e convlink/legacy.kmFL.temp ] && [ ! -e convlink/x.xml.temp ] && [ ! -e convlink/.vedaris-backup ]'
 
+# A register already beside a converted file is not replaced unasked: with nobody to answer, nothing is written.
+mkdir convover
+cp "$GOLD/legacy.kmFL" convover/legacy.kmFL
+cp Export_sample.xml convover/x.xml
+printf 'another register\r\n' | tee convover/legacy.diplom >convover/x.diplom
+(cd convover && md5sum -- legacy.kmFL x.xml legacy.diplom x.diplom && ls -a) >convover.before
+for f in legacy.kmFL x.xml; do
+    check "save of $f beside a register is refused" exits 1 bash -c 'cd convover && exec "$@"' - "$CLI" "${FILES[@]}" --map "Политехнический колледж № 7=9" save "$f"
+    check "the register beside $f is said" grep -qx "Файл «${f%.*}.diplom» уже есть: документ «$f» сохраняется под этим именем. Заменить его? Прежний файл «${f%.*}.diplom» будет сохранен как «${f%.*}.diplom.temp». — Отмена" "$T/err"
+done
+(cd convover && rm -f Error.txt && md5sum -- legacy.kmFL x.xml legacy.diplom x.diplom && ls -a) >convover.after
+check "the register and the converted files stay" same convover.after convover.before
+
 # import: a list written from `show` under the grid's captions makes the same records again.
 mkdir imp
 "$CLI" "${FILES[@]}" save sample.diplom >/dev/null 2>&1
