@@ -233,7 +233,8 @@ static FillReport WriteDocument(OpenDocument& doc, const Classifiers& c, UserInt
                                 const SaveFileOpener& open)
 {
     const QString source = doc.CurrentFileName();
-    const bool legacy = DocumentFormatOf(source) == DocumentFormat::Legacy;
+    // A legacy file whose records the document holds is converted by the save.
+    const bool legacy = DocumentFormatOf(source) == DocumentFormat::Legacy && !doc.SourceLeftOut();
     // A converted file is saved under a name of its own: a link there back to
     // it would have the save replace the file it converts (and a legacy file
     // then be renamed away).
