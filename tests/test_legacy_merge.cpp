@@ -222,6 +222,17 @@ private slots:
         QCOMPARE(ui.Questions.first(), u"Объединить файлы...|Ведарис (*.diplom *.kmFL)"_s);
         QVERIFY(ui.Messages.isEmpty());
         QVERIFY(!ui.WaitShown);
+        // The file the result replaced is kept beside it, and the outcome names
+        // the copy; a later merge keeps the next one apart from it.
+        QCOMPARE(ReadAll(P(u"Итог.diplom.temp"_s)), QByteArray("older result"));
+        QCOMPARE(out.FormerCopy, P(u"Итог.diplom.temp"_s));
+        const MergeOutcome again = MergeFiles(C, ui, {P(u"a.diplom"_s), P(u"b.diplom"_s)}, u"Итог"_s);
+        QVERIFY(again.Written);
+        QCOMPARE(again.FormerCopy, P(u"Итог.diplom.1.temp"_s));
+        QCOMPARE(ReadAll(P(u"Итог.diplom.1.temp"_s)), a1 + "\r\n" + b1 + "\r\n" + legacy + "\r\n");
+        QCOMPARE(ReadAll(P(u"Итог.diplom.temp"_s)), QByteArray("older result"));
+        QFile::remove(P(u"Итог.diplom"_s));
+        QCOMPARE(MergeFiles(C, ui, {P(u"a.diplom"_s), P(u"b.diplom"_s)}, u"Итог"_s).FormerCopy, QString());
     }
 
     // Many sources, read side by side, with a legacy file among them: the

@@ -497,6 +497,13 @@ QString FormerCopyOf(const QString& source, const QString& target)
     return target != source ? FreeCopyName(target) : QString();
 }
 
+QString FormerCopyText(const QString& file, const QString& copy)
+{
+    if (copy.isEmpty())
+        return {};
+    return u"Прежний файл \"%1\" сохранен как \"%2\"."_s.arg(QDir::toNativeSeparators(file), QDir::toNativeSeparators(copy));
+}
+
 SaveCopies::SaveCopies(const QString& source, const QString& target, int keep, const QDateTime& now)
     : Target(target), KeepCount(keep)
 {

@@ -103,6 +103,9 @@ QStringList PruneBackups(const QString& document, int keep, const QString& made 
 // file than the document's, the first free "<target>.N.temp"; empty when
 // nothing is copied.
 QString FormerCopyOf(const QString& source, const QString& target);
+// What the clerk is told of such a copy: "Прежний файл "…" сохранен как "…".";
+// empty when no copy was made.
+QString FormerCopyText(const QString& file, const QString& copy);
 
 // What a save keeps of the file it replaces, made before the file is
 // touched: the ".temp" copy of the state before the first save, a copy of

@@ -291,8 +291,7 @@ static FillReport WriteDocument(OpenDocument& doc, const Classifiers& c, UserInt
     QString said = u"Файл \""_s + QDir::toNativeSeparators(target) + u"\" сохранен"_s;
     // Another file of that name was replaced: the clerk learns where it went.
     if (target != source && !copies.Former().isEmpty())
-        said += u". Прежний файл \"%1\" сохранен как \"%2\"."_s.arg(QDir::toNativeSeparators(target),
-                                                                   QDir::toNativeSeparators(copies.Former()));
+        said += u". "_s + FormerCopyText(target, copies.Former());
     ui.ShowMessage(said);
     return report;
 }

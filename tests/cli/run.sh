@@ -78,6 +78,10 @@ check "merge report layout" same merge-report.txt "$GOLD/merge.report.txt"
 check "no result after duplicates" test ! -e Итог.diplom
 check "merge of other sources" exits 0 "$CLI" "${FILES[@]}" --map "Политехнический колледж № 7=9" merge Итог merge_a.diplom legacy.diplom
 check "merge result" same Итог.diplom "$GOLD/merge.result.diplom"
+check "merge over an earlier result" exits 0 "$CLI" "${FILES[@]}" merge Итог merge_a.diplom legacy.diplom
+check "the earlier result is kept" same Итог.diplom.temp "$GOLD/merge.result.diplom"
+check "the earlier result's copy is said" grep -qx "Прежний файл \"$T/Итог.diplom\" сохранен как \"$T/Итог.diplom.temp\"." "$T/err"
+rm Итог.diplom.temp
 
 # check: every record judged as the record editor would; the files, Error.txt
 # and the folder stay as they were; exit 1 when a record fails.
