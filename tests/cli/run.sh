@@ -310,6 +310,29 @@ convlinked >convlink.after
 check "the converted files stay" same convlink.after convlink.before
 check "no copy is made" bash -c '[ ! -e convlink/legacy.kmFL.temp ] && [ ! -e convlink/x.xml.temp ] && [ ! -e convlink/.vedaris-backup ]'
 
+# Through the exchange file and back: a record of every level and document type of the reference files,
+# exported, opened and saved as a document, shows as it did.
+mkdir rt
+{
+    head -1 "$GOLD/sample.saved.diplom"
+    n=0
+    for l in $(grep -o 'id="[0-9]*"' "$SRC/Files/MEKOlevels.xml" | tr -dc '0-9\n'); do
+        for t in $(grep -o 'id="[0-9]*"' "$SRC/Files/MEKOtypes.xml" | tr -dc '0-9\n'); do
+            n=$((n + 1))
+            sed -n 2p "$GOLD/sample.saved.diplom" |
+                LC_ALL=C awk -F'\017' -v OFS='\017' -v n=$n -v l=$l -v t=$t '{ $1 = n; $2 = l; $3 = t; $11 = sprintf("%07d", n); print }'
+        done
+    done
+} >rt/all.diplom
+"$CLI" "${FILES[@]}" save rt/all.diplom >/dev/null 2>&1
+"$CLI" "${FILES[@]}" show rt/all.diplom >rt/before.txt 2>/dev/null
+check "every level and type is exported" exits 0 "$CLI" "${FILES[@]}" export rt/all.diplom
+mv rt/Export_all.xml rt/back.xml
+check "the exchange file saves as a document" exits 0 "$CLI" "${FILES[@]}" save rt/back.xml
+"$CLI" "${FILES[@]}" show rt/back.diplom >rt/after.txt 2>/dev/null
+check "the records come back as they went" same rt/after.txt rt/before.txt
+check "every pair was there" test "$(wc -l <rt/before.txt)" -eq "$(($(grep -c '<Item' "$SRC/Files/MEKOlevels.xml") * $(grep -c '<Item' "$SRC/Files/MEKOtypes.xml")))"
+
 # A register already beside a converted file is not replaced unasked: with nobody to answer, nothing is written.
 mkdir convover
 cp "$GOLD/legacy.kmFL" convover/legacy.kmFL
