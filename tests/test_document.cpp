@@ -396,6 +396,8 @@ private slots:
         QCOMPARE(doc.CurrentFileName(), target);
         QCOMPARE(ReadAll(target), Document(doc.DiplomList().ToList()));
         if (answer == 1) {
+            // The name offered is not the register the clerk would not replace.
+            QCOMPARE(ui.Questions[1], u"Сохранить как|"_s + P(u"a (копия).diplom"_s));
             QCOMPARE(ReadAll(P(u"a.diplom"_s)), QByteArray("another register"));
             QVERIFY(!QFile::exists(P(keptAs)));
             return;

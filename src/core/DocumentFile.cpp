@@ -345,9 +345,12 @@ std::optional<FillReport> SaveDocumentAs(OpenDocument& doc, const Classifiers& c
                                          const SaveFileOpener& open)
 {
     const QString current = SaveTargetOf(doc.CurrentFileName());
-    // A read-only document is offered a name of its own beside the original.
-    const QString suggested = doc.ReadOnly() ? QFileInfo(current).dir().filePath(FileNameNoExt(current) + u" (копия).diplom"_s)
-                                             : current;
+    // A read-only document is offered a name of its own beside the original;
+    // so is a converted file beside a register of its name, another document.
+    const bool ownName = doc.ReadOnly()
+                         || (DocumentFormatOf(doc.CurrentFileName()) != DocumentFormat::Diplom && QFileInfo(current).isFile());
+    const QString suggested = ownName ? QFileInfo(current).dir().filePath(FileNameNoExt(current) + u" (копия).diplom"_s)
+                                      : current;
     const QString chosen = ui.SaveFileName(u"Сохранить как"_s, suggested, u"Ведарис (*.diplom)"_s);
     if (chosen.isEmpty())
         return std::nullopt;
