@@ -347,31 +347,75 @@ private slots:
         QCOMPARE(lines[4], plain + "\r");
     }
 
-    void saveOfExchangeFileWritesDiplomAndKeepsExisting()
+    // A converted file saves to the ".diplom" of its name beside it. One
+    // already there is another register: the clerk is asked before it is
+    // replaced, and told where its content went; "Отмена" writes nothing.
+    void saveOfConvertedFileAsksBeforeReplacingARegister_data()
     {
-        WriteAll(P(u"a.xml"_s), "<xml/>");
-        WriteAll(P(u"a.diplom"_s), "older document");
-        OpenDocument doc = DocumentAt(P(u"a.xml"_s), {Line(Fields(u"1"_s, u"0"_s, u"АБ"_s, u"1"_s, u"12"_s))});
-        ScriptedInteraction ui;
-        SaveDocument(doc, C, ui);
-        QCOMPARE(doc.CurrentFileName(), P(u"a.diplom"_s));
-        QCOMPARE(ReadAll(P(u"a.xml"_s)), QByteArray("<xml/>"));
-        QVERIFY(!QFile::exists(P(u"a.xml.temp"_s)));
-        QCOMPARE(ReadAll(P(u"a.diplom.temp"_s)), QByteArray("older document"));
-        QCOMPARE(ReadAll(P(u"a.diplom"_s)), Document(doc.DiplomList().ToList()));
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<bool>("hadTemp");
+        QTest::addColumn<int>("answer"); // Заменить, Сохранить как..., Отмена
+        QTest::addColumn<QString>("keptAs");
+        QTest::newRow("exchange, replaced") << u"a.xml"_s << false << 0 << u"a.diplom.temp"_s;
+        QTest::newRow("exchange beside a saved register, replaced") << u"a.xml"_s << true << 0 << u"a.diplom.1.temp"_s;
+        QTest::newRow("exchange, saved as another") << u"a.xml"_s << true << 1 << u"a.diplom.1.temp"_s;
+        QTest::newRow("exchange, cancelled") << u"a.xml"_s << true << 2 << u"a.diplom.1.temp"_s;
+        QTest::newRow("legacy, replaced") << u"a.kmFL"_s << false << 0 << u"a.diplom.temp"_s;
+        QTest::newRow("legacy, cancelled") << u"a.kmFL"_s << false << 2 << u"a.diplom.temp"_s;
     }
-
-    void saveOfExchangeFileNeverLosesARegister()
+    void saveOfConvertedFileAsksBeforeReplacingARegister()
     {
-        WriteAll(P(u"g.xml"_s), "<xml/>");
-        WriteAll(P(u"g.diplom"_s), "saved twice already");
-        WriteAll(P(u"g.diplom.temp"_s), "first state");
-        OpenDocument doc = DocumentAt(P(u"g.xml"_s), {Line(Fields(u"1"_s, u"0"_s, u"АБ"_s, u"1"_s, u"12"_s))});
+        QFETCH(QString, source);
+        QFETCH(bool, hadTemp);
+        QFETCH(int, answer);
+        QFETCH(QString, keptAs);
+        WriteAll(P(source), "converted");
+        WriteAll(P(u"a.diplom"_s), "another register");
+        if (hadTemp)
+            WriteAll(P(u"a.diplom.temp"_s), "first state");
+        const auto before = FolderContents(Dir.path());
+        OpenDocument doc = DocumentAt(P(source), {Line(Fields(u"1"_s, u"0"_s, u"АБ"_s, u"1"_s, u"12"_s))});
+        doc.SetModified(true);
         ScriptedInteraction ui;
-        SaveDocument(doc, C, ui);
-        QCOMPARE(ReadAll(P(u"g.diplom.temp"_s)), QByteArray("first state"));
-        QCOMPARE(ReadAll(P(u"g.diplom.1.temp"_s)), QByteArray("saved twice already"));
-        QCOMPARE(ReadAll(P(u"g.diplom"_s)), Document(doc.DiplomList().ToList()));
+        ui.ChoiceAnswers = {answer};
+        ui.SaveAnswers = {P(u"b.diplom"_s)};
+        const bool saved = SaveDocument(doc, C, ui).has_value();
+        QCOMPARE(ui.Questions.size(), answer == 1 ? 2 : 1);
+        const QString& question = ui.Questions[0];
+        QVERIFY2(question.contains(u"«a.diplom»"_s) && question.contains(u"«"_s + source + u"»"_s)
+                     && question.contains(u"«"_s + keptAs + u"»"_s) && question.endsWith(u"|Заменить|Сохранить как...|Отмена"_s),
+                 qPrintable(question));
+        QCOMPARE(saved, answer != 2);
+        if (answer == 2) {
+            QCOMPARE(FolderContents(Dir.path()), before);
+            QCOMPARE(doc.CurrentFileName(), P(source));
+            QVERIFY(doc.Modified());
+            return;
+        }
+        const QString target = P(answer == 0 ? u"a.diplom"_s : u"b.diplom"_s);
+        QCOMPARE(doc.CurrentFileName(), target);
+        QCOMPARE(ReadAll(target), Document(doc.DiplomList().ToList()));
+        if (answer == 1) {
+            // The name offered is not the register the clerk would not replace.
+            QCOMPARE(ui.Questions[1], u"Сохранить как|"_s + P(u"a (копия).diplom"_s));
+            QCOMPARE(ReadAll(P(u"a.diplom"_s)), QByteArray("another register"));
+            QVERIFY(!QFile::exists(P(keptAs)));
+            return;
+        }
+        QCOMPARE(ReadAll(P(keptAs)), QByteArray("another register"));
+        if (hadTemp)
+            QCOMPARE(ReadAll(P(u"a.diplom.temp"_s)), QByteArray("first state"));
+        if (source.endsWith(u".xml"_s)) {
+            QCOMPARE(ReadAll(P(source)), QByteArray("converted"));
+            QVERIFY(!QFile::exists(P(source + u".temp"_s)));
+        }
+        QVERIFY2(ui.Messages.last().contains(u"Прежний файл \"%1\" сохранен как \"%2\"."_s.arg(
+                     QDir::toNativeSeparators(P(u"a.diplom"_s)), QDir::toNativeSeparators(P(keptAs)))),
+                 qPrintable(ui.Messages.join(u'\n')));
+        // Saved again, the document is that register: nothing more is asked.
+        ui.Questions.clear();
+        QVERIFY(SaveDocument(doc, C, ui));
+        QVERIFY(ui.Questions.isEmpty());
     }
 
     // A report that cannot be written, or a stale one that cannot be removed

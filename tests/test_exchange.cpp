@@ -378,13 +378,26 @@ private slots:
                               u"(значение = \"Справка\")\n\rПроверьте загружаемый файл"_s}));
     }
 
+    // A UTF-8 file reads too; one that begins with the UTF-8 mark is UTF-8
+    // whatever its declaration still says (an editor re-saved it so).
+    void utf8ExchangeFileReadsToo_data()
+    {
+        QTest::addColumn<QByteArray>("head");
+        QTest::newRow("declared") << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+        QTest::newRow("marked and declared") << QByteArray("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+        QTest::newRow("marked, declared Windows-1251") << QByteArray("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"windows-1251\"?>");
+        QTest::newRow("marked, no declaration") << QByteArray("\xEF\xBB\xBF");
+    }
     void utf8ExchangeFileReadsToo()
     {
-        const QString text = u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<diploms>"_s + Diplom(u"1"_s, AllFields) + u"</diploms>"_s;
+        QFETCH(QByteArray, head);
+        const QString text = u"\r\n<diploms>"_s + Diplom(u"1"_s, AllFields) + u"</diploms>"_s;
         ScriptedInteraction ui;
-        const auto records = Read(text.toUtf8(), ui);
+        const auto records = Read(head + text.toUtf8(), ui);
         QVERIFY(records);
+        QCOMPARE(records->size(), 1);
         QCOMPARE(SplitRecordTexts(records->at(0))[F], u"Иванов"_s);
+        QVERIFY2(ui.Messages.isEmpty(), qPrintable(ui.Messages.join(u'\n')));
     }
 
     void brokenFilesAreRefusedWhole_data()

@@ -1,6 +1,7 @@
 #include "Fixtures.h"
 #include "ScriptedInteraction.h"
 
+#include "core/GridFill.h"
 #include "exchange/DocumentKinds.h"
 #include "exchange/LegacyFile.h"
 #include "exchange/Merge.h"
@@ -152,15 +153,31 @@ private slots:
         QCOMPARE(SplitRecordTexts(doc.DiplomList()[29])[School], u"9"_s);
     }
 
+    // Broken off, the import leaves an empty document of the file's name. Its
+    // records were never taken: a save writes what the clerk adds and leaves
+    // the legacy file where it is, to be imported again.
     void breakingOffLeavesAnEmptyDocument()
     {
         ScriptedInteraction ui;
-        const OpenDocument doc = Import(LegacyFile(Tables() + QStringList{u"~DIP~"_s, Legacy(u"1"_s, QString(), u"АБ"_s, u"11111"_s, u"V1"_s),
-                                                                         Legacy(u"2"_s, QString(), u"АБ"_s, u"22222"_s, u"V2"_s)}),
-                                        ui);
+        const QByteArray file = LegacyFile(Tables() + QStringList{u"~DIP~"_s, Legacy(u"1"_s, QString(), u"АБ"_s, u"11111"_s, u"V1"_s),
+                                                                  Legacy(u"2"_s, QString(), u"АБ"_s, u"22222"_s, u"V2"_s)});
+        OpenDocument doc = Import(file, ui);
         QVERIFY(doc.IsOpen());
         QVERIFY(doc.DiplomList().isEmpty());
-        QVERIFY(doc.DiplomList().isEmpty());
+        const QByteArray added = Line(Fields(u"7"_s, u"0"_s, u"ВВ"_s, u"7"_s, u"9"_s));
+        doc.Append(added);
+        QVERIFY(SaveDocument(doc, C, ui));
+        QCOMPARE(ReadAll(P(u"in.kmFL"_s)), file);
+        QVERIFY(!QFile::exists(P(u"in.kmFL.temp"_s)));
+        QCOMPARE(ReadDiplomRecords(P(u"in.diplom"_s)).ToList(), QList<QByteArray>{added});
+        QCOMPARE(doc.CurrentFileName(), P(u"in.diplom"_s));
+        // Imported whole, the file is converted: its save leaves it as its ".temp".
+        QFile::remove(P(u"in.diplom"_s));
+        OpenDocument whole = Import(LegacyFile(Tables() + QStringList{u"~DIP~"_s, Legacy(u"1"_s, QString(), u"АБ"_s, u"11111"_s, u"V1"_s)}), ui);
+        QCOMPARE(whole.DiplomList().size(), 1);
+        QVERIFY(SaveDocument(whole, C, ui));
+        QVERIFY(!QFile::exists(P(u"in.kmFL"_s)));
+        QVERIFY(QFile::exists(P(u"in.kmFL.temp"_s)));
     }
 
     void oddLinesAreListedNotDropped()
@@ -205,6 +222,17 @@ private slots:
         QCOMPARE(ui.Questions.first(), u"Объединить файлы...|Ведарис (*.diplom *.kmFL)"_s);
         QVERIFY(ui.Messages.isEmpty());
         QVERIFY(!ui.WaitShown);
+        // The file the result replaced is kept beside it, and the outcome names
+        // the copy; a later merge keeps the next one apart from it.
+        QCOMPARE(ReadAll(P(u"Итог.diplom.temp"_s)), QByteArray("older result"));
+        QCOMPARE(out.FormerCopy, P(u"Итог.diplom.temp"_s));
+        const MergeOutcome again = MergeFiles(C, ui, {P(u"a.diplom"_s), P(u"b.diplom"_s)}, u"Итог"_s);
+        QVERIFY(again.Written);
+        QCOMPARE(again.FormerCopy, P(u"Итог.diplom.1.temp"_s));
+        QCOMPARE(ReadAll(P(u"Итог.diplom.1.temp"_s)), a1 + "\r\n" + b1 + "\r\n" + legacy + "\r\n");
+        QCOMPARE(ReadAll(P(u"Итог.diplom.temp"_s)), QByteArray("older result"));
+        QFile::remove(P(u"Итог.diplom"_s));
+        QCOMPARE(MergeFiles(C, ui, {P(u"a.diplom"_s), P(u"b.diplom"_s)}, u"Итог"_s).FormerCopy, QString());
     }
 
     // Many sources, read side by side, with a legacy file among them: the

@@ -536,6 +536,15 @@ private slots:
         QVERIFY(w.Document().Modified());
         QCOMPARE(w.Document().CurrentFileName(), P(u"m.diplom"_s));
         QCOMPARE(Title(w), u"Ведарис - \"m\"*"_s);
+        // Merged again under that name, the earlier result is kept and said.
+        ui.FileAnswers = {{P(u"m.diplom"_s), P(u"x.diplom"_s)}};
+        ui.TextAnswers = {u"Итог"_s};
+        w.ContactFilesButtonClick();
+        QCOMPARE(ui.Messages.last(), u"Файлы объединены: в файл \""_s + QDir::toNativeSeparators(P(u"Итог.diplom"_s))
+                                         + u"\" записано записей: 4. Прежний файл \""_s
+                                         + QDir::toNativeSeparators(P(u"Итог.diplom"_s)) + u"\" сохранен как \""_s
+                                         + QDir::toNativeSeparators(P(u"Итог.diplom.temp"_s)) + u"\"."_s);
+        QCOMPARE(ReadAll(P(u"Итог.diplom.temp"_s)), ReadAll(P(u"Итог.diplom"_s)));
     }
 
     // Two windows on one file: the second opens it read-only, its Save refuses

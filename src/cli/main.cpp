@@ -3,6 +3,7 @@
 
 #include "classifiers/ClassifierFiles.h"
 #include "base/Cp1251.h"
+#include "core/Backups.h"
 #include "core/DocumentFile.h"
 #include "exchange/DocumentFormats.h"
 #include "exchange/GraduatesImport.h"
@@ -516,6 +517,8 @@ int Run(const QStringList& arguments)
         const MergeOutcome out = MergeFiles(c, ui, sources, rest[0]);
         if (!out.Written)
             return 1;
+        if (!out.FormerCopy.isEmpty())
+            PrintErr(FormerCopyText(out.ResultPath, out.FormerCopy));
         WriteOut(QDir::toNativeSeparators(out.ResultPath).toUtf8() + '\n');
         return out.CutShort.isEmpty() && ui.Errors == 0 ? 0 : 1;
     }

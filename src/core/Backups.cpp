@@ -487,6 +487,23 @@ QStringList PruneBackups(const QString& document, int keep, const QString& made)
     return failed;
 }
 
+QString FormerCopyOf(const QString& source, const QString& target)
+{
+    if (!QFileInfo::exists(target))
+        return {};
+    const QString temp = target + u".temp"_s;
+    if (!QFileInfo::exists(temp))
+        return temp;
+    return target != source ? FreeCopyName(target) : QString();
+}
+
+QString FormerCopyText(const QString& file, const QString& copy)
+{
+    if (copy.isEmpty())
+        return {};
+    return u"Прежний файл \"%1\" сохранен как \"%2\"."_s.arg(QDir::toNativeSeparators(file), QDir::toNativeSeparators(copy));
+}
+
 SaveCopies::SaveCopies(const QString& source, const QString& target, int keep, const QDateTime& now)
     : Target(target), KeepCount(keep)
 {
@@ -494,14 +511,11 @@ SaveCopies::SaveCopies(const QString& source, const QString& target, int keep, c
         // The ".temp" copy keeps the state before the first save and is never
         // touched again. It is a copy, not a rename: until the new content is
         // complete the document itself stays on disk as it was.
-        const QString temp = target + u".temp"_s;
-        if (QFileInfo::exists(target) && !QFileInfo::exists(temp)) {
-            CopyWhole(target, temp, u"копию"_s);
-            Made.append(temp);
-        } else if (target != source && QFileInfo::exists(target)) {
-            const QString copy = FreeCopyName(target); // another register of that name is never lost
+        // Another register of the target's name is never lost either.
+        if (const QString copy = FormerCopyOf(source, target); !copy.isEmpty()) {
             CopyWhole(target, copy, u"копию"_s);
             Made.append(copy);
+            FormerCopy = copy;
         }
         if (keep > 0) {
             const QString folder = BackupFolderOf(target);

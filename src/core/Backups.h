@@ -98,6 +98,15 @@ QString KeepBackup(const QString& document, const QDateTime& now = QDateTime::cu
 // not remove.
 QStringList PruneBackups(const QString& document, int keep, const QString& made = QString());
 
+// Where a save of the document `source` into `target` keeps what `target`
+// holds: its ".temp" copy while it has none, else, when `target` is another
+// file than the document's, the first free "<target>.N.temp"; empty when
+// nothing is copied.
+QString FormerCopyOf(const QString& source, const QString& target);
+// What the clerk is told of such a copy: "Прежний файл "…" сохранен как "…".";
+// empty when no copy was made.
+QString FormerCopyText(const QString& file, const QString& copy);
+
 // What a save keeps of the file it replaces, made before the file is
 // touched: the ".temp" copy of the state before the first save, a copy of
 // another register of the target's name that a converted file would replace,
@@ -119,11 +128,14 @@ public:
     // The save is done: the copies stay and all but the `keep` newest
     // backups go. Returns those that could not be removed.
     QStringList Keep();
+    // The copy of what the target held (FormerCopyOf), empty when none was made.
+    const QString& Former() const { return FormerCopy; }
 
 private:
     void TakeBack();
 
     QString Target;
+    QString FormerCopy;
     int KeepCount = 0;
     QStringList Made;
     std::unique_ptr<BackupInProgress> Making;

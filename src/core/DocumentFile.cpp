@@ -233,7 +233,8 @@ static FillReport WriteDocument(OpenDocument& doc, const Classifiers& c, UserInt
                                 const SaveFileOpener& open)
 {
     const QString source = doc.CurrentFileName();
-    const bool legacy = DocumentFormatOf(source) == DocumentFormat::Legacy;
+    // A legacy file whose records the document holds is converted by the save.
+    const bool legacy = DocumentFormatOf(source) == DocumentFormat::Legacy && !doc.SourceLeftOut();
     // A converted file is saved under a name of its own: a link there back to
     // it would have the save replace the file it converts (and a legacy file
     // then be renamed away).
@@ -287,8 +288,32 @@ static FillReport WriteDocument(OpenDocument& doc, const Classifiers& c, UserInt
                                .arg(QDir::toNativeSeparators(source), QDir::toNativeSeparators(source + u".temp"_s),
                                     SystemReason(file.errorString())));
     }
-    ui.ShowMessage(u"Файл \""_s + QDir::toNativeSeparators(target) + u"\" сохранен"_s);
+    QString said = u"Файл \""_s + QDir::toNativeSeparators(target) + u"\" сохранен"_s;
+    // Another file of that name was replaced: the clerk learns where it went.
+    if (target != source && !copies.Former().isEmpty())
+        said += u". "_s + FormerCopyText(target, copies.Former());
+    ui.ShowMessage(said);
     return report;
+}
+
+// A converted file saves to the ".diplom" of its name beside it; a file
+// already there is another register, which the clerk may not know of: it is
+// replaced (and kept as a copy) only when the clerk says so.
+static SaveCheck CheckConvertedTarget(const OpenDocument& doc, UserInteraction& ui, const QString& target)
+{
+    const QString source = doc.CurrentFileName();
+    // A link back to the converted file is refused by the write itself.
+    if (target == source || !QFileInfo(target).isFile() || SameFile(source, target))
+        return SaveCheck::Write;
+    const QString question = u"Файл «%1» уже есть: документ «%2» сохраняется под этим именем. Заменить его? "
+                             "Прежний файл «%1» будет сохранен как «%3»."_s
+                                 .arg(QFileInfo(target).fileName(), QFileInfo(source).fileName(),
+                                      QFileInfo(FormerCopyOf(source, target)).fileName());
+    switch (ui.AskChoice(question, {u"Заменить"_s, u"Сохранить как..."_s, u"Отмена"_s})) {
+    case 0: return SaveCheck::Write;
+    case 1: return SaveCheck::SaveAs;
+    default: return SaveCheck::Refused;
+    }
 }
 
 std::optional<FillReport> SaveDocument(OpenDocument& doc, const Classifiers& c, UserInteraction& ui,
@@ -300,6 +325,11 @@ std::optional<FillReport> SaveDocument(OpenDocument& doc, const Classifiers& c, 
     case SaveCheck::Write: break;
     }
     const QString target = SaveTargetOf(doc.CurrentFileName());
+    switch (CheckConvertedTarget(doc, ui, target)) {
+    case SaveCheck::Refused: return std::nullopt;
+    case SaveCheck::SaveAs: return SaveDocumentAs(doc, c, ui, open);
+    case SaveCheck::Write: break;
+    }
     // The file as this save left it is the document's: the next save asks
     // only if someone else writes it.
     return WriteDocument(doc, c, ui, target, open);
@@ -315,9 +345,12 @@ std::optional<FillReport> SaveDocumentAs(OpenDocument& doc, const Classifiers& c
                                          const SaveFileOpener& open)
 {
     const QString current = SaveTargetOf(doc.CurrentFileName());
-    // A read-only document is offered a name of its own beside the original.
-    const QString suggested = doc.ReadOnly() ? QFileInfo(current).dir().filePath(FileNameNoExt(current) + u" (копия).diplom"_s)
-                                             : current;
+    // A read-only document is offered a name of its own beside the original;
+    // so is a converted file beside a register of its name, another document.
+    const bool ownName = doc.ReadOnly()
+                         || (DocumentFormatOf(doc.CurrentFileName()) != DocumentFormat::Diplom && QFileInfo(current).isFile());
+    const QString suggested = ownName ? QFileInfo(current).dir().filePath(FileNameNoExt(current) + u" (копия).diplom"_s)
+                                      : current;
     const QString chosen = ui.SaveFileName(u"Сохранить как"_s, suggested, u"Ведарис (*.diplom)"_s);
     if (chosen.isEmpty())
         return std::nullopt;

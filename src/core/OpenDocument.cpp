@@ -100,6 +100,7 @@ void OpenDocument::Close()
 void OpenDocument::ForgetFile()
 {
     ReadOnlyOpen = false;
+    SourceLeft = false;
     Disk = {};
     Lock.reset();
 }

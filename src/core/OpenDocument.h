@@ -68,6 +68,10 @@ public:
     // saved only under another name. Fresh lists start writable.
     bool ReadOnly() const { return ReadOnlyOpen; }
     void SetReadOnly(bool readOnly) { ReadOnlyOpen = readOnly; }
+    // A legacy file whose import was broken off: none of its records are in
+    // the document, so its save leaves the file where it is. Fresh lists start without.
+    bool SourceLeftOut() const { return SourceLeft; }
+    void SetSourceLeftOut(bool left) { SourceLeft = left; }
     // The file the document saves to, as it was read or last written.
     const FileState& OnDisk() const { return Disk; }
     void SetOnDisk(const FileState& state) { Disk = state; }
@@ -128,6 +132,7 @@ private:
     int RefillDepth = 0;
     quint64 Generation = 0;
     bool ReadOnlyOpen = false;
+    bool SourceLeft = false;
     FileState Disk;
     bool LockingOn = false;
     std::shared_ptr<DocumentLock> Lock;

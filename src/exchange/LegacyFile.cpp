@@ -283,6 +283,7 @@ bool ImportLegacy(OpenDocument& doc, const Classifiers& c, SchoolInteraction& ui
     }
     doc.SetDisplayName(FileNameNoExt(path));
     doc.SetModified(false);
+    doc.SetSourceLeftOut(!converted);
     if (!legacy.Errors.isEmpty()) {
         // Never through a link to the converted file or another register.
         const OutputTarget report = CheckOutputTarget(DuplicateReportPath(), GuardedFilesOf(path), OutputKind::DuplicateReport);

@@ -1,5 +1,7 @@
 #include "exchange/Merge.h"
 
+#include "core/Backups.h"
+
 #include "core/DocumentLock.h"
 
 #include "base/Cp1251.h"
@@ -309,6 +311,9 @@ MergeOutcome TContact::ContactFiles(const QStringList& files, const QString& res
     Ui.SetProgress(position);
     if (!duplicates) {
         QStringList cutShort;
+        // A register of the result's name is replaced, never lost: it is kept
+        // beside it, as a save keeps one, and the copy goes again if the merge fails.
+        SaveCopies copies(QString(), resultPath, 0);
         TextFileWriter out(resultPath); // replaced whole, or left as it was
         MergeWriting writing{C, Ui, Schools, Problems, out, Sizes};
         // Small sources are read on every core beforehand and written in the
@@ -334,7 +339,10 @@ MergeOutcome TContact::ContactFiles(const QStringList& files, const QString& res
                 if (const qsizetype left = reader.Write(writing, source, readAhead && reader.ReadAhead ? &records : nullptr))
                     cutShort.append(u"\"%1\": не записано записей: %2"_s.arg(QDir::toNativeSeparators(source)).arg(left));
             });
+        copies.Finish();
         out.Commit();
+        copies.Keep();
+        Outcome.FormerCopy = copies.Former();
         Outcome.Written = true;
         Outcome.Records = writing.Records;
         Outcome.CutShort = cutShort;

@@ -22,6 +22,7 @@ struct MergeOutcome {
     qsizetype Records = 0;     // records written into the result
     QString ReportPath;        // "Error.txt" when duplicates refused the merge
     QStringList CutShort;      // sources whose conversion the user broke off
+    QString FormerCopy;        // where the file the result replaced was kept; empty when there was none
 };
 
 // The sizes at which the writing pass stops holding sources whole.

@@ -672,11 +672,17 @@ public:
             got += n;
         }
         Head.truncate(got);
-        const qsizetype end = Head.indexOf("?>");
-        const QByteArray prolog = (Head.startsWith("<?xml") && end > 0 ? Head.first(end) : QByteArray()).toLower();
-        Windows1251 = prolog.contains("encoding=\"windows-1251\"") || prolog.contains("encoding='windows-1251'");
-        if (Windows1251)
-            Head.remove(0, end + 2); // the parser gets decoded text: the declaration would contradict it
+        // The UTF-8 mark says what the bytes are, whatever the declaration
+        // still says: an editor that re-saves a file as UTF-8 leaves it be.
+        const qsizetype mark = Head.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+        const QByteArrayView head = QByteArrayView(Head).sliced(mark);
+        const qsizetype end = head.indexOf("?>");
+        const QByteArray prolog = (head.startsWith("<?xml") && end > 0 ? head.first(end).toByteArray() : QByteArray()).toLower();
+        const bool declared1251 = prolog.contains("encoding=\"windows-1251\"") || prolog.contains("encoding='windows-1251'");
+        Windows1251 = declared1251 && mark == 0;
+        Utf8Marked = declared1251 && mark > 0;
+        if (declared1251)
+            Head.remove(0, mark + end + 2); // the parser gets UTF-8 text: the declaration would contradict it
     }
     bool AtEnd() const { return Head.isEmpty() && Device.atEnd(); }
     // Feeds the next block; false at the end of the device. A device that
@@ -699,6 +705,10 @@ public:
             return false;
         Block.truncate(got);
         if (!Windows1251) {
+            if (Utf8Marked && !EncodingFixed) {
+                Xml.addData(QString()); // the bytes are UTF-8 text, as after decoding
+                EncodingFixed = true;
+            }
             Xml.addData(Block);
             return true;
         }
@@ -729,6 +739,7 @@ private:
     QXmlStreamReader& Xml;
     QByteArray Head; // the first bytes, not yet fed
     bool Windows1251 = false;
+    bool Utf8Marked = false; // UTF-8 by its mark, declared Windows-1251
     bool EncodingFixed = false;
     QByteArray Block;
     QByteArray Utf8;

@@ -1299,10 +1299,15 @@ void TMainForm::ContactFilesButtonClick()
     // The open document, its grid and its unsaved changes stay as they are.
     RunCommand([&] {
         const MergeOutcome outcome = MergeCommand(C, Ui);
-        if (outcome.Written)
-            Ui.ShowMessage(u"Файлы объединены: в файл \"%1\" записано записей: %2."_s
-                               .arg(QDir::toNativeSeparators(outcome.ResultPath))
-                               .arg(outcome.Records));
+        if (!outcome.Written)
+            return;
+        QString said = u"Файлы объединены: в файл \"%1\" записано записей: %2."_s
+                           .arg(QDir::toNativeSeparators(outcome.ResultPath))
+                           .arg(outcome.Records);
+        // A file of the result's name was replaced: the clerk learns where it went.
+        if (!outcome.FormerCopy.isEmpty())
+            said += u' ' + FormerCopyText(outcome.ResultPath, outcome.FormerCopy);
+        Ui.ShowMessage(said);
     });
 }
 

@@ -78,6 +78,10 @@ check "merge report layout" same merge-report.txt "$GOLD/merge.report.txt"
 check "no result after duplicates" test ! -e Итог.diplom
 check "merge of other sources" exits 0 "$CLI" "${FILES[@]}" --map "Политехнический колледж № 7=9" merge Итог merge_a.diplom legacy.diplom
 check "merge result" same Итог.diplom "$GOLD/merge.result.diplom"
+check "merge over an earlier result" exits 0 "$CLI" "${FILES[@]}" merge Итог merge_a.diplom legacy.diplom
+check "the earlier result is kept" same Итог.diplom.temp "$GOLD/merge.result.diplom"
+check "the earlier result's copy is said" grep -qx "Прежний файл \"$T/Итог.diplom\" сохранен как \"$T/Итог.diplom.temp\"." "$T/err"
+rm Итог.diplom.temp
 
 # check: every record judged as the record editor would; the files, Error.txt
 # and the folder stay as they were; exit 1 when a record fails.
@@ -305,6 +309,42 @@ done
 convlinked >convlink.after
 check "the converted files stay" same convlink.after convlink.before
 check "no copy is made" bash -c '[ ! -e convlink/legacy.kmFL.temp ] && [ ! -e convlink/x.xml.temp ] && [ ! -e convlink/.vedaris-backup ]'
+
+# Through the exchange file and back: a record of every level and document type of the reference files,
+# exported, opened and saved as a document, shows as it did.
+mkdir rt
+{
+    head -1 "$GOLD/sample.saved.diplom"
+    n=0
+    for l in $(grep -o 'id="[0-9]*"' "$SRC/Files/MEKOlevels.xml" | tr -dc '0-9\n'); do
+        for t in $(grep -o 'id="[0-9]*"' "$SRC/Files/MEKOtypes.xml" | tr -dc '0-9\n'); do
+            n=$((n + 1))
+            sed -n 2p "$GOLD/sample.saved.diplom" |
+                LC_ALL=C awk -F'\017' -v OFS='\017' -v n=$n -v l=$l -v t=$t '{ $1 = n; $2 = l; $3 = t; $11 = sprintf("%07d", n); print }'
+        done
+    done
+} >rt/all.diplom
+"$CLI" "${FILES[@]}" save rt/all.diplom >/dev/null 2>&1
+"$CLI" "${FILES[@]}" show rt/all.diplom >rt/before.txt 2>/dev/null
+check "every level and type is exported" exits 0 "$CLI" "${FILES[@]}" export rt/all.diplom
+mv rt/Export_all.xml rt/back.xml
+check "the exchange file saves as a document" exits 0 "$CLI" "${FILES[@]}" save rt/back.xml
+"$CLI" "${FILES[@]}" show rt/back.diplom >rt/after.txt 2>/dev/null
+check "the records come back as they went" same rt/after.txt rt/before.txt
+check "every pair was there" test "$(wc -l <rt/before.txt)" -eq "$(($(grep -c '<Item' "$SRC/Files/MEKOlevels.xml") * $(grep -c '<Item' "$SRC/Files/MEKOtypes.xml")))"
+
+# A register already beside a converted file is not replaced unasked: with nobody to answer, nothing is written.
+mkdir convover
+cp "$GOLD/legacy.kmFL" convover/legacy.kmFL
+cp Export_sample.xml convover/x.xml
+printf 'another register\r\n' | tee convover/legacy.diplom >convover/x.diplom
+(cd convover && md5sum -- legacy.kmFL x.xml legacy.diplom x.diplom && ls -a) >convover.before
+for f in legacy.kmFL x.xml; do
+    check "save of $f beside a register is refused" exits 1 bash -c 'cd convover && exec "$@"' - "$CLI" "${FILES[@]}" --map "Политехнический колледж № 7=9" save "$f"
+    check "the register beside $f is said" grep -qx "Файл «${f%.*}.diplom» уже есть: документ «$f» сохраняется под этим именем. Заменить его? Прежний файл «${f%.*}.diplom» будет сохранен как «${f%.*}.diplom.temp». — Отмена" "$T/err"
+done
+(cd convover && rm -f Error.txt && md5sum -- legacy.kmFL x.xml legacy.diplom x.diplom && ls -a) >convover.after
+check "the register and the converted files stay" same convover.after convover.before
 
 # import: a list written from `show` under the grid's captions makes the same records again.
 mkdir imp
