@@ -157,6 +157,29 @@ private slots:
             QVERIFY2(text.contains(word), qPrintable(word));
     }
 
+    // The first page names the institution and the file whole, however long:
+    // a heading line wider than the page goes on below, and the table after it.
+    void theHeadingNamesALongInstitutionAndFileWhole()
+    {
+        const OpenDocument doc = DocumentAt(P(u"h.diplom"_s), Records(3));
+        RegisterHeading heading = HeadingOf(doc, C, QDate(2026, 12, 25));
+        heading.Institution = u"Государственное учреждение образования «Республиканский институт профессионального "
+                              "образования – имени Ёлкина, Іванова и Ўсціна» № 1 при Министерстве образования Республики "
+                              "Беларусь, филиал по подготовке, переподготовке и повышению квалификации кадров"_s;
+        heading.FileName = u"/"_s + QString(u"Папка_без_пробелов_"_s).repeated(14) + u"/h.diplom"_s;
+        ScriptedInteraction ui;
+        QCOMPARE(WriteRegisterPdf(P(u"h.pdf"_s), doc, C, GridView::WholeDocument(doc), heading, ui), 1);
+        QString raw = Run(u"pdftotext"_s, {u"-raw"_s, P(u"h.pdf"_s), u"-"_s});
+        raw.remove(QRegularExpression(u"\\s"_s));
+        QVERIFY2(raw.contains(QString(u"Учреждениеобразования:"_s + heading.Institution).remove(u' ')), qPrintable(raw.left(600)));
+        QVERIFY2(raw.contains(u"Файл:"_s + heading.FileName), qPrintable(raw.left(600)));
+        QVERIFY(!raw.contains(u'…'));
+        // The lines of the heading stand above the table's, none over another.
+        const QString layout = PageText(P(u"h.pdf"_s), 1);
+        QVERIFY(layout.indexOf(u"кадров"_s) < layout.indexOf(u"Фамилия"_s));
+        QVERIFY(layout.indexOf(u"h.diplom"_s) < layout.indexOf(u"Учреждение образования"_s));
+    }
+
     // The sample document: no word of it is broken across lines but after a
     // hyphen, every word of it is there, and the PDF writer and a printer
     // give the same pages, filled to the foot.

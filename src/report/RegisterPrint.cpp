@@ -325,7 +325,9 @@ public:
         HPad = LineH * 0.18;
         VPad = LineH * 0.2;
         FootHeight = LineH * 2;
-        HeadingHeight = TitleWidths.LineHeight() * 1.5 + LineH * 1.2 * (heading.Note.isEmpty() ? 2 : 3) + LineH * 0.5;
+        HeadingLines = {u"Файл: "_s + heading.FileName, u"Учреждение образования: "_s + heading.Institution};
+        if (!heading.Note.isEmpty())
+            HeadingLines.append(heading.Note);
         for (int column : View.Columns)
             Headers.append(QString::fromUtf16(GridColumns[size_t(column)].Caption));
     }
@@ -417,6 +419,12 @@ public:
         for (size_t c = 0; c < k; ++c)
             HeaderLines = std::max(HeaderLines, BreakLines(QStringView(Headers[qsizetype(c)]), Room(c), HeadWidths, nullptr));
         HeaderHeight = std::max<qsizetype>(1, HeaderLines) * LineH + 2 * VPad;
+        // The heading's lines, on the page's final width: a long institution
+        // or path goes on below rather than losing its middle.
+        qsizetype headingLines = 0;
+        for (const QString& line : HeadingLines)
+            headingLines += std::max<qsizetype>(1, BreakLines(QStringView(line), Width, CellWidths, nullptr));
+        HeadingHeight = TitleWidths.LineHeight() * 1.5 + LineH * 1.2 * qreal(headingLines) + LineH * 0.5;
     }
 
     // Pass two: every record's lines and where each page begins. A record
@@ -479,12 +487,14 @@ public:
             TextLine(p, TitleWidths, 0, y, Width, u"Реестр выданных документов об образовании"_s);
             y = TitleWidths.LineHeight() * 1.5;
             p.setFont(Cell);
-            QStringList lines{u"Файл: "_s + Heading.FileName, u"Учреждение образования: "_s + Heading.Institution};
-            if (!Heading.Note.isEmpty())
-                lines.append(Heading.Note);
-            for (const QString& line : lines) {
-                TextLine(p, CellWidths, 0, y, Width, line);
-                y += LineH * 1.2;
+            std::vector<Span> parts;
+            for (const QString& line : HeadingLines) {
+                parts.clear();
+                BreakLines(QStringView(line), Width, CellWidths, &parts);
+                for (const Span& s : parts) {
+                    p.drawText(At(0, y + CellWidths.Ascent()), line.mid(s.From, s.Size));
+                    y += LineH * 1.2;
+                }
             }
             y = HeadingHeight;
         }
@@ -596,6 +606,7 @@ private:
     qreal LineH = 0, HPad = 0, VPad = 0, FootHeight = 0, HeaderHeight = 0, HeadingHeight = 0;
     qsizetype HeaderLines = 0;
     QStringList Headers;
+    QStringList HeadingLines; // under the title on the first page
     std::vector<qreal> Widths;
     std::vector<qsizetype> Lines;
     std::vector<PageStart> Pages;
