@@ -302,6 +302,28 @@ private slots:
         QVERIFY(Run(u"unzip"_s, {u"-p"_s, P(u"x.xlsx"_s), u"xl/styles.xml"_s}).contains(u"<b/>"_s));
     }
 
+    // An issue date is a date cell where Excel has the day (1900 to 9999);
+    // one before 1900 (a slip typed in an old file) would show as "#####":
+    // it is kept as the text stored, as is a date that is no day.
+    void xlsxKeepsAnIssueDateExcelCannotHoldAsItsText()
+    {
+        const QStringList issued{u"01.01.1900"_s, u"01.03.1900"_s, u"31.12.9999"_s, u"31.12.1899"_s,
+                                 u"30.06.0205"_s, u"31.02.2005"_s};
+        QList<QByteArray> records;
+        for (const QString& date : issued)
+            records.append(Line(Fields(u"1"_s, u"3"_s, u"АБ"_s, u"1"_s, u"12"_s, u"1999"_s, u"2004"_s, date)));
+        const OpenDocument doc = DocumentAt(P(u"d.diplom"_s), records);
+        ScriptedInteraction ui;
+        WriteXlsx(P(u"d.xlsx"_s), doc, C, GridView::WholeDocument(doc), ui);
+        const QString sheet = Sheet(P(u"d.xlsx"_s), 1);
+        const QStringList cells{u"<v>1</v>"_s, u"<v>61</v>"_s, u"<v>2958465</v>"_s, u"<is><t>31.12.1899</t></is>"_s,
+                                u"<is><t>30.06.0205</t></is>"_s, u"<is><t>31.02.2005</t></is>"_s};
+        for (int row = 0; row < issued.size(); ++row) {
+            const QRegularExpression cell(u"<c r=\"I%1\"[^>]*>(.*?)</c>"_s.arg(row + 2));
+            QCOMPARE(cell.match(sheet).captured(1), cells[row]);
+        }
+    }
+
     void aFailedExportLeavesNothing()
     {
         const OpenDocument doc = DocumentAt(P(u"f.diplom"_s), Records(2));
