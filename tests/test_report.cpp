@@ -180,6 +180,35 @@ private slots:
         QVERIFY(layout.indexOf(u"h.diplom"_s) < layout.indexOf(u"Учреждение образования"_s));
     }
 
+    // A tab or another control character that an imported file brought into
+    // a field has no letter to print: it prints as a blank, so the text stays
+    // in its cell and no empty box stands for it. The page is the one of the
+    // same record with blanks in their places.
+    void aControlCharacterInACellPrintsAsABlank()
+    {
+        QStringList f = Fields(u"1"_s, u"3"_s, u"АБ"_s, u"1"_s, u"12"_s);
+        f[F] = u"Ив\tанов"_s;
+        f[I] = u"Пётр"_s + QChar(0);
+        f[O] = u"А"_s + QString(20, u'\t') + u"Б"_s;
+        f[Spec] = u"Эконо\x01мика и\x07право "_s + QChar(0x98) + u"Ё"_s; // 0x98: the byte Windows-1251 leaves unnamed
+        QStringList blanks = f;
+        for (QString& field : blanks)
+            for (QChar& c : field)
+                if (c.unicode() < 0x20 || c.unicode() == 0x98)
+                    c = u' ';
+        const RegisterHeading heading{u"ctl.diplom"_s, u"Гимназия № 1"_s, QDate(2026, 12, 25), QString()};
+        ScriptedInteraction ui;
+        const auto page = [&](const QString& name, const QStringList& fields) {
+            const OpenDocument doc = DocumentAt(P(u"ctl.diplom"_s), {Line(fields)});
+            WriteRegisterPdf(P(name + u".pdf"_s), doc, C, GridView::WholeDocument(doc), heading, ui);
+            Run(u"pdftoppm"_s, {u"-r"_s, u"40"_s, u"-gray"_s, u"-singlefile"_s, P(name + u".pdf"_s), P(name)});
+            return ReadAll(P(name + u".pgm"_s));
+        };
+        const QByteArray controls = page(u"controls"_s, f);
+        QVERIFY(!controls.isEmpty());
+        QVERIFY(controls == page(u"blanks"_s, blanks));
+    }
+
     // The sample document: no word of it is broken across lines but after a
     // hyphen, every word of it is there, and the PDF writer and a printer
     // give the same pages, filled to the foot.

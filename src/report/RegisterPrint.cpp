@@ -46,6 +46,27 @@ QFont ReportFont(qreal points, bool bold)
     return f;
 }
 
+// A control character (a tab, say, that an imported file brought into a
+// field) has no letter to print: it is measured, broken at and printed as a
+// blank, so the text keeps to its cell and no empty box stands for it.
+inline bool IsControl(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u < 0x20 || (u >= 0x7f && u < 0xa0);
+}
+inline bool IsControl(char c) // a Windows-1251 byte; 0x98 is its unnamed one
+{
+    const uchar u = uchar(c);
+    return u < 0x20 || u == 0x7f || u == 0x98;
+}
+QString Printable(QString text)
+{
+    for (QChar& c : text)
+        if (IsControl(c))
+            c = u' ';
+    return text;
+}
+
 // Widths in points, letter by letter from a table: measuring every cell of a
 // million records shapes no text. A ligature only makes a text narrower.
 class TextWidths {
@@ -62,6 +83,8 @@ public:
     float Advance(char b) const { return Bytes[uchar(b)]; }
     float Advance(QChar c) const
     {
+        if (IsControl(c))
+            c = u' ';
         float& a = Chars[c.unicode()];
         if (a < 0) // half of a pair counts as an average letter
             a = float((c.isSurrogate() ? Metrics.averageCharWidth() : Metrics.horizontalAdvance(c)) / Fine);
@@ -77,8 +100,8 @@ private:
     mutable std::vector<float> Chars;
 };
 
-inline bool IsBlank(char c) { return c == ' '; }
-inline bool IsBlank(QChar c) { return c == u' '; }
+inline bool IsBlank(char c) { return c == ' ' || IsControl(c); }
+inline bool IsBlank(QChar c) { return c == u' ' || IsControl(c); }
 inline bool IsHyphen(char c) { return c == '-'; }
 inline bool IsHyphen(QChar c) { return c == u'-'; }
 
@@ -216,6 +239,7 @@ struct CellText {
         return IsName ? BreakLines(QStringView(Name), room, w, lines) : BreakLines(Raw, room, w, lines);
     }
     QString Whole() const { return IsName ? Name : cp1251::Decode(Raw); }
+    // A line of the cell as it is printed.
     // The cell's text as bytes that name it within its column (a column
     // shows either fields or names), not copied.
     QByteArray Key() const
@@ -223,7 +247,10 @@ struct CellText {
         return IsName ? QByteArray::fromRawData(reinterpret_cast<const char*>(Name.utf16()), Name.size() * 2)
                       : QByteArray::fromRawData(Raw.data(), Raw.size());
     }
-    QString Text(Span s) const { return IsName ? Name.mid(s.From, s.Size) : cp1251::Decode(Raw.sliced(s.From, s.Size)); }
+    QString Text(Span s) const
+    {
+        return Printable(IsName ? Name.mid(s.From, s.Size) : cp1251::Decode(Raw.sliced(s.From, s.Size)));
+    }
 };
 
 // The lines of the cells' texts as glyphs, each distinct text of a column
@@ -492,7 +519,7 @@ public:
                 parts.clear();
                 BreakLines(QStringView(line), Width, CellWidths, &parts);
                 for (const Span& s : parts) {
-                    p.drawText(At(0, y + CellWidths.Ascent()), line.mid(s.From, s.Size));
+                    p.drawText(At(0, y + CellWidths.Ascent()), Printable(line.mid(s.From, s.Size)));
                     y += LineH * 1.2;
                 }
             }
