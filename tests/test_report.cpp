@@ -273,10 +273,39 @@ private slots:
             QVERIFY2(printed.value(it.key()) == 1, qPrintable(u"%1: %2"_s.arg(it.key()).arg(printed.value(it.key()))));
         for (int page = 1; page <= pages; ++page)
             QVERIFY(PageText(P(u"t.pdf"_s), page).contains(u"Фамилия"_s));
-        QVERIFY(PageText(P(u"t.pdf"_s), pages).contains(u"Уникальнова"_s));
+        // The next record follows on the page where the tall one ends.
+        const QString lastWord = f[Spec].section(u' ', -1);
+        int ends = 0;
+        for (int page = 1; page <= pages && ends == 0; ++page)
+            if (PageText(P(u"t.pdf"_s), page).contains(lastWord))
+                ends = page;
+        QVERIFY(ends > 1);
+        QVERIFY(PageText(P(u"t.pdf"_s), ends).contains(u"Уникальнова"_s));
         QString raw = Run(u"pdftotext"_s, {u"-raw"_s, P(u"t.pdf"_s), u"-"_s});
         raw.remove(QRegularExpression(u"\\s"_s));
         QVERIFY(raw.contains(f[F]));
+    }
+
+    // When some rows are tall at any width, the width the other columns leave
+    // goes to the columns whose texts need it, not to those of short texts:
+    // a specialty of 700 words beside one ordinary record takes two pages,
+    // not eleven.
+    void theTallColumnGetsTheWidthTheOthersLeave()
+    {
+        QStringList f = Fields(u"1"_s, u"3"_s, u"АБ"_s, u"1"_s, u"12"_s);
+        QStringList words;
+        for (int i = 1; i < 700; ++i)
+            words.append(u"Слово%1"_s.arg(i));
+        f[Spec] = words.join(u' ');
+        const OpenDocument doc = DocumentAt(P(u"tf.diplom"_s), {Line(f), Records(1)[0]});
+        ScriptedInteraction ui;
+        const int pages = WriteRegisterPdf(P(u"tf.pdf"_s), doc, C, GridView::WholeDocument(doc),
+                                           HeadingOf(doc, C, QDate(2026, 12, 25)), ui);
+        QVERIFY2(pages <= 2, qPrintable(QString::number(pages)));
+        const QMap<QString, int> printed = Words(Run(u"pdftotext"_s, {u"-raw"_s, P(u"tf.pdf"_s), u"-"_s}));
+        for (const QString& word : words)
+            QCOMPARE(printed.value(word), 1);
+        QVERIFY(PageText(P(u"tf.pdf"_s), pages).contains(u"Уникальнова"_s));
     }
 
     // Cell texts are shaped once and drawn again from what was kept: a

@@ -413,7 +413,7 @@ public:
         const auto total = [](const std::vector<qreal>& v) { return std::accumulate(v.begin(), v.end(), qreal(0)); };
         qsizetype lines = 0;
         qreal cost = 0;
-        for (qsizetype l = 1; l <= 8; ++l) {
+        for (qsizetype l = 1; l <= MostLines; ++l) {
             std::vector<qreal> need(k);
             for (size_t c = 0; c < k; ++c)
                 need[c] = needs(c, l);
@@ -427,20 +427,23 @@ public:
             if (scale >= 1)
                 break;
         }
-        if (lines == 0) { // the rows are tall whatever the widths
+        if (lines == 0) { // the rows are tall whatever the widths: the page is drawn small, for more lines
             Widths = least;
-            Scale = std::clamp(Width / total(least), MinScale, qreal(1));
+            Scale = MinScale;
         }
         Width /= Scale;
         Height /= Scale;
-        // What is left goes to the columns that would need it for a line less.
+        // What is left goes to the columns that would need it for a line
+        // less; with rows tall whatever the widths, to those that need it to
+        // come nearer the most lines a row should take.
+        const qreal spare = Width - total(Widths);
         std::vector<qreal> more(k, 0);
-        if (lines > 1)
+        if (lines > 1 || (lines == 0 && spare > 0))
             for (size_t c = 0; c < k; ++c)
-                more[c] = std::max<qreal>(0, needs(c, lines - 1) - Widths[c]);
+                more[c] = std::max<qreal>(0, needs(c, lines > 1 ? lines - 1 : MostLines) - Widths[c]);
         if (total(more) <= 0)
             more = Widths;
-        const qreal spare = Width - total(Widths), wanted = total(more);
+        const qreal wanted = total(more);
         for (size_t c = 0; c < k && wanted > 0; ++c)
             Widths[c] += spare * more[c] / wanted; // less than nothing: too many columns, long pieces break
         for (size_t c = 0; c < k; ++c)
@@ -626,6 +629,7 @@ private:
     const GridView& View;
     const RegisterHeading& Heading;
     static constexpr qreal MinScale = 6.0 / 7;
+    static constexpr qsizetype MostLines = 8; // a row's lines that widths are fitted for
     static constexpr qsizetype SampleSize = 2000;
     qreal Width = 0, Height = 0, Scale = 1;
     QFont Cell, Head, Title;
