@@ -509,6 +509,43 @@ private slots:
         QVERIFY(!sheet.contains(u"D1"_s));
     }
 
+    // With every column of the grid hidden the pages and the sheet would hold
+    // nothing: preview, print, PDF and Excel say so before any dialog opens,
+    // and no file is written.
+    void everyColumnHiddenLeavesNothingToPrint()
+    {
+        const QString message = u"Все столбцы таблицы скрыты: печатать и выгружать нечего. Покажите нужные "
+                                "столбцы командой «Видимость столбцов» (правая кнопка мыши на таблице)."_s;
+        WriteAll(P(u"n.diplom"_s), Document(Records(3)));
+        ScriptedInteraction ui;
+        ui.FileAnswers = {{P(u"n.diplom"_s)}};
+        TMainForm w(C, AllColumnsVisible(), ui, Dir.path());
+        w.OpenFileButtonClick();
+        for (int column = 0; column < 16; ++column)
+            w.Grid()->setColumnHidden(column, true);
+        int dialogs = 0;
+        w.ExecDialog = [&](QDialog&) { return ++dialogs, int(QDialog::Rejected); };
+        const QStringList before = QDir(Dir.path()).entryList(QDir::Files);
+        for (const auto& command : {&TMainForm::PreViewButtonClick, &TMainForm::PrintButtonClick,
+                                    &TMainForm::PdfItClick, &TMainForm::ExcelItClick}) {
+            ui.Messages.clear();
+            ui.SaveAnswers = {P(u"n.pdf"_s)};
+            (w.*command)();
+            QCOMPARE(ui.Messages, QStringList{message});
+            QCOMPARE(ui.SaveAnswers.size(), 1); // no file was asked for
+        }
+        QCOMPARE(dialogs, 0);
+        QCOMPARE(QDir(Dir.path()).entryList(QDir::Files), before);
+
+        const OpenDocument doc = DocumentAt(P(u"n.diplom"_s), Records(3));
+        GridView none = GridView::WholeDocument(doc);
+        none.Columns.clear();
+        QCOMPARE(ErrorOf([&] { WriteRegisterPdf(P(u"n.pdf"_s), doc, C, none, HeadingOf(doc, C, QDate(2026, 12, 25)), ui); }),
+                 message);
+        QCOMPARE(ErrorOf([&] { WriteXlsx(P(u"n.xlsx"_s), doc, C, none, ui); }), message);
+        QCOMPARE(QDir(Dir.path()).entryList(QDir::Files), before);
+    }
+
     // The file dialog's answer is weighed before anything is written: the open
     // document, its copy and any other register are refused with a message.
     void windowRefusesADocumentAsOutput_data()

@@ -679,6 +679,8 @@ int PaintRegister(QPainter& painter, QPagedPaintDevice& device, const OpenDocume
 int PrintRegister(QPagedPaintDevice& device, const OpenDocument& doc, const Classifiers& c, const GridView& view,
                   const RegisterHeading& heading, UserInteraction& ui, const std::function<void()>& abandon)
 {
+    if (view.Columns.empty()) // pages of empty rows
+        throw VedarisError(NoColumnsShownText());
     auto painter = std::make_unique<QPainter>();
     if (!painter->begin(&device))
         return -1;
@@ -708,6 +710,8 @@ int PrintRegister(QPagedPaintDevice& device, const OpenDocument& doc, const Clas
 int WriteRegisterPdf(const QString& path, const OpenDocument& doc, const Classifiers& c, const GridView& view,
                      const RegisterHeading& heading, UserInteraction& ui)
 {
+    if (view.Columns.empty())
+        throw VedarisError(NoColumnsShownText());
     QSaveFile file(path); // dropped unless committed: a failed PDF leaves the old file, or none
     if (!file.open(QIODevice::WriteOnly))
         throw VedarisError(FileErrorText(u"создать"_s, path, CreateFailureReason(path, file.errorString())));

@@ -259,6 +259,8 @@ void RemoveOldLeftovers(const QDir& folder)
 void WriteXlsx(const QString& path, const OpenDocument& doc, const Classifiers& c, const GridView& view,
                UserInteraction& ui, qsizetype rowsPerSheet)
 {
+    if (view.Columns.empty()) // a sheet without even its header
+        throw VedarisError(NoColumnsShownText());
     // The workbook is written beside its place under a name of its own and
     // takes that place only once it is complete; what a killed export left
     // there goes first.
