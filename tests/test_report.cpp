@@ -634,6 +634,42 @@ private slots:
         QVERIFY(w.Document().IsOpen());
     }
 
+    // The pages chosen in the print dialog are the pages printed, numbered as
+    // in the whole register; a choice past its last page prints nothing and
+    // says how many pages it has.
+    void printPrintsThePagesChosen()
+    {
+        WriteAll(P(u"r.diplom"_s), Document(Records(110))); // three pages
+        ScriptedInteraction ui;
+        ui.FileAnswers = {{P(u"r.diplom"_s)}};
+        TMainForm w(C, AllColumnsVisible(), ui, Dir.path());
+        w.OpenFileButtonClick();
+        int from = 0, to = 0;
+        w.ExecDialog = [&](QDialog& d) {
+            QPrinter* printer = qobject_cast<QPrintDialog*>(&d)->printer();
+            printer->setOutputFormat(QPrinter::PdfFormat);
+            printer->setOutputFileName(P(u"p.pdf"_s));
+            printer->setPrintRange(QPrinter::PageRange);
+            printer->setFromTo(from, to);
+            return int(QDialog::Accepted);
+        };
+        from = to = 2;
+        w.PrintButtonClick();
+        QCOMPARE(PdfPages(P(u"p.pdf"_s)), 1);
+        QVERIFY(PageText(P(u"p.pdf"_s), 1).contains(u"Стр. 2 из 3"_s));
+        QVERIFY(PageText(P(u"p.pdf"_s), 1).contains(u"Уникальнова"_s));
+        from = 2, to = 3;
+        w.PrintButtonClick();
+        QCOMPARE(PdfPages(P(u"p.pdf"_s)), 2);
+        QVERIFY(PageText(P(u"p.pdf"_s), 2).contains(u"Стр. 3 из 3"_s));
+        const QByteArray printed = ReadAll(P(u"p.pdf"_s));
+        const qsizetype shown = ui.Messages.size();
+        from = 4, to = 5;
+        w.PrintButtonClick();
+        QCOMPARE(ui.Messages.value(shown), u"Выбранных страниц нет: в реестре 3 стр."_s);
+        QCOMPARE(ReadAll(P(u"p.pdf"_s)), printed); // the file printed before stays
+    }
+
     // A name without the extension gets it; the dialog asked about the name as
     // typed, so replacing the file with the extension is asked again.
     void windowAddsTheExtensionAndAsksBeforeReplacing()

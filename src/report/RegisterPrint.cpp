@@ -12,6 +12,7 @@
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QPageLayout>
+#include <QPageRanges>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
@@ -668,12 +669,20 @@ int PaintRegister(QPainter& painter, QPagedPaintDevice& device, const OpenDocume
     // The device's pixels to the layout's units.
     const qreal scale = layout.PageScale() / (72 * Fine);
     painter.scale(device.logicalDpiX() * scale, device.logicalDpiY() * scale);
+    // The pages the print dialog was given, if any; they keep their numbers.
+    const QPageRanges chosen = device.pageRanges();
+    int painted = 0;
     for (int page = 0; page < layout.PageCount(); ++page) {
-        if (page > 0 && !device.newPage())
+        if (!chosen.isEmpty() && !chosen.contains(page + 1))
+            continue;
+        if (painted > 0 && !device.newPage())
             throw VedarisError(u"Не удалось начать страницу %1."_s.arg(page + 1));
         layout.PaintPage(painter, page, ui);
+        ++painted;
     }
-    return layout.PageCount();
+    if (painted == 0) // the print job is dropped, not sent with a blank page
+        throw VedarisError(u"Выбранных страниц нет: в реестре %1 стр."_s.arg(layout.PageCount()));
+    return painted;
 }
 
 int PrintRegister(QPagedPaintDevice& device, const OpenDocument& doc, const Classifiers& c, const GridView& view,
