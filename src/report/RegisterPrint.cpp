@@ -240,7 +240,6 @@ struct CellText {
         return IsName ? BreakLines(QStringView(Name), room, w, lines) : BreakLines(Raw, room, w, lines);
     }
     QString Whole() const { return IsName ? Name : cp1251::Decode(Raw); }
-    // A line of the cell as it is printed.
     // The cell's text as bytes that name it within its column (a column
     // shows either fields or names), not copied.
     QByteArray Key() const
@@ -248,6 +247,7 @@ struct CellText {
         return IsName ? QByteArray::fromRawData(reinterpret_cast<const char*>(Name.utf16()), Name.size() * 2)
                       : QByteArray::fromRawData(Raw.data(), Raw.size());
     }
+    // A line of the cell as it is printed.
     QString Text(Span s) const
     {
         return Printable(IsName ? Name.mid(s.From, s.Size) : cp1251::Decode(Raw.sliced(s.From, s.Size)));
