@@ -157,6 +157,58 @@ private slots:
             QVERIFY2(text.contains(word), qPrintable(word));
     }
 
+    // The first page names the institution and the file whole, however long:
+    // a heading line wider than the page goes on below, and the table after it.
+    void theHeadingNamesALongInstitutionAndFileWhole()
+    {
+        const OpenDocument doc = DocumentAt(P(u"h.diplom"_s), Records(3));
+        RegisterHeading heading = HeadingOf(doc, C, QDate(2026, 12, 25));
+        heading.Institution = u"Государственное учреждение образования «Республиканский институт профессионального "
+                              "образования – имени Ёлкина, Іванова и Ўсціна» № 1 при Министерстве образования Республики "
+                              "Беларусь, филиал по подготовке, переподготовке и повышению квалификации кадров"_s;
+        heading.FileName = u"/"_s + QString(u"Папка_без_пробелов_"_s).repeated(14) + u"/h.diplom"_s;
+        ScriptedInteraction ui;
+        QCOMPARE(WriteRegisterPdf(P(u"h.pdf"_s), doc, C, GridView::WholeDocument(doc), heading, ui), 1);
+        QString raw = Run(u"pdftotext"_s, {u"-raw"_s, P(u"h.pdf"_s), u"-"_s});
+        raw.remove(QRegularExpression(u"\\s"_s));
+        QVERIFY2(raw.contains(QString(u"Учреждениеобразования:"_s + heading.Institution).remove(u' ')), qPrintable(raw.left(600)));
+        QVERIFY2(raw.contains(u"Файл:"_s + heading.FileName), qPrintable(raw.left(600)));
+        QVERIFY(!raw.contains(u'…'));
+        // The lines of the heading stand above the table's, none over another.
+        const QString layout = PageText(P(u"h.pdf"_s), 1);
+        QVERIFY(layout.indexOf(u"кадров"_s) < layout.indexOf(u"Фамилия"_s));
+        QVERIFY(layout.indexOf(u"h.diplom"_s) < layout.indexOf(u"Учреждение образования"_s));
+    }
+
+    // A tab or another control character that an imported file brought into
+    // a field has no letter to print: it prints as a blank, so the text stays
+    // in its cell and no empty box stands for it. The page is the one of the
+    // same record with blanks in their places.
+    void aControlCharacterInACellPrintsAsABlank()
+    {
+        QStringList f = Fields(u"1"_s, u"3"_s, u"АБ"_s, u"1"_s, u"12"_s);
+        f[F] = u"Ив\tанов"_s;
+        f[I] = u"Пётр"_s + QChar(0);
+        f[O] = u"А"_s + QString(20, u'\t') + u"Б"_s;
+        f[Spec] = u"Эконо\x01мика и\x07право "_s + QChar(0x98) + u"Ё"_s; // 0x98: the byte Windows-1251 leaves unnamed
+        QStringList blanks = f;
+        for (QString& field : blanks)
+            for (QChar& c : field)
+                if (c.unicode() < 0x20 || c.unicode() == 0x98)
+                    c = u' ';
+        const RegisterHeading heading{u"ctl.diplom"_s, u"Гимназия № 1"_s, QDate(2026, 12, 25), QString()};
+        ScriptedInteraction ui;
+        const auto page = [&](const QString& name, const QStringList& fields) {
+            const OpenDocument doc = DocumentAt(P(u"ctl.diplom"_s), {Line(fields)});
+            WriteRegisterPdf(P(name + u".pdf"_s), doc, C, GridView::WholeDocument(doc), heading, ui);
+            Run(u"pdftoppm"_s, {u"-r"_s, u"40"_s, u"-gray"_s, u"-singlefile"_s, P(name + u".pdf"_s), P(name)});
+            return ReadAll(P(name + u".pgm"_s));
+        };
+        const QByteArray controls = page(u"controls"_s, f);
+        QVERIFY(!controls.isEmpty());
+        QVERIFY(controls == page(u"blanks"_s, blanks));
+    }
+
     // The sample document: no word of it is broken across lines but after a
     // hyphen, every word of it is there, and the PDF writer and a printer
     // give the same pages, filled to the foot.
@@ -221,10 +273,39 @@ private slots:
             QVERIFY2(printed.value(it.key()) == 1, qPrintable(u"%1: %2"_s.arg(it.key()).arg(printed.value(it.key()))));
         for (int page = 1; page <= pages; ++page)
             QVERIFY(PageText(P(u"t.pdf"_s), page).contains(u"Фамилия"_s));
-        QVERIFY(PageText(P(u"t.pdf"_s), pages).contains(u"Уникальнова"_s));
+        // The next record follows on the page where the tall one ends.
+        const QString lastWord = f[Spec].section(u' ', -1);
+        int ends = 0;
+        for (int page = 1; page <= pages && ends == 0; ++page)
+            if (PageText(P(u"t.pdf"_s), page).contains(lastWord))
+                ends = page;
+        QVERIFY(ends > 1);
+        QVERIFY(PageText(P(u"t.pdf"_s), ends).contains(u"Уникальнова"_s));
         QString raw = Run(u"pdftotext"_s, {u"-raw"_s, P(u"t.pdf"_s), u"-"_s});
         raw.remove(QRegularExpression(u"\\s"_s));
         QVERIFY(raw.contains(f[F]));
+    }
+
+    // When some rows are tall at any width, the width the other columns leave
+    // goes to the columns whose texts need it, not to those of short texts:
+    // a specialty of 700 words beside one ordinary record takes two pages,
+    // not eleven.
+    void theTallColumnGetsTheWidthTheOthersLeave()
+    {
+        QStringList f = Fields(u"1"_s, u"3"_s, u"АБ"_s, u"1"_s, u"12"_s);
+        QStringList words;
+        for (int i = 1; i < 700; ++i)
+            words.append(u"Слово%1"_s.arg(i));
+        f[Spec] = words.join(u' ');
+        const OpenDocument doc = DocumentAt(P(u"tf.diplom"_s), {Line(f), Records(1)[0]});
+        ScriptedInteraction ui;
+        const int pages = WriteRegisterPdf(P(u"tf.pdf"_s), doc, C, GridView::WholeDocument(doc),
+                                           HeadingOf(doc, C, QDate(2026, 12, 25)), ui);
+        QVERIFY2(pages <= 2, qPrintable(QString::number(pages)));
+        const QMap<QString, int> printed = Words(Run(u"pdftotext"_s, {u"-raw"_s, P(u"tf.pdf"_s), u"-"_s}));
+        for (const QString& word : words)
+            QCOMPARE(printed.value(word), 1);
+        QVERIFY(PageText(P(u"tf.pdf"_s), pages).contains(u"Уникальнова"_s));
     }
 
     // Cell texts are shaped once and drawn again from what was kept: a
@@ -277,6 +358,28 @@ private slots:
         QVERIFY(second.contains(u"<row r=\"2\""_s) && !second.contains(u"<row r=\"3\""_s));
         QVERIFY(Run(u"unzip"_s, {u"-p"_s, P(u"x.xlsx"_s), u"xl/workbook.xml"_s}).contains(u"name=\"Реестр (2)\""_s));
         QVERIFY(Run(u"unzip"_s, {u"-p"_s, P(u"x.xlsx"_s), u"xl/styles.xml"_s}).contains(u"<b/>"_s));
+    }
+
+    // An issue date is a date cell where Excel has the day (1900 to 9999);
+    // one before 1900 (a slip typed in an old file) would show as "#####":
+    // it is kept as the text stored, as is a date that is no day.
+    void xlsxKeepsAnIssueDateExcelCannotHoldAsItsText()
+    {
+        const QStringList issued{u"01.01.1900"_s, u"01.03.1900"_s, u"31.12.9999"_s, u"31.12.1899"_s,
+                                 u"30.06.0205"_s, u"31.02.2005"_s};
+        QList<QByteArray> records;
+        for (const QString& date : issued)
+            records.append(Line(Fields(u"1"_s, u"3"_s, u"АБ"_s, u"1"_s, u"12"_s, u"1999"_s, u"2004"_s, date)));
+        const OpenDocument doc = DocumentAt(P(u"d.diplom"_s), records);
+        ScriptedInteraction ui;
+        WriteXlsx(P(u"d.xlsx"_s), doc, C, GridView::WholeDocument(doc), ui);
+        const QString sheet = Sheet(P(u"d.xlsx"_s), 1);
+        const QStringList cells{u"<v>1</v>"_s, u"<v>61</v>"_s, u"<v>2958465</v>"_s, u"<is><t>31.12.1899</t></is>"_s,
+                                u"<is><t>30.06.0205</t></is>"_s, u"<is><t>31.02.2005</t></is>"_s};
+        for (int row = 0; row < issued.size(); ++row) {
+            const QRegularExpression cell(u"<c r=\"I%1\"[^>]*>(.*?)</c>"_s.arg(row + 2));
+            QCOMPARE(cell.match(sheet).captured(1), cells[row]);
+        }
     }
 
     void aFailedExportLeavesNothing()
@@ -406,6 +509,43 @@ private slots:
         QVERIFY(!sheet.contains(u"D1"_s));
     }
 
+    // With every column of the grid hidden the pages and the sheet would hold
+    // nothing: preview, print, PDF and Excel say so before any dialog opens,
+    // and no file is written.
+    void everyColumnHiddenLeavesNothingToPrint()
+    {
+        const QString message = u"Все столбцы таблицы скрыты: печатать и выгружать нечего. Покажите нужные "
+                                "столбцы командой «Видимость столбцов» (правая кнопка мыши на таблице)."_s;
+        WriteAll(P(u"n.diplom"_s), Document(Records(3)));
+        ScriptedInteraction ui;
+        ui.FileAnswers = {{P(u"n.diplom"_s)}};
+        TMainForm w(C, AllColumnsVisible(), ui, Dir.path());
+        w.OpenFileButtonClick();
+        for (int column = 0; column < 16; ++column)
+            w.Grid()->setColumnHidden(column, true);
+        int dialogs = 0;
+        w.ExecDialog = [&](QDialog&) { return ++dialogs, int(QDialog::Rejected); };
+        const QStringList before = QDir(Dir.path()).entryList(QDir::Files);
+        for (const auto& command : {&TMainForm::PreViewButtonClick, &TMainForm::PrintButtonClick,
+                                    &TMainForm::PdfItClick, &TMainForm::ExcelItClick}) {
+            ui.Messages.clear();
+            ui.SaveAnswers = {P(u"n.pdf"_s)};
+            (w.*command)();
+            QCOMPARE(ui.Messages, QStringList{message});
+            QCOMPARE(ui.SaveAnswers.size(), 1); // no file was asked for
+        }
+        QCOMPARE(dialogs, 0);
+        QCOMPARE(QDir(Dir.path()).entryList(QDir::Files), before);
+
+        const OpenDocument doc = DocumentAt(P(u"n.diplom"_s), Records(3));
+        GridView none = GridView::WholeDocument(doc);
+        none.Columns.clear();
+        QCOMPARE(ErrorOf([&] { WriteRegisterPdf(P(u"n.pdf"_s), doc, C, none, HeadingOf(doc, C, QDate(2026, 12, 25)), ui); }),
+                 message);
+        QCOMPARE(ErrorOf([&] { WriteXlsx(P(u"n.xlsx"_s), doc, C, none, ui); }), message);
+        QCOMPARE(QDir(Dir.path()).entryList(QDir::Files), before);
+    }
+
     // The file dialog's answer is weighed before anything is written: the open
     // document, its copy and any other register are refused with a message.
     void windowRefusesADocumentAsOutput_data()
@@ -492,6 +632,42 @@ private slots:
         QCOMPARE(ReadAll(P(u"o.diplom"_s)), Document(Records(2)));
         QCOMPARE(ReadAll(P(u"other.diplom"_s)), Document(Records(1)));
         QVERIFY(w.Document().IsOpen());
+    }
+
+    // The pages chosen in the print dialog are the pages printed, numbered as
+    // in the whole register; a choice past its last page prints nothing and
+    // says how many pages it has.
+    void printPrintsThePagesChosen()
+    {
+        WriteAll(P(u"r.diplom"_s), Document(Records(110))); // three pages
+        ScriptedInteraction ui;
+        ui.FileAnswers = {{P(u"r.diplom"_s)}};
+        TMainForm w(C, AllColumnsVisible(), ui, Dir.path());
+        w.OpenFileButtonClick();
+        int from = 0, to = 0;
+        w.ExecDialog = [&](QDialog& d) {
+            QPrinter* printer = qobject_cast<QPrintDialog*>(&d)->printer();
+            printer->setOutputFormat(QPrinter::PdfFormat);
+            printer->setOutputFileName(P(u"p.pdf"_s));
+            printer->setPrintRange(QPrinter::PageRange);
+            printer->setFromTo(from, to);
+            return int(QDialog::Accepted);
+        };
+        from = to = 2;
+        w.PrintButtonClick();
+        QCOMPARE(PdfPages(P(u"p.pdf"_s)), 1);
+        QVERIFY(PageText(P(u"p.pdf"_s), 1).contains(u"Стр. 2 из 3"_s));
+        QVERIFY(PageText(P(u"p.pdf"_s), 1).contains(u"Уникальнова"_s));
+        from = 2, to = 3;
+        w.PrintButtonClick();
+        QCOMPARE(PdfPages(P(u"p.pdf"_s)), 2);
+        QVERIFY(PageText(P(u"p.pdf"_s), 2).contains(u"Стр. 3 из 3"_s));
+        const QByteArray printed = ReadAll(P(u"p.pdf"_s));
+        const qsizetype shown = ui.Messages.size();
+        from = 4, to = 5;
+        w.PrintButtonClick();
+        QCOMPARE(ui.Messages.value(shown), u"Выбранных страниц нет: в реестре 3 стр."_s);
+        QCOMPARE(ReadAll(P(u"p.pdf"_s)), printed); // the file printed before stays
     }
 
     // A name without the extension gets it; the dialog asked about the name as

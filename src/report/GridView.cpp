@@ -7,7 +7,15 @@
 
 #include <numeric>
 
+using namespace Qt::StringLiterals;
+
 namespace vedaris {
+
+QString NoColumnsShownText()
+{
+    return u"Все столбцы таблицы скрыты: печатать и выгружать нечего. Покажите нужные столбцы командой "
+           "«Видимость столбцов» (правая кнопка мыши на таблице)."_s;
+}
 
 GridView GridView::WholeDocument(const OpenDocument& doc)
 {

@@ -16,6 +16,9 @@ struct GridView {
     static GridView WholeDocument(const OpenDocument& doc);
 };
 
+// What the print and the sheet say when every column of the grid is hidden.
+QString NoColumnsShownText();
+
 // "name.ext" beside the document, for an export that is given no name.
 QString BesideDocument(const QString& document, const QString& extension);
 

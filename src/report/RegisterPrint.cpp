@@ -12,6 +12,7 @@
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QPageLayout>
+#include <QPageRanges>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
@@ -46,6 +47,27 @@ QFont ReportFont(qreal points, bool bold)
     return f;
 }
 
+// A control character (a tab, say, that an imported file brought into a
+// field) has no letter to print: it is measured, broken at and printed as a
+// blank, so the text keeps to its cell and no empty box stands for it.
+inline bool IsControl(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u < 0x20 || (u >= 0x7f && u < 0xa0);
+}
+inline bool IsControl(char c) // a Windows-1251 byte; 0x98 is its unnamed one
+{
+    const uchar u = uchar(c);
+    return u < 0x20 || u == 0x7f || u == 0x98;
+}
+QString Printable(QString text)
+{
+    for (QChar& c : text)
+        if (IsControl(c))
+            c = u' ';
+    return text;
+}
+
 // Widths in points, letter by letter from a table: measuring every cell of a
 // million records shapes no text. A ligature only makes a text narrower.
 class TextWidths {
@@ -62,6 +84,8 @@ public:
     float Advance(char b) const { return Bytes[uchar(b)]; }
     float Advance(QChar c) const
     {
+        if (IsControl(c))
+            c = u' ';
         float& a = Chars[c.unicode()];
         if (a < 0) // half of a pair counts as an average letter
             a = float((c.isSurrogate() ? Metrics.averageCharWidth() : Metrics.horizontalAdvance(c)) / Fine);
@@ -77,8 +101,8 @@ private:
     mutable std::vector<float> Chars;
 };
 
-inline bool IsBlank(char c) { return c == ' '; }
-inline bool IsBlank(QChar c) { return c == u' '; }
+inline bool IsBlank(char c) { return c == ' ' || IsControl(c); }
+inline bool IsBlank(QChar c) { return c == u' ' || IsControl(c); }
 inline bool IsHyphen(char c) { return c == '-'; }
 inline bool IsHyphen(QChar c) { return c == u'-'; }
 
@@ -223,7 +247,11 @@ struct CellText {
         return IsName ? QByteArray::fromRawData(reinterpret_cast<const char*>(Name.utf16()), Name.size() * 2)
                       : QByteArray::fromRawData(Raw.data(), Raw.size());
     }
-    QString Text(Span s) const { return IsName ? Name.mid(s.From, s.Size) : cp1251::Decode(Raw.sliced(s.From, s.Size)); }
+    // A line of the cell as it is printed.
+    QString Text(Span s) const
+    {
+        return Printable(IsName ? Name.mid(s.From, s.Size) : cp1251::Decode(Raw.sliced(s.From, s.Size)));
+    }
 };
 
 // The lines of the cells' texts as glyphs, each distinct text of a column
@@ -325,7 +353,9 @@ public:
         HPad = LineH * 0.18;
         VPad = LineH * 0.2;
         FootHeight = LineH * 2;
-        HeadingHeight = TitleWidths.LineHeight() * 1.5 + LineH * 1.2 * (heading.Note.isEmpty() ? 2 : 3) + LineH * 0.5;
+        HeadingLines = {u"Файл: "_s + heading.FileName, u"Учреждение образования: "_s + heading.Institution};
+        if (!heading.Note.isEmpty())
+            HeadingLines.append(heading.Note);
         for (int column : View.Columns)
             Headers.append(QString::fromUtf16(GridColumns[size_t(column)].Caption));
     }
@@ -384,7 +414,7 @@ public:
         const auto total = [](const std::vector<qreal>& v) { return std::accumulate(v.begin(), v.end(), qreal(0)); };
         qsizetype lines = 0;
         qreal cost = 0;
-        for (qsizetype l = 1; l <= 8; ++l) {
+        for (qsizetype l = 1; l <= MostLines; ++l) {
             std::vector<qreal> need(k);
             for (size_t c = 0; c < k; ++c)
                 need[c] = needs(c, l);
@@ -398,25 +428,34 @@ public:
             if (scale >= 1)
                 break;
         }
-        if (lines == 0) { // the rows are tall whatever the widths
+        if (lines == 0) { // the rows are tall whatever the widths: the page is drawn small, for more lines
             Widths = least;
-            Scale = std::clamp(Width / total(least), MinScale, qreal(1));
+            Scale = MinScale;
         }
         Width /= Scale;
         Height /= Scale;
-        // What is left goes to the columns that would need it for a line less.
+        // What is left goes to the columns that would need it for a line
+        // less; with rows tall whatever the widths, to those that need it to
+        // come nearer the most lines a row should take.
+        const qreal spare = Width - total(Widths);
         std::vector<qreal> more(k, 0);
-        if (lines > 1)
+        if (lines > 1 || (lines == 0 && spare > 0))
             for (size_t c = 0; c < k; ++c)
-                more[c] = std::max<qreal>(0, needs(c, lines - 1) - Widths[c]);
+                more[c] = std::max<qreal>(0, needs(c, lines > 1 ? lines - 1 : MostLines) - Widths[c]);
         if (total(more) <= 0)
             more = Widths;
-        const qreal spare = Width - total(Widths), wanted = total(more);
+        const qreal wanted = total(more);
         for (size_t c = 0; c < k && wanted > 0; ++c)
             Widths[c] += spare * more[c] / wanted; // less than nothing: too many columns, long pieces break
         for (size_t c = 0; c < k; ++c)
             HeaderLines = std::max(HeaderLines, BreakLines(QStringView(Headers[qsizetype(c)]), Room(c), HeadWidths, nullptr));
         HeaderHeight = std::max<qsizetype>(1, HeaderLines) * LineH + 2 * VPad;
+        // The heading's lines, on the page's final width: a long institution
+        // or path goes on below rather than losing its middle.
+        qsizetype headingLines = 0;
+        for (const QString& line : HeadingLines)
+            headingLines += std::max<qsizetype>(1, BreakLines(QStringView(line), Width, CellWidths, nullptr));
+        HeadingHeight = TitleWidths.LineHeight() * 1.5 + LineH * 1.2 * qreal(headingLines) + LineH * 0.5;
     }
 
     // Pass two: every record's lines and where each page begins. A record
@@ -479,12 +518,14 @@ public:
             TextLine(p, TitleWidths, 0, y, Width, u"Реестр выданных документов об образовании"_s);
             y = TitleWidths.LineHeight() * 1.5;
             p.setFont(Cell);
-            QStringList lines{u"Файл: "_s + Heading.FileName, u"Учреждение образования: "_s + Heading.Institution};
-            if (!Heading.Note.isEmpty())
-                lines.append(Heading.Note);
-            for (const QString& line : lines) {
-                TextLine(p, CellWidths, 0, y, Width, line);
-                y += LineH * 1.2;
+            std::vector<Span> parts;
+            for (const QString& line : HeadingLines) {
+                parts.clear();
+                BreakLines(QStringView(line), Width, CellWidths, &parts);
+                for (const Span& s : parts) {
+                    p.drawText(At(0, y + CellWidths.Ascent()), Printable(line.mid(s.From, s.Size)));
+                    y += LineH * 1.2;
+                }
             }
             y = HeadingHeight;
         }
@@ -589,6 +630,7 @@ private:
     const GridView& View;
     const RegisterHeading& Heading;
     static constexpr qreal MinScale = 6.0 / 7;
+    static constexpr qsizetype MostLines = 8; // a row's lines that widths are fitted for
     static constexpr qsizetype SampleSize = 2000;
     qreal Width = 0, Height = 0, Scale = 1;
     QFont Cell, Head, Title;
@@ -596,6 +638,7 @@ private:
     qreal LineH = 0, HPad = 0, VPad = 0, FootHeight = 0, HeaderHeight = 0, HeadingHeight = 0;
     qsizetype HeaderLines = 0;
     QStringList Headers;
+    QStringList HeadingLines; // under the title on the first page
     std::vector<qreal> Widths;
     std::vector<qsizetype> Lines;
     std::vector<PageStart> Pages;
@@ -626,17 +669,27 @@ int PaintRegister(QPainter& painter, QPagedPaintDevice& device, const OpenDocume
     // The device's pixels to the layout's units.
     const qreal scale = layout.PageScale() / (72 * Fine);
     painter.scale(device.logicalDpiX() * scale, device.logicalDpiY() * scale);
+    // The pages the print dialog was given, if any; they keep their numbers.
+    const QPageRanges chosen = device.pageRanges();
+    int painted = 0;
     for (int page = 0; page < layout.PageCount(); ++page) {
-        if (page > 0 && !device.newPage())
+        if (!chosen.isEmpty() && !chosen.contains(page + 1))
+            continue;
+        if (painted > 0 && !device.newPage())
             throw VedarisError(u"Не удалось начать страницу %1."_s.arg(page + 1));
         layout.PaintPage(painter, page, ui);
+        ++painted;
     }
-    return layout.PageCount();
+    if (painted == 0) // the print job is dropped, not sent with a blank page
+        throw VedarisError(u"Выбранных страниц нет: в реестре %1 стр."_s.arg(layout.PageCount()));
+    return painted;
 }
 
 int PrintRegister(QPagedPaintDevice& device, const OpenDocument& doc, const Classifiers& c, const GridView& view,
                   const RegisterHeading& heading, UserInteraction& ui, const std::function<void()>& abandon)
 {
+    if (view.Columns.empty()) // pages of empty rows
+        throw VedarisError(NoColumnsShownText());
     auto painter = std::make_unique<QPainter>();
     if (!painter->begin(&device))
         return -1;
@@ -666,6 +719,8 @@ int PrintRegister(QPagedPaintDevice& device, const OpenDocument& doc, const Clas
 int WriteRegisterPdf(const QString& path, const OpenDocument& doc, const Classifiers& c, const GridView& view,
                      const RegisterHeading& heading, UserInteraction& ui)
 {
+    if (view.Columns.empty())
+        throw VedarisError(NoColumnsShownText());
     QSaveFile file(path); // dropped unless committed: a failed PDF leaves the old file, or none
     if (!file.open(QIODevice::WriteOnly))
         throw VedarisError(FileErrorText(u"создать"_s, path, CreateFailureReason(path, file.errorString())));

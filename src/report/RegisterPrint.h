@@ -32,7 +32,9 @@ QPageLayout RegisterPageLayout();
 // Lays the register out on the pages of `device` (a printer or a PDF writer)
 // as the grid shows it: the heading on the first page, the column headers
 // on every page, long cells wrapped, "Стр. N из M" at the foot of each.
-// The painter is begun on the device. Returns the number of pages.
+// The painter is begun on the device. Only the pages of the device's page
+// ranges are painted when it has any (a print dialog's choice); none of them
+// in the register is a VedarisError. Returns the number of pages painted.
 int PaintRegister(QPainter& painter, QPagedPaintDevice& device, const OpenDocument& doc,
                   const Classifiers& classifiers, const GridView& view, const RegisterHeading& heading,
                   UserInteraction& ui);

@@ -259,6 +259,8 @@ void RemoveOldLeftovers(const QDir& folder)
 void WriteXlsx(const QString& path, const OpenDocument& doc, const Classifiers& c, const GridView& view,
                UserInteraction& ui, qsizetype rowsPerSheet)
 {
+    if (view.Columns.empty()) // a sheet without even its header
+        throw VedarisError(NoColumnsShownText());
     // The workbook is written beside its place under a name of its own and
     // takes that place only once it is complete; what a killed export left
     // there goes first.
@@ -315,7 +317,9 @@ void WriteXlsx(const QString& path, const OpenDocument& doc, const Classifiers& 
             for (size_t k = 0; k < columns; ++k) {
                 const int column = view.Columns[k];
                 if (column == Create) {
-                    if (const QDate d = ParseDate(f[Create]); d.isValid()) {
+                    // Excel's days begin with 1900: an earlier date would show
+                    // as "#####" and goes as the text stored.
+                    if (const QDate d = ParseDate(f[Create]); d.isValid() && d.year() >= 1900) {
                         lxw_datetime when{d.year(), d.month(), d.day(), 0, 0, 0};
                         book.Check(worksheet_write_datetime(sheet, row, lxw_col_t(k), &when, book.Date));
                         widths[k] = std::max(widths[k], 10.0);

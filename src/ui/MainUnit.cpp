@@ -1030,6 +1030,17 @@ bool TMainForm::CanPrint() const
     return Doc.IsOpen() && GridModel->rowCount() > 0 && !Busy;
 }
 
+bool TMainForm::ShowsAColumn()
+{
+    const QHeaderView* header = TreeList1->horizontalHeader();
+    for (int column = 0; column < header->count(); ++column)
+        if (!header->isSectionHidden(column))
+            return true;
+    // Told before any dialog: the pages and the sheet would hold nothing.
+    Ui.ShowMessage(NoColumnsShownText());
+    return false;
+}
+
 void TMainForm::PaintTo(QPrinter& printer, const GridView& view, const RegisterHeading& heading)
 {
     std::optional<WaitWindow> wait;
@@ -1068,7 +1079,7 @@ void TMainForm::PaintTo(QPrinter& printer, const GridView& view, const RegisterH
 
 void TMainForm::PreViewButtonClick()
 {
-    if (!CanPrint())
+    if (!CanPrint() || !ShowsAColumn())
         return;
     GridView view = ShownView();
     RegisterHeading heading = HeadingOf(Doc, C, QDate::currentDate());
@@ -1101,7 +1112,7 @@ void TMainForm::PreViewButtonClick()
 
 void TMainForm::PrintButtonClick()
 {
-    if (!CanPrint())
+    if (!CanPrint() || !ShowsAColumn())
         return;
     if (!RoomForDialogThreads(Ui))
         return;
@@ -1120,7 +1131,7 @@ void TMainForm::PrintButtonClick()
 void TMainForm::ExportShown(const QString& caption, OutputKind kind, const QString& filter,
                             const std::function<QString(const QString& path)>& write)
 {
-    if (!CanPrint())
+    if (!CanPrint() || !ShowsAColumn())
         return;
     const QString chosen =
         Ui.SaveFileName(caption, BesideDocument(SaveTargetOf(Doc.CurrentFileName()), OutputExtension(kind)), filter);

@@ -174,6 +174,8 @@ private:
     // The shown columns in their order and the records in the order of the rows.
     vedaris::GridView ShownView() const;
     bool CanPrint() const;
+    // Whether the grid shows a column; if not, the clerk is told.
+    bool ShowsAColumn();
     // Asks where to write the register as the grid shows it and writes it;
     // `write` returns what the message adds to the file's name.
     void ExportShown(const QString& caption, OutputKind kind, const QString& filter,
