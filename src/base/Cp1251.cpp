@@ -1,5 +1,7 @@
 #include "base/Cp1251.h"
 
+#include <QStringDecoder>
+
 #include <algorithm>
 
 #include "base/VedarisError.h"
@@ -222,6 +224,14 @@ bool IsLower(QByteArrayView bytes)
         if (t.Lower[static_cast<unsigned char>(c)] != static_cast<unsigned char>(c))
             return false;
     return true;
+}
+
+bool IsUtf8(QByteArrayView bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(bytes);
+    (void)text;
+    return !utf8.hasError();
 }
 
 } // namespace vedaris::cp1251

@@ -46,4 +46,8 @@ QByteArray Lower(QByteArrayView bytes);
 // True when Lower would give the bytes back unchanged.
 bool IsLower(QByteArrayView bytes);
 
+// Whether the bytes are well-formed UTF-8. Windows-1251 Cyrillic almost never
+// is by chance, so a file that is, and holds more than ASCII, was written as UTF-8.
+bool IsUtf8(QByteArrayView bytes);
+
 } // namespace vedaris::cp1251

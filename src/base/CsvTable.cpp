@@ -17,14 +17,6 @@ namespace {
     throw VedarisError(FileErrorText(u"прочитать"_s, path, reason));
 }
 
-bool ValidUtf8(QByteArrayView bytes)
-{
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = utf8.decode(bytes);
-    (void)text;
-    return !utf8.hasError();
-}
-
 QString Decoded(QByteArrayView bytes, CsvEncoding& encoding, const QString& path)
 {
     if (bytes.startsWith("\xEF\xBB\xBF")) {
@@ -47,7 +39,7 @@ QString Decoded(QByteArrayView bytes, CsvEncoding& encoding, const QString& path
     }
     // Windows-1251 Cyrillic is almost never valid UTF-8 by chance, and plain
     // ASCII reads the same either way.
-    if (ValidUtf8(bytes)) {
+    if (cp1251::IsUtf8(bytes)) {
         encoding = CsvEncoding::Utf8;
         return QString::fromUtf8(bytes);
     }

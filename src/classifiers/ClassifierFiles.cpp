@@ -32,49 +32,6 @@ QStringView After(QStringView text, QStringView marker, bool* found = nullptr)
     return at < 0 ? QStringView() : text.sliced(at + marker.size());
 }
 
-// Whether the bytes are well-formed UTF-8; `wide` tells whether any byte is above ASCII.
-bool IsUtf8(QByteArrayView bytes, bool& wide)
-{
-    const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
-    const qsizetype n = bytes.size();
-    for (qsizetype i = 0; i < n;) {
-        const unsigned char c = b[i];
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        wide = true;
-        int follow = 0;
-        unsigned char low = 0x80, high = 0xBF; // the range of the first continuation byte
-        if (c >= 0xC2 && c <= 0xDF) {
-            follow = 1;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            follow = 2;
-            if (c == 0xE0)
-                low = 0xA0;
-            else if (c == 0xED)
-                high = 0x9F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            follow = 3;
-            if (c == 0xF0)
-                low = 0x90;
-            else if (c == 0xF4)
-                high = 0x8F;
-        } else {
-            return false;
-        }
-        if (n - i - 1 < follow)
-            return false;
-        if (b[i + 1] < low || b[i + 1] > high)
-            return false;
-        for (int k = 2; k <= follow; ++k)
-            if (b[i + k] < 0x80 || b[i + k] > 0xBF)
-                return false;
-        i += follow + 1;
-    }
-    return true;
-}
-
 QString UnicodeText(const QString& encoding)
 {
     return u"файл записан в кодировке %1, а справочники хранятся в кодировке Windows-1251. Сохраните его "
@@ -271,8 +228,8 @@ void UnicodeCheck::Line(QByteArrayView line, qint64 number)
             "восстановите из резервной копии."_s));
     if (!AllUtf8)
         return;
-    bool wide = false;
-    AllUtf8 = IsUtf8(line, wide);
+    const bool wide = std::any_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    AllUtf8 = !wide || cp1251::IsUtf8(line);
     if (AllUtf8 && wide && FirstWide == 0)
         FirstWide = number;
 }
