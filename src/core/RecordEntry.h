@@ -23,6 +23,7 @@ struct RecordEntry {
     QString LevelText;
     QString RegNum, F, I, O, Ser, Num, Start, Stop, Pasp, Spec, Spz, Kw;
     QString Issued; // the issue date as typed (ParseTypedDate)
+    bool operator==(const RecordEntry&) const = default;
 };
 
 enum class EntryField { DocType, Level, RegNum, F, I, O, Ser, Num, Issued, Start, Stop, Pasp, Spec, Spz, Kw };

@@ -455,18 +455,11 @@ void TEditDiplomForm::CancelButtonClick()
     reject();
 }
 
-QStringList TEditDiplomForm::FieldTexts() const
-{
-    const RecordEntry e = Entry();
-    return {QString::number(e.DocType), QString::number(e.Level), e.RegNum, e.F, e.I, e.O, e.Ser, e.Num,
-            e.Issued, e.Start, e.Stop, e.Pasp, e.Spec, e.Spz, e.Kw};
-}
-
 void TEditDiplomForm::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     if (!event->spontaneous()) // not when it comes back from being minimised
-        TextsOnShow = FieldTexts();
+        EntryOnShow = Entry();
 }
 
 void TEditDiplomForm::keyPressEvent(QKeyEvent* event)
@@ -479,7 +472,7 @@ void TEditDiplomForm::keyPressEvent(QKeyEvent* event)
             Origin.OrigDocType >= 0 || !Origin.OrigSeries.isEmpty() || !Origin.OrigNumber.isEmpty();
         const QString lost =
             editing ? u"Изменения записи не будут сохранены."_s : u"Набранная запись не будет сохранена."_s;
-        if (FieldTexts() == TextsOnShow || Ui.AskYesNo(u"Закрыть окно? "_s + lost, false))
+        if (Entry() == EntryOnShow || Ui.AskYesNo(u"Закрыть окно? "_s + lost, false))
             reject();
         return;
     }

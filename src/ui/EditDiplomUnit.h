@@ -86,7 +86,6 @@ protected:
 
 private:
     // Every field's text as shown, to tell whether the clerk typed anything.
-    QStringList FieldTexts() const;
     QWidget* FieldWidget(vedaris::EntryField field) const;
     // A key typed into a pick list: the letters typed one after the other
     // choose the first item beginning with them. False for a key that is no
@@ -118,7 +117,7 @@ private:
     vedaris::UserInteraction& Ui;
     QDate Today;
     QList<QWidget*> EnterOrder;
-    QStringList TextsOnShow; // the fields as the window opened
+    vedaris::RecordEntry EntryOnShow; // the fields as the window opened
     QStringList ToldBadGrades;
     QComboBox* TypedIn = nullptr; // the pick list of the typed search, and what was typed when
     QString Typed;
