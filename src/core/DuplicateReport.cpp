@@ -103,8 +103,7 @@ void WriteDuplicateReport(const OpenDocument& doc, const Classifiers& c, const s
         return;
     }
     // The report is written where a link under its name leads: never over a register.
-    if (const OutputTarget target = CheckOutputTarget(path, GuardedFilesOf(doc.CurrentFileName()), OutputKind::DuplicateReport);
-        !target.Refusal.isEmpty()) {
+    if (const OutputTarget target = DuplicateReportTarget(GuardedFilesOf(doc.CurrentFileName())); !target.Refusal.isEmpty()) {
         report.ErrorReportRefusal = target.Refusal;
         return;
     }

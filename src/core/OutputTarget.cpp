@@ -172,4 +172,9 @@ OutputTarget CheckOutputTarget(const QString& output, const QStringList& guarded
     return t;
 }
 
+OutputTarget DuplicateReportTarget(const QStringList& guarded)
+{
+    return CheckOutputTarget(DuplicateReportPath(), guarded, OutputKind::DuplicateReport);
+}
+
 } // namespace vedaris

@@ -51,4 +51,8 @@ struct OutputTarget {
 // is refused rather than extended, since it is the register the user meant.
 OutputTarget CheckOutputTarget(const QString& output, const QStringList& guarded, OutputKind kind);
 
+// Where "Error.txt" may be written: never through a link under its name to
+// one of the `guarded` files or another register.
+OutputTarget DuplicateReportTarget(const QStringList& guarded);
+
 } // namespace vedaris

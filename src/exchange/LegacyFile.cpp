@@ -286,7 +286,7 @@ bool ImportLegacy(OpenDocument& doc, const Classifiers& c, SchoolInteraction& ui
     doc.SetSourceLeftOut(!converted);
     if (!legacy.Errors.isEmpty()) {
         // Never through a link to the converted file or another register.
-        const OutputTarget report = CheckOutputTarget(DuplicateReportPath(), GuardedFilesOf(path), OutputKind::DuplicateReport);
+        const OutputTarget report = DuplicateReportTarget(GuardedFilesOf(path));
         if (report.Refusal.isEmpty()) {
             WriteTextFile(report.Path, QStringList{u"Обнаружены дубликаты"_s} + legacy.Errors);
             ui.ShellOpen(report.Path);

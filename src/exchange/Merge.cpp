@@ -263,7 +263,7 @@ void TContact::WriteErrorReport()
     for (const QString& source : std::as_const(SourceFiles))
         guarded += GuardedFilesOf(source);
     guarded.append(Outcome.ResultPath);
-    const OutputTarget target = CheckOutputTarget(DuplicateReportPath(), guarded, OutputKind::DuplicateReport);
+    const OutputTarget target = DuplicateReportTarget(guarded);
     if (!target.Refusal.isEmpty()) {
         Ui.ShowError(u"Файлы не объединены: имеются дубликаты записей.\n"_s + target.Refusal);
         return;
